@@ -1,0 +1,254 @@
+#include "extract_file.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "archive_layout.h"
+#include "byte_buffer.h"
+#include "hex_text.h"
+#include "order_list_format.h"
+#include "path_buffer.h"
+#include "platform.h"
+
+namespace {
+
+constexpr char kCouldNotOpen[] = "    Error: Could not open file";
+constexpr char kNotAnArchive[] = "    Error: The file is not a valid .pzk ( DOR) file";
+constexpr char kCouldNotRead[] = "    Error: Could not read the whole file";
+constexpr char kTooLarge[] = "    Error: The file is too large for a .pzk ( DOR) file";
+constexpr char kNoMemory[] = "    Error: Not enough memory to load the file";
+constexpr char kShortHeader[] = "    Error: The file is shorter than the .pzk ( DOR) header";
+constexpr char kShortTable[] = "    Error: The entry table runs past the end of the file";
+constexpr char kFolderTooLong[] = "    Error: The folder path is too long";
+constexpr char kListNotCreated[] = "    Error: Could not create \"00_OrderList.txt\"";
+constexpr char kListNotWritten[] = "    Error: Could not write \"00_OrderList.txt\"";
+
+constexpr char kEntryNotCreated[] = "      Error: Could not create the file, Halting process...";
+constexpr char kEntryNotWritten[] = "      Error: Could not write the file, Halting process...";
+constexpr char kNamePastEnd[] =
+    "      Error: The entry's name runs past the end of the file, Halting process...";
+constexpr char kNameTooLong[] = "      Error: The entry's name is too long, Halting process...";
+constexpr char kDataPastEnd[] =
+    "      Error: The entry's data run past the end of the file, Halting process...";
+constexpr char kPathTooLong[] = "      Error: The entry's path is too long, Halting process...";
+
+// Longest stored name that still fits the entry name array with its
+// extension and NUL.
+constexpr std::size_t kLongestStoredName = kPathBufferSize - kEntryExtensionLength - 1;
+
+bool StartsWithMagic(std::FILE* file) {
+  for (int32_t i = 0; i < kMagicSize; ++i) {
+    if (std::fgetc(file) != static_cast<unsigned char>(kArchiveMagic[i])) return false;
+  }
+  return true;
+}
+
+// Loads the whole file into the buffer and closes it. Prints the reason and
+// returns false when it cannot.
+bool LoadArchive(std::FILE* file, char*& archive, int32_t& length) {
+  const char* failure = nullptr;
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  if (size < 0) {
+    failure = kCouldNotRead;
+  } else if (size > INT32_MAX) {
+    failure = kTooLarge;
+  } else if (AllocChar(archive, length, static_cast<int32_t>(size)) != 0) {
+    failure = kNoMemory;
+  } else if (std::fseek(file, 0, SEEK_SET) != 0 ||
+             std::fread(archive, 1, static_cast<std::size_t>(length), file) !=
+                 static_cast<std::size_t>(length)) {
+    failure = kCouldNotRead;
+  }
+  std::fclose(file);
+  if (failure == nullptr) return true;
+  std::puts(failure);
+  FreeBuffer(archive, length);
+  return false;
+}
+
+bool IsNestedArchive(const char* archive, int32_t length, uint32_t dataOffset) {
+  return static_cast<int64_t>(dataOffset) + kMagicSize <= length &&
+         std::memcmp(archive + dataOffset, kArchiveMagic, kMagicSize) == 0;
+}
+
+void WriteText(std::FILE* list, const char* text, std::size_t length) {
+  std::fwrite(text, 1, length, list);
+}
+
+void WriteLineEnd(std::FILE* list) { WriteText(list, kLineEnd, sizeof kLineEnd - 1); }
+
+void WriteOrderListHead(std::FILE* list, const char* extension, std::size_t extensionLength,
+                        const char* archive) {
+  WriteText(list, extension, extensionLength);
+  WriteLineEnd(list);
+  WriteText(list, kOffsetCommentLine, sizeof kOffsetCommentLine - 1);
+  WriteLineEnd(list);
+  for (int32_t offset : kHeaderValueOffsets) {
+    WriteValue(offset, list);
+    std::fputc(kFieldSeparator, list);
+    WriteValue(AsSigned(LoadWord(archive + offset)), list);
+    std::fputc(kFieldSeparator, list);
+    WriteLineEnd(list);
+  }
+  WriteText(list, kEntryCommentLine, sizeof kEntryCommentLine - 1);
+  WriteLineEnd(list);
+}
+
+// Writes one entry's data to its file. Returns the failure text, or nullptr.
+const char* WriteEntryFile(const char* path, const char* data, int32_t size) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return kEntryNotCreated;
+  std::size_t count = size > 0 ? static_cast<std::size_t>(size) : 0;
+  bool written = std::fwrite(data, 1, count, file) == count;
+  if (std::fclose(file) != 0) written = false;
+  if (written) return nullptr;
+  // A cut-off file must not pass for the entry.
+  std::remove(path);
+  return kEntryNotWritten;
+}
+
+// Marks the order list as belonging to a failed extraction.
+void MarkFailure(std::FILE* list) {
+  std::fseek(list, 0, SEEK_SET);
+  WriteText(list, kFailureMarker, sizeof kFailureMarker - 1);
+}
+
+// Extracts the entries in table order; stops at the first entry that fails.
+void ExtractEntries(const char* archive, int32_t length, char* path, std::size_t cut,
+                    std::FILE* list) {
+  const int32_t entryCount = AsSigned(LoadWord(archive + kEntryCountOffset));
+  const int32_t archiveSize = AsSigned(LoadWord(archive + kArchiveSizeOffset));
+  const uint32_t tableEnd = ComputeTableEnd(static_cast<uint32_t>(entryCount));
+  char entryName[kPathBufferSize];
+  bool stop = false;
+  for (int32_t index = 0; index < entryCount && !stop; ++index) {
+    const char* record = archive + kHeaderSize + static_cast<int64_t>(index) * kEntryRecordSize;
+    const uint32_t type = LoadWord(record + kRecordTypeOffset);
+    const uint32_t dataOffset = LoadWord(record + kRecordDataOffsetOffset);
+    const int32_t dataSize = AsSigned(LoadWord(record + kRecordDataSizeOffset));
+    const uint32_t nameWord = LoadWord(record + kRecordNameWordOffset);
+
+    WriteValue(AsSigned(type), list);
+    std::fputc(kFieldSeparator, list);
+    const int32_t namePosition = AsSigned(nameWord + tableEnd);
+    const char* extension =
+        IsNestedArchive(archive, length, dataOffset) ? kArchiveFileExtension : kDataFileExtension;
+
+    const char* failure = nullptr;
+    std::size_t nameLength = 0;
+    if (namePosition >= 0 && namePosition <= archiveSize) {
+      WriteText(list, kNamedCreationType, sizeof kNamedCreationType - 1);
+      const void* nul = namePosition < length
+                            ? std::memchr(archive + namePosition, '\0',
+                                          static_cast<std::size_t>(length - namePosition))
+                            : nullptr;
+      if (nul == nullptr) {
+        failure = kNamePastEnd;
+      } else {
+        nameLength = static_cast<std::size_t>(static_cast<const char*>(nul) - (archive + namePosition));
+        if (nameLength > kLongestStoredName) {
+          failure = kNameTooLong;
+        } else {
+          std::memcpy(entryName, archive + namePosition, nameLength);
+        }
+      }
+    } else {
+      WriteValue(AsSigned(nameWord), list);
+      std::memcpy(entryName, kFallbackNamePrefix, sizeof kFallbackNamePrefix - 1);
+      nameLength = sizeof kFallbackNamePrefix - 1;
+      FormatHex(static_cast<uint32_t>(index), entryName + nameLength);
+      nameLength += kHexDigitCount;
+    }
+    std::fputc(kFieldSeparator, list);
+
+    if (failure == nullptr) {
+      std::memcpy(entryName + nameLength, extension, kEntryExtensionLength);
+      nameLength += kEntryExtensionLength;
+      entryName[nameLength] = '\0';
+      WriteText(list, entryName, nameLength);
+      std::fputc(kFieldSeparator, list);
+      std::printf("    > %s\n", entryName);
+      if (dataSize > 0 && static_cast<int64_t>(dataOffset) + dataSize > length) {
+        failure = kDataPastEnd;
+      } else if (!PlaceText(path, cut + 1, entryName, nameLength)) {
+        failure = kPathTooLong;
+      } else if (NameLeavesFolder(entryName, nameLength)) {
+        failure = kEntryNotCreated;
+      } else {
+        failure = WriteEntryFile(path, archive + dataOffset, dataSize);
+      }
+    }
+    if (failure != nullptr) {
+      std::puts(failure);
+      MarkFailure(list);
+      stop = true;
+    }
+    WriteLineEnd(list);
+  }
+}
+
+}  // namespace
+
+void ExtractFile(char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    std::puts(kCouldNotOpen);
+    return;
+  }
+  if (!StartsWithMagic(file)) {
+    std::fclose(file);
+    std::puts(kNotAnArchive);
+    return;
+  }
+  char* archive = nullptr;
+  int32_t length = 0;
+  if (!LoadArchive(file, archive, length)) return;
+  if (length < kHeaderSize) {
+    std::puts(kShortHeader);
+    FreeBuffer(archive, length);
+    return;
+  }
+  const int32_t entryCount = AsSigned(LoadWord(archive + kEntryCountOffset));
+  if (entryCount > 0 && kHeaderSize + static_cast<int64_t>(entryCount) * kEntryRecordSize > length) {
+    std::puts(kShortTable);
+    FreeBuffer(archive, length);
+    return;
+  }
+
+  // The folder path ends at the last '.' after the first character; the
+  // text from there on is the extension that the compactor appends again.
+  const std::size_t pathLength = std::strlen(path);
+  std::size_t cut = pathLength;
+  for (std::size_t i = 1; i < pathLength; ++i) {
+    if (path[i] == '.') cut = i;
+  }
+  char extension[kPathBufferSize];
+  const std::size_t extensionLength = pathLength - cut;
+  std::memcpy(extension, path + cut, extensionLength);
+  if (cut + 1 + (sizeof kOrderListName - 1) > kLongestPath) {
+    std::puts(kFolderTooLong);
+    FreeBuffer(archive, length);
+    return;
+  }
+  path[cut] = '\0';
+  MakeFolder(path);
+  path[cut] = '/';
+  PlaceText(path, cut + 1, kOrderListName, sizeof kOrderListName - 1);
+
+  std::FILE* list = std::fopen(path, "wb");
+  if (list == nullptr) {
+    std::puts(kListNotCreated);
+    FreeBuffer(archive, length);
+    return;
+  }
+  WriteOrderListHead(list, extension, extensionLength, archive);
+  std::printf("    Extracting:\n\n");
+  ExtractEntries(archive, length, path, cut, list);
+  FreeBuffer(archive, length);
+  bool listWritten = std::ferror(list) == 0;
+  if (std::fclose(list) != 0) listWritten = false;
+  if (!listWritten) std::puts(kListNotWritten);
+}

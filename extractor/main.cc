@@ -1,0 +1,8 @@
+#include "console_front_end.h"
+#include "extract_file.h"
+
+int main(int argc, char** argv) {
+  return RunConsoleFrontEnd(argc, argv, ".pzk ( DOR) Extractor - by Quillabet",
+                            " -> Drag and drop .pzk ( DOR) files onto this application",
+                            ExtractFile);
+}

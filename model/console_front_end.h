@@ -1,0 +1,11 @@
+// The loop that both tools run: banner, one worker call per dropped path,
+// and the wait for Enter that keeps a console window open.
+#ifndef PZK_MODEL_CONSOLE_FRONT_END_H
+#define PZK_MODEL_CONSOLE_FRONT_END_H
+
+// Handles every argument in turn with `worker`, which gets a writable
+// 1024-byte path buffer holding the argument. Always returns 0.
+int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hint,
+                       void (*worker)(char* path));
+
+#endif

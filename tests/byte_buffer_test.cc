@@ -1,0 +1,61 @@
+#include "byte_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+void* RefuseEverything(std::size_t) { return nullptr; }
+
+TEST(AllocChar, GrowsTheEmptyBufferWithoutCopying) {
+  char* block = nullptr;
+  int32_t length = 0;
+  ASSERT_EQ(AllocChar(block, length, 28), 0);
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(length, 28);
+  FreeBuffer(block, length);
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(length, 0);
+}
+
+TEST(AllocChar, KeepsTheSharedBytesWhenGrowingOrShrinking) {
+  char* block = nullptr;
+  int32_t length = 0;
+  ASSERT_EQ(AllocChar(block, length, 5), 0);
+  std::memcpy(block, "abcde", 5);
+  ASSERT_EQ(AllocChar(block, length, 10), 0);
+  EXPECT_EQ(std::memcmp(block, "abcde", 5), 0);
+  std::memcpy(block + 5, "fghij", 5);
+  ASSERT_EQ(AllocChar(block, length, 4), 0);
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(std::memcmp(block, "abcd", 4), 0);
+  char* before = block;
+  ASSERT_EQ(AllocChar(block, length, 4), 0);
+  EXPECT_EQ(std::memcmp(block, "abcd", 4), 0);
+  (void)before;
+  ASSERT_EQ(AllocChar(block, length, 0), 0);
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(length, 0);
+  FreeBuffer(block, length);
+}
+
+TEST(AllocChar, FailureLeavesTheBufferAsItWas) {
+  char* block = nullptr;
+  int32_t length = 0;
+  ASSERT_EQ(AllocChar(block, length, 3), 0);
+  std::memcpy(block, "xyz", 3);
+  char* before = block;
+  SetBlockAllocator(RefuseEverything);
+  EXPECT_EQ(AllocChar(block, length, 100), 1);
+  SetBlockAllocator(nullptr);
+  EXPECT_EQ(block, before);
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(std::memcmp(block, "xyz", 3), 0);
+  EXPECT_EQ(AllocChar(block, length, -1), 1);
+  EXPECT_EQ(block, before);
+  EXPECT_EQ(length, 3);
+  FreeBuffer(block, length);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Archives for tests and examples, made byte by byte from a description:
+// either in the tools' own layout, or with every field set by hand.
+#ifndef PZK_TESTS_ARCHIVE_BUILDER_H
+#define PZK_TESTS_ARCHIVE_BUILDER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BuiltEntry {
+  uint32_t type;
+  std::string storedName;   // used when creationType is 0
+  uint32_t creationType;    // 0: named entry
+  std::string data;
+};
+
+struct BuiltArchive {
+  uint32_t headerValues[4];  // at offsets 4, 8, 12, 20; [1] is the alignment word
+  std::vector<BuiltEntry> entries;
+};
+
+// The archive in the layout the compactor writes.
+std::string LayOutArchive(const BuiltArchive& archive);
+
+// Raw pieces for hand-made (and hostile) archives.
+void PutWord(std::string& bytes, std::size_t offset, uint32_t value);
+uint32_t GetWord(const std::string& bytes, std::size_t offset);
+// A 28-byte header with the magic and the given words.
+std::string MakeHeader(uint32_t entryCount, uint32_t archiveSize, uint32_t alignmentWord = 1);
+// Appends a 16-byte entry record.
+void AppendRecord(std::string& bytes, uint32_t type, uint32_t dataOffset, uint32_t dataSize,
+                  uint32_t nameWord);
+
+#endif

@@ -1,0 +1,64 @@
+#include "run_tool.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "test_files.h"
+
+extern char** environ;
+
+const char kExtractorBanner[] = ".pzk ( DOR) Extractor - by Quillabet\n";
+const char kCompactorBanner[] = ".pzk ( DOR) Compactor - by Quillabet\n";
+
+namespace {
+
+std::string FromEnvironment(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+}  // namespace
+
+std::string ExtractorProgram() { return FromEnvironment("PZK_EXTRACTOR", PZK_BUILT_EXTRACTOR); }
+std::string CompactorProgram() { return FromEnvironment("PZK_COMPACTOR", PZK_BUILT_COMPACTOR); }
+
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& workingFolder) {
+  ScopedTempDir scratch;
+  const std::string outputPath = scratch.path + "/stdout";
+  std::vector<std::string> command;
+  const std::string runner = FromEnvironment("PZK_TOOL_RUNNER", "");
+  if (!runner.empty()) command.push_back(runner);
+  command.push_back(program);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  pid_t child = 0;
+  ToolRun run{"", -1};
+  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.output = ReadFileBytes(outputPath);
+  return run;
+}
+
+std::string ExpectedConsole(const std::string& banner, const std::vector<std::string>& blocks) {
+  std::string text = banner;
+  for (const std::string& block : blocks) text += block;
+  return text + "\nPress enter key to exit...\n";
+}

@@ -1,0 +1,28 @@
+// Runs a built tool as a user would: arguments, a working folder, and
+// standard input at its end.
+#ifndef PZK_TESTS_RUN_TOOL_H
+#define PZK_TESTS_RUN_TOOL_H
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+  std::string output;  // everything the tool wrote to standard output
+  int exitCode;        // -1 when it did not exit normally
+};
+
+// The program to test: the environment variable PZK_EXTRACTOR or
+// PZK_COMPACTOR when set, else the one built beside the tests. When
+// PZK_TOOL_RUNNER is set (for instance to "wine"), the program runs under it.
+std::string ExtractorProgram();
+std::string CompactorProgram();
+
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& workingFolder);
+
+// Console text of a run: the banner, one block per argument, the prompt.
+std::string ExpectedConsole(const std::string& banner, const std::vector<std::string>& blocks);
+extern const char kExtractorBanner[];
+extern const char kCompactorBanner[];
+
+#endif
