@@ -19,8 +19,9 @@ int64_t MeasureFile(const char* path);
 
 // Creates and opens for writing, as bytes, a new file whose name is
 // `basePath` followed by a unique suffix, in the folder of `basePath`. Its
-// path goes to `createdPath` (`capacity` bytes). Returns nullptr when no such
-// file can be created.
+// path goes to `createdPath` (`capacity` bytes). It gets the permissions of
+// the file at `basePath` when there is one. Returns nullptr when no such file
+// can be created.
 std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t capacity);
 
 // Moves `source` over `target`, replacing an existing file in one step.

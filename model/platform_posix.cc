@@ -31,10 +31,16 @@ std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t
   std::memcpy(createdPath + baseLength, kSuffix, sizeof kSuffix);
   int descriptor = mkstemp(createdPath);
   if (descriptor < 0) return nullptr;
-  // mkstemp makes the file private; an archive gets the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  (void)fchmod(descriptor, 0666 & ~mask);
+  // mkstemp makes the file private. The replacement keeps the permissions of
+  // the file it replaces; a new file gets the usual ones.
+  struct stat existing;
+  if (stat(basePath, &existing) == 0) {
+    (void)fchmod(descriptor, existing.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    (void)fchmod(descriptor, 0666 & ~mask);
+  }
   std::FILE* stream = fdopen(descriptor, "wb");
   if (stream == nullptr) {
     close(descriptor);
