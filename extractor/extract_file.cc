@@ -178,7 +178,9 @@ void ExtractEntries(const char* archive, int32_t length, char* path, std::size_t
       } else if (NameLeavesFolder(entryName, nameLength)) {
         failure = kEntryNotCreated;
       } else {
-        failure = WriteEntryFile(path, archive + dataOffset, dataSize);
+        // An empty entry's offset is bounded by nothing: form no pointer from it.
+        const char* data = dataSize > 0 ? archive + dataOffset : archive;
+        failure = WriteEntryFile(path, data, dataSize);
       }
     }
     if (failure != nullptr) {
