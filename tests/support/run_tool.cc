@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "test_files.h"
 
@@ -32,7 +33,10 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
   const std::string outputPath = scratch.path + "/stdout";
   std::vector<std::string> command;
   const std::string runner = FromEnvironment("PZK_TOOL_RUNNER", "");
-  if (!runner.empty()) command.push_back(runner);
+  // The runner may carry its own options ("valgrind --error-exitcode=1 -q"):
+  // its words are separated by spaces.
+  std::istringstream runnerWords(runner);
+  for (std::string word; runnerWords >> word;) command.push_back(word);
   command.push_back(program);
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

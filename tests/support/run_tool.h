@@ -13,7 +13,9 @@ struct ToolRun {
 
 // The program to test: the environment variable PZK_EXTRACTOR or
 // PZK_COMPACTOR when set, else the one built beside the tests. When
-// PZK_TOOL_RUNNER is set (for instance to "wine"), the program runs under it.
+// PZK_TOOL_RUNNER is set (for instance to "wine" or to
+// "valgrind --error-exitcode=1 -q"), the program runs under it; its words are
+// separated by spaces.
 std::string ExtractorProgram();
 std::string CompactorProgram();
 
