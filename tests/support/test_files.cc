@@ -68,3 +68,18 @@ std::vector<std::string> ListFolder(const std::string& path) {
 }
 
 bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+
+std::vector<std::string> ListTree(const std::string& path) {
+  std::vector<std::string> tree;
+  for (const std::string& name : ListFolder(path)) {
+    struct stat info;
+    const std::string full = path + "/" + name;
+    if (lstat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      tree.push_back(name + "/");
+      for (const std::string& inner : ListTree(full)) tree.push_back(name + "/" + inner);
+    } else {
+      tree.push_back(name);
+    }
+  }
+  return tree;
+}

@@ -1,0 +1,20 @@
+// What the extractor prints and writes, spelled out for the end-to-end
+// tests of its runs.
+#ifndef PZK_TESTS_EXTRACTOR_TEXTS_H
+#define PZK_TESTS_EXTRACTOR_TEXTS_H
+
+#include <string>
+
+// The order list's lines from the first comment line through the second,
+// for the header values 0, 1, 0, 0 that MakeHeader and the tests' own
+// layouts use.
+extern const char kPlainListHead[];
+
+// The echo line that opens each argument's part of the console text.
+std::string EchoLine(const std::string& argument);
+
+// The list as the extractor leaves it after a failed entry: the marker and
+// CR LF over its first 29 bytes, everything after them kept.
+std::string MarkFailed(std::string list);
+
+#endif
