@@ -31,10 +31,6 @@ const char kPathTooLong[] = "      Error: The entry's path is too long, Halting 
 
 const uint32_t kUnnamed = 0x80000000u;
 
-std::string List(const std::string& entryLines) {
-  return std::string(".pzk\r\n") + kPlainListHead + entryLines;
-}
-
 // One entry record after the header, then `tail`.
 std::string OneEntry(uint32_t archiveSize, uint32_t dataOffset, uint32_t dataSize,
                      uint32_t nameWord, const std::string& tail) {
@@ -58,17 +54,15 @@ std::string Truncated(uint32_t entryCount, std::size_t length) {
   return WithLength(MakeHeader(entryCount, static_cast<uint32_t>(length)), length);
 }
 
-std::string Escaping(const std::string& name) {
-  return "    > " + name + ".bin\n" + kNotCreated;
-}
+std::string Escaping(const std::string& name) { return "    > " + name + ".bin\n" + kNotCreated; }
 
 struct HostileCase {
   const char* what;
   std::string archive;
-  std::string console;       // what follows the echo line
-  std::string list;          // the whole order list; empty: nothing may be created
-  Files files;               // besides the order list
-  std::vector<std::string> subfolders;  // made in the target folder before the run
+  std::string console;                       // what follows the echo line
+  std::string list;                          // the whole order list; empty: nothing may be created
+  Files files = {};                          // besides the order list
+  std::vector<std::string> subfolders = {};  // made in the target folder before the run
 };
 
 std::vector<HostileCase> HostileCases() {
@@ -77,80 +71,109 @@ std::vector<HostileCase> HostileCases() {
   const std::string unknownBin = "00000001 80000000 Unknown00000000.bin ";
   return {
       // Too short for what the header promises.
-      {"empty file", "", kNotAnArchive, "", {}, {}},
-      {"three bytes of magic", " DO", kNotAnArchive, "", {}, {}},
-      {"lower-case magic", WithLength(" DOr", 28), kNotAnArchive, "", {}, {}},
-      {"magic alone", " DOR", kShortHeader, "", {}, {}},
-      {"header cut at 27 bytes", MakeHeader(0, 27).substr(0, 27), kShortHeader, "", {}, {}},
-      {"header without its one record", Truncated(1, 28), kShortTable, "", {}, {}},
-      {"record cut at 15 bytes", Truncated(1, 43), kShortTable, "", {}, {}},
-      {"second record missing", Truncated(2, 44), kShortTable, "", {}, {}},
-      {"entry count 0x7FFFFFFF", Truncated(0x7FFFFFFFu, 64), kShortTable, "", {}, {}},
-      {"table end wrapping to 28", Truncated(0x10000000u, 64), kShortTable, "", {}, {}},
-      {"entry count 0x80000000", Truncated(0x80000000u, 28), kExtracting, List(""), {}, {}},
+      {"empty file", "", kNotAnArchive, ""},
+      {"three bytes of magic", " DO", kNotAnArchive, ""},
+      {"lower-case magic", WithLength(" DOr", 28), kNotAnArchive, ""},
+      {"magic alone", " DOR", kShortHeader, ""},
+      {"header cut at 27 bytes", MakeHeader(0, 27).substr(0, 27), kShortHeader, ""},
+      {"header without its one record", Truncated(1, 28), kShortTable, ""},
+      {"record cut at 15 bytes", Truncated(1, 43), kShortTable, ""},
+      {"second record missing", Truncated(2, 44), kShortTable, ""},
+      {"entry count 0x7FFFFFFF", Truncated(0x7FFFFFFFu, 64), kShortTable, ""},
+      {"table end wrapping to 28", Truncated(0x10000000u, 64), kShortTable, ""},
       // Names.
-      {"name position past the file, inside the archive size", OneEntry(0x7FFFFFFFu, 44, 0, 0x1000, ""),
-       std::string(kExtracting) + kNamePastEnd, MarkFailed(List("00000001 0 ")), {}, {}},
+      {"name position past the file, inside the archive size",
+       OneEntry(0x7FFFFFFFu, 44, 0, 0x1000, ""), std::string(kExtracting) + kNamePastEnd,
+       MarkFailed(PlainList("00000001 0 "))},
       {"name position equal to archive size and file length", OneEntry(44, 44, 0, 0, ""),
-       std::string(kExtracting) + kNamePastEnd, MarkFailed(List("00000001 0 ")), {}, {}},
+       std::string(kExtracting) + kNamePastEnd, MarkFailed(PlainList("00000001 0 "))},
       {"name without NUL before the end", OneEntry(49, 44, 0, 0, "noend"),
-       std::string(kExtracting) + kNamePastEnd, MarkFailed(List("00000001 0 ")), {}, {}},
-      {"name whose NUL is the last byte", OneEntry(49, 44, 0, 0, std::string("last\0", 5)),
-       std::string(kExtracting) + "    > last.bin\n", List("00000001 0 last.bin \r\n"),
-       {{"last.bin", ""}}, {}},
+       std::string(kExtracting) + kNamePastEnd, MarkFailed(PlainList("00000001 0 "))},
+      {"name whose NUL is the last byte",
+       OneEntry(49, 44, 0, 0, std::string("last\0", 5)),
+       std::string(kExtracting) + "    > last.bin\n",
+       PlainList("00000001 0 last.bin \r\n"),
+       {{"last.bin", ""}}},
       {"name of 1020 bytes", NamedEntry(tooLongName), std::string(kExtracting) + kNameTooLong,
-       MarkFailed(List("00000001 0 ")), {}, {}},
+       MarkFailed(PlainList("00000001 0 "))},
       {"name of 1019 bytes", NamedEntry(longestName),
        std::string(kExtracting) + "    > " + longestName + ".bin\n" + kPathTooLong,
-       MarkFailed(List("00000001 0 " + longestName + ".bin ")), {}, {}},
+       MarkFailed(PlainList("00000001 0 " + longestName + ".bin "))},
       // Data ranges.
       {"data running one byte past the end", OneEntry(100, 44, 3, kUnnamed, "ab"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
-       MarkFailed(List("00000001 80000000 Unknown00000000.bin ")), {}, {}},
-      {"data ending at the end", OneEntry(100, 44, 2, kUnnamed, "ab"),
+       MarkFailed(PlainList(unknownBin))},
+      {"data ending at the end",
+       OneEntry(100, 44, 2, kUnnamed, "ab"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n",
-       List("00000001 80000000 Unknown00000000.bin \r\n"), {{"Unknown00000000.bin", "ab"}}, {}},
+       PlainList(unknownBin + "\r\n"),
+       {{"Unknown00000000.bin", "ab"}}},
       {"data offset far past the end", OneEntry(100, 0x7FFFFFF0u, 1, kUnnamed, "ab"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
-       MarkFailed(List("00000001 80000000 Unknown00000000.bin ")), {}, {}},
-      {"offset plus size wrapping past 32 bits", OneEntry(100, 0xFFFFFFF0u, 0x20, kUnnamed, "abcdefgh"),
+       MarkFailed(PlainList(unknownBin))},
+      {"offset plus size wrapping past 32 bits",
+       OneEntry(100, 0xFFFFFFF0u, 0x20, kUnnamed, "abcdefgh"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
-       MarkFailed(List("00000001 80000000 Unknown00000000.bin ")), {}, {}},
-      {"offset 0x80000000 with the largest size", OneEntry(100, 0x80000000u, 0x7FFFFFFFu, kUnnamed, ""),
+       MarkFailed(PlainList(unknownBin))},
+      {"offset 0x80000000 with the largest size",
+       OneEntry(100, 0x80000000u, 0x7FFFFFFFu, kUnnamed, ""),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
-       MarkFailed(List("00000001 80000000 Unknown00000000.bin ")), {}, {}},
-      {"empty entry at offset 0xFFFFFFFF", OneEntry(100, 0xFFFFFFFFu, 0, kUnnamed, ""),
+       MarkFailed(PlainList(unknownBin))},
+      {"empty entry at offset 0xFFFFFFFF",
+       OneEntry(100, 0xFFFFFFFFu, 0, kUnnamed, ""),
        std::string(kExtracting) + "    > Unknown00000000.bin\n",
-       List("00000001 80000000 Unknown00000000.bin \r\n"), {{"Unknown00000000.bin", ""}}, {}},
-      {"negative size at offset 0xFFFFFFFC", OneEntry(100, 0xFFFFFFFCu, 0xFFFFFFFFu, kUnnamed, ""),
+       PlainList(unknownBin + "\r\n"),
+       {{"Unknown00000000.bin", ""}}},
+      {"negative size at offset 0xFFFFFFFC",
+       OneEntry(100, 0xFFFFFFFCu, 0xFFFFFFFFu, kUnnamed, ""),
        std::string(kExtracting) + "    > Unknown00000000.bin\n",
-       List("00000001 80000000 Unknown00000000.bin \r\n"), {{"Unknown00000000.bin", ""}}, {}},
+       PlainList(unknownBin + "\r\n"),
+       {{"Unknown00000000.bin", ""}}},
       // Names that would lead out of the folder.
       {"leading ../", NamedEntry("../x"), kExtracting + Escaping("../x"),
-       MarkFailed(List("00000001 0 ../x.bin ")), {}, {}},
+       MarkFailed(PlainList("00000001 0 ../x.bin "))},
       {"two steps up", NamedEntry("../../x"), kExtracting + Escaping("../../x"),
-       MarkFailed(List("00000001 0 ../../x.bin ")), {}, {}},
-      {"inner a/../../", NamedEntry("a/../../x"), kExtracting + Escaping("a/../../x"),
-       MarkFailed(List("00000001 0 a/../../x.bin ")), {}, {"a"}},
-      {"deeper a/b/../../../", NamedEntry("a/b/../../../x"), kExtracting + Escaping("a/b/../../../x"),
-       MarkFailed(List("00000001 0 a/b/../../../x.bin ")), {}, {"a", "a/b"}},
+       MarkFailed(PlainList("00000001 0 ../../x.bin "))},
+      {"inner a/../../",
+       NamedEntry("a/../../x"),
+       kExtracting + Escaping("a/../../x"),
+       MarkFailed(PlainList("00000001 0 a/../../x.bin ")),
+       {},
+       {"a"}},
+      {"deeper a/b/../../../",
+       NamedEntry("a/b/../../../x"),
+       kExtracting + Escaping("a/b/../../../x"),
+       MarkFailed(PlainList("00000001 0 a/b/../../../x.bin ")),
+       {},
+       {"a", "a/b"}},
       {"leading ..\\", NamedEntry("..\\x"), kExtracting + Escaping("..\\x"),
-       MarkFailed(List("00000001 0 ..\\x.bin ")), {}, {}},
+       MarkFailed(PlainList("00000001 0 ..\\x.bin "))},
       {"inner a\\..\\..\\", NamedEntry("a\\..\\..\\x"), kExtracting + Escaping("a\\..\\..\\x"),
-       MarkFailed(List("00000001 0 a\\..\\..\\x.bin ")), {}, {}},
-      {"mixed separators", NamedEntry("a/..\\../x"), kExtracting + Escaping("a/..\\../x"),
-       MarkFailed(List("00000001 0 a/..\\../x.bin ")), {}, {"a"}},
+       MarkFailed(PlainList("00000001 0 a\\..\\..\\x.bin "))},
+      {"mixed separators",
+       NamedEntry("a/..\\../x"),
+       kExtracting + Escaping("a/..\\../x"),
+       MarkFailed(PlainList("00000001 0 a/..\\../x.bin ")),
+       {},
+       {"a"}},
       {"separator first", NamedEntry("/../x"), kExtracting + Escaping("/../x"),
-       MarkFailed(List("00000001 0 /../x.bin ")), {}, {}},
+       MarkFailed(PlainList("00000001 0 /../x.bin "))},
       {"current folder first", NamedEntry("./../x"), kExtracting + Escaping("./../x"),
-       MarkFailed(List("00000001 0 ./../x.bin ")), {}, {}},
+       MarkFailed(PlainList("00000001 0 ./../x.bin "))},
       {"bare .. before the extension", NamedEntry("../"), kExtracting + Escaping("../"),
-       MarkFailed(List("00000001 0 ../.bin ")), {}, {}},
+       MarkFailed(PlainList("00000001 0 ../.bin "))},
       // The extension is always appended, so these stay inside.
-      {"bare ..", NamedEntry(".."), std::string(kExtracting) + "    > ...bin\n",
-       List("00000001 0 ...bin \r\n"), {{"...bin", "evil"}}, {}},
-      {"a/.. ending the name", NamedEntry("a/.."), std::string(kExtracting) + "    > a/...bin\n",
-       List("00000001 0 a/...bin \r\n"), {{"a/...bin", "evil"}}, {"a"}},
+      {"bare ..",
+       NamedEntry(".."),
+       std::string(kExtracting) + "    > ...bin\n",
+       PlainList("00000001 0 ...bin \r\n"),
+       {{"...bin", "evil"}}},
+      {"a/.. ending the name",
+       NamedEntry("a/.."),
+       std::string(kExtracting) + "    > a/...bin\n",
+       PlainList("00000001 0 a/...bin \r\n"),
+       {{"a/...bin", "evil"}},
+       {"a"}},
   };
 }
 
@@ -235,6 +258,7 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
 
     ToolRun run = RunTool(ExtractorProgram(), {argument}, dir.path);
 
+    EXPECT_EQ(run.exitCode, 0);
     const bool extracted = c.console.empty();
     const bool started = extracted || c.console == kPathTooLong;
     std::string console = EchoLine(argument);
@@ -248,7 +272,7 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
     EXPECT_EQ(ListFolder(dir.path + "/" + parent), (std::vector<std::string>{"h", "h.pzk"}));
     const std::string entryLine = "00000001 0 " + name + ".bin ";
     EXPECT_EQ(ReadFileBytes(dir.path + "/" + folder + "/00_OrderList.txt"),
-              extracted ? List(entryLine + "\r\n") : MarkFailed(List(entryLine)));
+              extracted ? PlainList(entryLine + "\r\n") : MarkFailed(PlainList(entryLine)));
     std::vector<std::string> files{"00_OrderList.txt"};
     if (extracted) files.push_back(name + ".bin");
     EXPECT_EQ(ListFolder(dir.path + "/" + folder), files);

@@ -1,6 +1,5 @@
 // The extractor, run on archives that each test builds.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +23,7 @@ const char kListHead[] =
     "; List (Type - Creation type (0 = From archieve | Non-0 = Created) - Filename)\r\n";
 
 BuiltArchive WorkedExample() {
-  return BuiltArchive{{1, 1, 0, 0},
-                      {{0x10, "title", 0, "Hello"}, {0x20, "", 0x80000000u, "xyz"}}};
+  return BuiltArchive{{1, 1, 0, 0}, {{0x10, "title", 0, "Hello"}, {0x20, "", 0x80000000u, "xyz"}}};
 }
 
 TEST(Extractor, UnpacksTheWorkedExample) {
@@ -37,11 +35,10 @@ TEST(Extractor, UnpacksTheWorkedExample) {
   ToolRun run = RunTool(ExtractorProgram(), {"sample.pzk"}, dir.path);
 
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
-                                        {"\n -> sample.pzk\n"
-                                         "    Extracting:\n\n"
-                                         "    > title.bin\n"
-                                         "    > Unknown00000001.bin\n"}));
+  EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {"\n -> sample.pzk\n"
+                                                           "    Extracting:\n\n"
+                                                           "    > title.bin\n"
+                                                           "    > Unknown00000001.bin\n"}));
   const std::string list = ReadFileBytes(dir.path + "/sample/00_OrderList.txt");
   EXPECT_EQ(list, std::string(".pzk\r\n") + kListHead +
                       "00000010 0 title.bin \r\n"
@@ -63,10 +60,7 @@ TEST(Extractor, WithoutArgumentsShowsTheHint) {
                             {"\n -> Drag and drop .pzk ( DOR) files onto this application\n"}));
 }
 
-
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-const char kExtracting[] = "    Extracting:\n\n";
 
 BuiltArchive Plain(std::vector<BuiltEntry> entries) { return BuiltArchive{{0, 1, 0, 0}, entries}; }
 
@@ -112,11 +106,11 @@ std::string NegativeDataSizes() {
 
 std::string MagicBeyondShortData() {
   // Entry 0 holds " DO" but the "R" after it makes it a nested archive;
-  // entry 1 starts two bytes before the end, so no magic fits there.
-  std::string bytes = MakeHeader(2, 66);
+  // entry 1 holds the file's last three bytes " DO", where no magic fits.
+  std::string bytes = MakeHeader(2, 67);
   AppendRecord(bytes, 1, 60, 3, 0x80000000u);
-  AppendRecord(bytes, 2, 64, 2, 0x80000000u);
-  return bytes + " DOR D";
+  AppendRecord(bytes, 2, 64, 3, 0x80000000u);
+  return bytes + " DOR DO";
 }
 
 TEST(Extractor, UnpacksArchivesOfEveryShape) {
@@ -128,9 +122,8 @@ TEST(Extractor, UnpacksArchivesOfEveryShape) {
     Files files;                       // besides the order list
   } cases[] = {
       {"named, nested and unnamed entries",
-       LayOutArchive(Plain({{1, "alpha", 0, "AAAA"},
-                            {2, "nested", 0, kInner},
-                            {3, "", 0x7FFFFFF0u, "ccc"}})),
+       LayOutArchive(
+           Plain({{1, "alpha", 0, "AAAA"}, {2, "nested", 0, kInner}, {3, "", 0x7FFFFFF0u, "ccc"}})),
        {"alpha.bin", "nested.pzk", "Unknown00000002.bin"},
        "00000001 0 alpha.bin \r\n"
        "00000002 0 nested.pzk \r\n"
@@ -150,26 +143,40 @@ TEST(Extractor, UnpacksArchivesOfEveryShape) {
        "00000001 0 empty.pzk \r\n00000002 0 inner.pzk \r\n",
        {{"empty.pzk", ""}, {"inner.pzk", kInner}}},
       {"name position equal to an archive size below the file length",
-       NamedAtArchiveSize(6), {"edge.bin"}, "00000001 0 edge.bin \r\n", {{"edge.bin", "dd"}}},
-      {"name position one past the archive size", NamedAtArchiveSize(7),
-       {"Unknown00000000.bin"}, "00000001 00000007 Unknown00000000.bin \r\n",
+       NamedAtArchiveSize(6),
+       {"edge.bin"},
+       "00000001 0 edge.bin \r\n",
+       {{"edge.bin", "dd"}}},
+      {"name position one past the archive size",
+       NamedAtArchiveSize(7),
+       {"Unknown00000000.bin"},
+       "00000001 00000007 Unknown00000000.bin \r\n",
        {{"Unknown00000000.bin", "dd"}}},
-      {"name word 0 with the archive size below the table end", SizeBelowTableEnd(),
-       {"Unknown00000000.bin"}, "00000005 00000000 Unknown00000000.bin \r\n",
+      {"name word 0 with the archive size below the table end",
+       SizeBelowTableEnd(),
+       {"Unknown00000000.bin"},
+       "00000005 00000000 Unknown00000000.bin \r\n",
        {{"Unknown00000000.bin", "abc"}}},
-      {"two entries of one name", LayOutArchive(Plain({{1, "twin", 0, "first"}, {2, "twin", 0, "second"}})),
-       {"twin.bin", "twin.bin"}, "00000001 0 twin.bin \r\n00000002 0 twin.bin \r\n",
+      {"two entries of one name",
+       LayOutArchive(Plain({{1, "twin", 0, "first"}, {2, "twin", 0, "second"}})),
+       {"twin.bin", "twin.bin"},
+       "00000001 0 twin.bin \r\n00000002 0 twin.bin \r\n",
        {{"twin.bin", "second"}}},
-      {"stored name with a '.'", LayOutArchive(Plain({{1, "a.b", 0, "ab"}})), {"a.b.bin"},
-       "00000001 0 a.b.bin \r\n", {{"a.b.bin", "ab"}}},
-      {"data sizes with the top bit set", NegativeDataSizes(),
+      {"stored name with a '.'",
+       LayOutArchive(Plain({{1, "a.b", 0, "ab"}})),
+       {"a.b.bin"},
+       "00000001 0 a.b.bin \r\n",
+       {{"a.b.bin", "ab"}}},
+      {"data sizes with the top bit set",
+       NegativeDataSizes(),
        {"Unknown00000000.bin", "Unknown00000001.bin"},
        "00000001 80000000 Unknown00000000.bin \r\n00000002 80000000 Unknown00000001.bin \r\n",
        {{"Unknown00000000.bin", ""}, {"Unknown00000001.bin", ""}}},
-      {"magic judged beyond short data", MagicBeyondShortData(),
+      {"magic judged beyond short data",
+       MagicBeyondShortData(),
        {"Unknown00000000.pzk", "Unknown00000001.bin"},
        "00000001 80000000 Unknown00000000.pzk \r\n00000002 80000000 Unknown00000001.bin \r\n",
-       {{"Unknown00000000.pzk", " DO"}, {"Unknown00000001.bin", " D"}}},
+       {{"Unknown00000000.pzk", " DO"}, {"Unknown00000001.bin", " DO"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,12 +186,12 @@ TEST(Extractor, UnpacksArchivesOfEveryShape) {
     ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output,
-              ExpectedConsole(kExtractorBanner, {EchoLine("h.pzk") + kExtracting + Printed(c.printed)}));
-    EXPECT_EQ(ReadFileBytes(dir.path + "/h/00_OrderList.txt"),
-              std::string(".pzk\r\n") + kPlainListHead + c.entryLines);
+    EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
+                                          {EchoLine("h.pzk") + kExtracting + Printed(c.printed)}));
+    EXPECT_EQ(ReadFileBytes(dir.path + "/h/00_OrderList.txt"), PlainList(c.entryLines));
     EXPECT_EQ(ListTree(dir.path + "/h"), Tree(c.files));
-    for (const auto& file : c.files) EXPECT_EQ(ReadFileBytes(dir.path + "/h/" + file.first), file.second);
+    for (const auto& file : c.files)
+      EXPECT_EQ(ReadFileBytes(dir.path + "/h/" + file.first), file.second);
     EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"h", "h.pzk"}));
     EXPECT_EQ(ReadFileBytes(dir.path + "/h.pzk"), c.archive);
   }
@@ -201,15 +208,16 @@ TEST(Extractor, StopsAtTheSecondOfThreeEntries) {
 
   ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
 
-  EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
-                                        {EchoLine("h.pzk") + kExtracting +
-                                         "    > one.bin\n"
-                                         "    > two.bin\n"
-                                         "      Error: Could not create the file, Halting process...\n"}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output,
+            ExpectedConsole(kExtractorBanner,
+                            {EchoLine("h.pzk") + kExtracting +
+                             "    > one.bin\n"
+                             "    > two.bin\n"
+                             "      Error: Could not create the file, Halting process...\n"}));
   const std::string list = ReadFileBytes(dir.path + "/h/00_OrderList.txt");
-  EXPECT_EQ(list, MarkFailed(std::string(".pzk\r\n") + kPlainListHead +
-                             "00000001 0 one.bin \r\n"
-                             "00000002 0 two.bin "));
+  EXPECT_EQ(list, MarkFailed(PlainList("00000001 0 one.bin \r\n"
+                                       "00000002 0 two.bin ")));
   EXPECT_EQ(list.substr(0, 29), "ERROR, Extraction failed...\r\n");
   EXPECT_EQ(ListTree(dir.path + "/h"),
             (std::vector<std::string>{"00_OrderList.txt", "one.bin", "two.bin/"}));
@@ -232,12 +240,14 @@ TEST(Extractor, RemovesAnEntryFileThatCouldNotBeWritten) {
 
   ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
 
-  EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
-                                        {EchoLine("h.pzk") + kExtracting +
-                                         "    > one.bin\n"
-                                         "      Error: Could not write the file, Halting process...\n"}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output,
+            ExpectedConsole(kExtractorBanner,
+                            {EchoLine("h.pzk") + kExtracting +
+                             "    > one.bin\n"
+                             "      Error: Could not write the file, Halting process...\n"}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/h/00_OrderList.txt"),
-            MarkFailed(std::string(".pzk\r\n") + kPlainListHead + "00000001 0 one.bin "));
+            MarkFailed(PlainList("00000001 0 one.bin ")));
   EXPECT_EQ(ListTree(dir.path + "/h"), (std::vector<std::string>{"00_OrderList.txt"}));
 }
 
@@ -250,6 +260,7 @@ TEST(Extractor, ReportsAnOrderListThatCouldNotBeWritten) {
 
   ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
 
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
                                         {EchoLine("h.pzk") + kExtracting +
                                          "    > one.bin\n"
@@ -266,9 +277,11 @@ TEST(Extractor, RefusesAFileTooLongForAnArchive) {
 
   ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
 
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output,
-            ExpectedConsole(kExtractorBanner, {EchoLine("h.pzk") +
-                                               "    Error: The file is too large for a .pzk ( DOR) file\n"}));
+            ExpectedConsole(
+                kExtractorBanner,
+                {EchoLine("h.pzk") + "    Error: The file is too large for a .pzk ( DOR) file\n"}));
   EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"h.pzk"}));
 }
 
@@ -293,9 +306,10 @@ TEST(Extractor, GivesUpWhenTheOrderListCannotBeCreated) {
 
     ToolRun run = RunTool(ExtractorProgram(), {c.argument}, dir.path);
 
-    EXPECT_EQ(run.output,
-              ExpectedConsole(kExtractorBanner, {EchoLine(c.argument) +
-                                                 "    Error: Could not create \"00_OrderList.txt\"\n"}));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
+                                          {EchoLine(c.argument) +
+                                           "    Error: Could not create \"00_OrderList.txt\"\n"}));
     EXPECT_EQ(ListFolder(dir.path), before);
     EXPECT_EQ(ReadFileBytes(dir.path + "/" + c.argument), archive);
     if (c.inTheWay) {
@@ -310,17 +324,16 @@ TEST(Extractor, GoesOnWithEveryArgumentInOrder) {
   ASSERT_TRUE(WriteFileBytes(dir.path + "/good.pzk", archive));
   ASSERT_TRUE(WriteFileBytes(dir.path + "/text.pzk", " DOr and more"));
 
-  ToolRun run =
-      RunTool(ExtractorProgram(), {"missing.pzk", "", "text.pzk", "good.pzk"}, dir.path);
+  ToolRun run = RunTool(ExtractorProgram(), {"missing.pzk", "", "text.pzk", "good.pzk"}, dir.path);
 
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output,
-            ExpectedConsole(kExtractorBanner,
-                            {EchoLine("missing.pzk") + "    Error: Could not open file\n",
-                             EchoLine("") + "    Error: Could not open file\n",
-                             EchoLine("text.pzk") +
-                                 "    Error: The file is not a valid .pzk ( DOR) file\n",
-                             EchoLine("good.pzk") + kExtracting + "    > one.bin\n"}));
+            ExpectedConsole(
+                kExtractorBanner,
+                {EchoLine("missing.pzk") + "    Error: Could not open file\n",
+                 EchoLine("") + "    Error: Could not open file\n",
+                 EchoLine("text.pzk") + "    Error: The file is not a valid .pzk ( DOR) file\n",
+                 EchoLine("good.pzk") + kExtracting + "    > one.bin\n"}));
   EXPECT_EQ(ListTree(dir.path), (std::vector<std::string>{"good/", "good/00_OrderList.txt",
                                                           "good/one.bin", "good.pzk", "text.pzk"}));
 }
@@ -333,6 +346,7 @@ TEST(Extractor, CutsThePathAtItsLastDotEvenInAFolderName) {
 
   ToolRun run = RunTool(ExtractorProgram(), {"t.d/plain"}, dir.path);
 
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
                                         {EchoLine("t.d/plain") + kExtracting + "    > one.bin\n"}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/t/00_OrderList.txt"),
@@ -352,11 +366,11 @@ TEST(Extractor, ReusesAnExistingFolder) {
 
   ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
 
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
                                         {EchoLine("h.pzk") + kExtracting + "    > one.bin\n"}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/h/one.bin"), "new");
-  EXPECT_EQ(ReadFileBytes(dir.path + "/h/00_OrderList.txt"),
-            std::string(".pzk\r\n") + kPlainListHead + "00000001 0 one.bin \r\n");
+  EXPECT_EQ(ReadFileBytes(dir.path + "/h/00_OrderList.txt"), PlainList("00000001 0 one.bin \r\n"));
   EXPECT_EQ(ReadFileBytes(dir.path + "/h/mine.txt"), "left alone");
 }
 

@@ -8,6 +8,12 @@ const char kPlainListHead[] =
     "00000014 00000000 \r\n"
     "; List (Type - Creation type (0 = From archieve | Non-0 = Created) - Filename)\r\n";
 
+const char kExtracting[] = "    Extracting:\n\n";
+
+std::string PlainList(const std::string& entryLines) {
+  return std::string(".pzk\r\n") + kPlainListHead + entryLines;
+}
+
 std::string EchoLine(const std::string& argument) { return "\n -> " + argument + "\n"; }
 
 std::string MarkFailed(std::string list) {

@@ -10,6 +10,13 @@
 // layouts use.
 extern const char kPlainListHead[];
 
+// The order list of an archive named *.pzk with those header values: the
+// extension line, the head above, then `entryLines`.
+std::string PlainList(const std::string& entryLines);
+
+// "    Extracting:" and the empty line before the first entry's line.
+extern const char kExtracting[];
+
 // The echo line that opens each argument's part of the console text.
 std::string EchoLine(const std::string& argument);
 
