@@ -1,0 +1,38 @@
+// ExtractFile when the heap has no room for the archive: the one failure
+// that a run of the built program cannot bring about on demand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+#include "byte_buffer.h"
+#include "extract_file.h"
+#include "path_buffer.h"
+#include "test_files.h"
+
+namespace {
+
+void* RefuseEverything(std::size_t) { return nullptr; }
+
+TEST(ExtractFile, CreatesNothingWhenTheArchiveDoesNotFitInMemory) {
+  ScopedTempDir dir;
+  const std::string archive = dir.path + "/h.pzk";
+  ASSERT_TRUE(WriteFileBytes(archive, MakeHeader(0, 28)));
+  ASSERT_LT(archive.size(), kPathBufferSize);
+  char path[kPathBufferSize];
+  std::memcpy(path, archive.c_str(), archive.size() + 1);
+
+  SetBlockAllocator(RefuseEverything);
+  testing::internal::CaptureStdout();
+  ExtractFile(path);
+  std::fflush(stdout);
+  const std::string output = testing::internal::GetCapturedStdout();
+  SetBlockAllocator(nullptr);
+
+  EXPECT_EQ(output, "    Error: Not enough memory to load the file\n");
+  EXPECT_EQ(ListFolder(dir.path), std::vector<std::string>{"h.pzk"});
+}
+
+}  // namespace
