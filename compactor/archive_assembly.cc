@@ -25,6 +25,12 @@ const char* FileNameOf(const PackingPlan& plan, const ListedEntry& entry) {
   return plan.fileNames.data() + entry.nameStart;
 }
 
+// A ".." step would leave the folder, and a NUL would cut the path short,
+// so that another file than the listed one would be packed.
+bool NamesAFileInTheFolder(const char* name, std::size_t length) {
+  return !NameLeavesFolder(name, length) && std::memchr(name, '\0', length) == nullptr;
+}
+
 // Sizes every listed file before anything is copied, so that the archive
 // is allocated once at its final length. A file that cannot be packed gets
 // kNotReadable; packing stops there.
@@ -38,7 +44,8 @@ bool MeasureFiles(const PackingPlan& plan, char* path, std::size_t folderEnd,
       std::puts(kPathTooLong);
       return false;
     }
-    sizes->push_back(NameLeavesFolder(name, entry.nameLength) ? kNotReadable : MeasureFile(path));
+    sizes->push_back(NamesAFileInTheFolder(name, entry.nameLength) ? MeasureFile(path)
+                                                                      : kNotReadable);
   }
   return true;
 }

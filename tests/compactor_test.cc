@@ -1,0 +1,616 @@
+// The compactor, run on folders that each test writes, and round trips
+// through both tools.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+#include "run_tool.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const char kOffsetComment[] = "; Offset - Value\r\n";
+const char kListComment[] =
+    "; List (Type - Creation type (0 = From archieve | Non-0 = Created) - Filename)\r\n";
+const char kWorkedHeaderLines[] =
+    "00000004 00000001 \r\n"
+    "00000008 00000001 \r\n"
+    "0000000C 00000000 \r\n"
+    "00000014 00000000 \r\n";
+const char kWorkedEntryLines[] =
+    "00000010 0 title.bin \r\n"
+    "00000020 80000000 Unknown00000001.bin \r\n";
+const char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged\n";
+
+struct FolderFile {
+  std::string name;
+  std::string bytes;
+};
+
+std::string Hex8(uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+BuiltArchive WorkedExample(uint32_t alignmentWord = 1) {
+  return BuiltArchive{{1, alignmentWord, 0, 0},
+                      {{0x10, "title", 0, "Hello"}, {0x20, "", 0x80000000u, "xyz"}}};
+}
+
+std::vector<FolderFile> WorkedFiles() {
+  return {{"title.bin", "Hello"}, {"Unknown00000001.bin", "xyz"}};
+}
+
+std::string WorkedList() {
+  return std::string(".pzk\r\n") + kOffsetComment + kWorkedHeaderLines + kListComment +
+         kWorkedEntryLines;
+}
+
+// The file name the extractor gives an entry of `archive` laid out as `bytes`.
+std::string FileNameOf(const BuiltArchive& archive, const std::string& bytes, std::size_t index) {
+  const BuiltEntry& entry = archive.entries[index];
+  const std::size_t offset = GetWord(bytes, 28 + 16 * index + 4);
+  const bool nested = offset + 4 <= bytes.size() && bytes.compare(offset, 4, " DOR") == 0;
+  const std::string stem =
+      entry.creationType == 0 ? entry.storedName : "Unknown" + Hex8(static_cast<uint32_t>(index));
+  return stem + (nested ? ".pzk" : ".bin");
+}
+
+// The order list and files that the extractor writes for `archive`.
+std::string ListOf(const BuiltArchive& archive, std::vector<FolderFile>* files) {
+  const std::string bytes = LayOutArchive(archive);
+  std::string list = std::string(".pzk\r\n") + kOffsetComment;
+  const uint32_t offsets[] = {4, 8, 12, 20};
+  for (int i = 0; i < 4; ++i) {
+    list += Hex8(offsets[i]) + " " + Hex8(archive.headerValues[i]) + " \r\n";
+  }
+  list += kListComment;
+  files->clear();
+  for (std::size_t i = 0; i < archive.entries.size(); ++i) {
+    const BuiltEntry& entry = archive.entries[i];
+    const std::string name = FileNameOf(archive, bytes, i);
+    list += Hex8(entry.type) + " " + (entry.creationType == 0 ? "0" : Hex8(entry.creationType)) +
+            " " + name + " \r\n";
+    files->push_back({name, entry.data});
+  }
+  return list;
+}
+
+void WriteFolder(const std::string& folder, const std::string& list,
+                 const std::vector<FolderFile>& files) {
+  MakeDirectory(folder);
+  ASSERT_TRUE(WriteFileBytes(folder + "/00_OrderList.txt", list));
+  for (const FolderFile& file : files) ASSERT_TRUE(WriteFileBytes(folder + "/" + file.name, file.bytes));
+}
+
+// Console block of a folder that is packed: the echo, then one line per file.
+std::string Packed(const std::string& argument, const std::string& folder,
+                   const std::vector<std::string>& names) {
+  std::string text = "\n -> " + argument + "\n    Packing files...\n\n";
+  for (const std::string& name : names) text += "    > " + folder + "/" + name + "\n";
+  return text;
+}
+
+std::vector<std::string> NamesOf(const std::vector<FolderFile>& files) {
+  std::vector<std::string> names;
+  for (const FolderFile& file : files) names.push_back(file.name);
+  return names;
+}
+
+std::string WithMagic(std::string bytes, const std::string& magic) {
+  bytes.replace(0, 4, magic);
+  return bytes;
+}
+
+// Everything in a folder tree, names and bytes, to show that a run left it alone.
+std::string Snapshot(const std::string& path) {
+  std::string text;
+  for (const std::string& name : ListFolder(path)) {
+    const std::string full = path + "/" + name;
+    struct stat info;
+    const bool isFolder = stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    text += name + (isFolder ? "/{" + Snapshot(full) + "}" : "=" + ReadFileBytes(full)) + ";";
+  }
+  return text;
+}
+
+TEST(Compactor, PacksTheWorkedExampleByteForByte) {
+  ScopedTempDir dir;
+  const std::string list = WorkedList();
+  ASSERT_EQ(list.size(), 247u);
+  WriteFolder(dir.path + "/sample", list, WorkedFiles());
+
+  ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output,
+            ExpectedConsole(kCompactorBanner,
+                            {Packed("sample", "sample", {"title.bin", "Unknown00000001.bin"})}));
+  const std::string expected =
+      " DOR"
+      "\x01\0\0\0" "\x01\0\0\0" "\0\0\0\0" "\x02\0\0\0" "\0\0\0\0" "\x80\x01\0\0"
+      "\x10\0\0\0" "\x80\0\0\0" "\x05\0\0\0" "\0\0\0\0"
+      "\x20\0\0\0" "\0\x01\0\0" "\x03\0\0\0" "\0\0\0\x80"
+      "title\0"s +
+      Repeat("PAD128", 10) + "PA" + "Hello" + Repeat("PAD128", 20) + "PAD" + "xyz" +
+      Repeat("PAD128", 20) + "PAD12";
+  ASSERT_EQ(expected.size(), 384u);
+  const std::string archive = ReadFileBytes(dir.path + "/sample.pzk");
+  EXPECT_EQ(archive, expected);
+  EXPECT_EQ(archive, LayOutArchive(WorkedExample()));
+  EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"sample", "sample.pzk"}));
+}
+
+TEST(Compactor, PacksTheThreeEntryExampleOfTheAssembly) {
+  ScopedTempDir dir;
+  const std::string nested = " DOR12345678";
+  const BuiltArchive described{{1, 1, 0, 0},
+                               {{1, "alpha", 0, "ABCDE"}, {2, "nested", 0, nested},
+                                {3, "", 0x7FFFFFF0u, "xyz"}}};
+  std::vector<FolderFile> files;
+  WriteFolder(dir.path + "/three", ListOf(described, &files), files);
+  ASSERT_EQ(NamesOf(files),
+            (std::vector<std::string>{"alpha.bin", "nested.pzk", "Unknown00000002.bin"}));
+
+  ToolRun run = RunTool(CompactorProgram(), {"three"}, dir.path);
+
+  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {Packed("three", "three", NamesOf(files))}));
+  const std::string archive = ReadFileBytes(dir.path + "/three.pzk");
+  ASSERT_EQ(archive.size(), 512u);
+  EXPECT_EQ(archive, LayOutArchive(described));
+  EXPECT_EQ(GetWord(archive, 16), 3u);
+  EXPECT_EQ(GetWord(archive, 24), 512u);
+  EXPECT_EQ(archive.substr(76, 13), "alpha\0nested\0"s);
+  EXPECT_EQ(archive.substr(89, 39), Repeat("PAD128", 6) + "PAD");
+  const uint32_t records[3][4] = {
+      {1, 128, 5, 0}, {2, 256, 12, 6}, {3, 384, 3, 0x7FFFFFF0u}};
+  for (int i = 0; i < 3; ++i) {
+    for (int field = 0; field < 4; ++field) {
+      EXPECT_EQ(GetWord(archive, 28 + 16 * i + 4 * field), records[i][field]) << i << " " << field;
+    }
+  }
+  EXPECT_EQ(archive.substr(128, 5), "ABCDE");
+  EXPECT_EQ(archive.substr(256, 12), nested);
+  EXPECT_EQ(archive.substr(384, 3), "xyz");
+  EXPECT_EQ(archive.substr(387), Repeat("PAD128", 20) + "PAD12");
+}
+
+// Lists in other forms than the extractor writes, read by the same grammar.
+TEST(Compactor, ReadsTheGrammarOfHandEditedLists) {
+  const std::string head = std::string(".pzk\r\n") + kOffsetComment;
+  const std::string worked = LayOutArchive(WorkedExample());
+  const std::vector<FolderFile> workedFiles = WorkedFiles();
+  const struct {
+    const char* what;
+    std::string list;
+    std::vector<FolderFile> files;
+    std::string archive;
+  } cases[] = {
+      {"numbers with fewer digits", head + "4 1\r\n8 1\r\nC 0\r\n14 0\r\n" + kListComment +
+                                        "10 0 title.bin \r\n20 80000000 Unknown00000001.bin \r\n",
+       workedFiles, worked},
+      {"a value of more than eight digits",
+       head + "00000004 123456789A \r\n00000008 00000001 \r\n0000000C 00000000 \r\n"
+              "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
+       workedFiles, LayOutArchive({{0x3456789A, 1, 0, 0}, WorkedExample().entries})},
+      {"comments between and inside the pairs",
+       ".pzk\r\n; a note\r\n;\r\n00000004 ; the offset first\r\n00000001 \r\n" + head.substr(6) +
+           "00000008 00000001 ; the unit\r\n0000000C 00000000 \r\n; one more\r\n"
+           "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
+       workedFiles, worked},
+      {"a lower-case value reads as 0",
+       head + "00000004 0000000a \r\n00000008 00000001 \r\n0000000C 00000000 \r\n"
+              "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
+       workedFiles, LayOutArchive({{0, 1, 0, 0}, WorkedExample().entries})},
+      {"a lower-case offset reads as 0 and lands on the magic",
+       head + "00000004 00000001 \r\n00000008 00000001 \r\n0000000c 00000000 \r\n"
+              "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
+       workedFiles, WithMagic(worked, "\0\0\0\0"s)},
+      {"offset 0 replaces the magic",
+       head + "00000004 00000001 \r\n00000008 00000001 \r\n00000000 44434241 \r\n"
+              "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
+       workedFiles, WithMagic(worked, "ABCD")},
+      {"the later of two pairs for one offset wins; bytes no pair sets are zero",
+       head + "00000004 00000001 \r\n00000008 00000001 \r\n00000004 00000007 \r\n"
+              "00000014 00000005 \r\n" + kListComment + kWorkedEntryLines,
+       workedFiles, LayOutArchive({{7, 1, 0, 5}, WorkedExample().entries})},
+      {"pairs at the entry count and the archive size do not last",
+       head + "00000004 00000001 \r\n00000008 00000001 \r\n00000010 FFFFFFFF \r\n"
+              "00000018 FFFFFFFF \r\n" + kListComment + kWorkedEntryLines,
+       workedFiles, worked},
+      {"a ';' right after a value opens no comment",
+       head + "00000004 00000001;00000008 00000001\r\n0000000C 00000000 \r\n"
+              "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
+       workedFiles, worked},
+      {"text after the extension's space",
+       ".pzk (packed again)\r\n" + head.substr(6) + kWorkedHeaderLines + kListComment +
+           kWorkedEntryLines,
+       workedFiles, worked},
+      {"short numbers and a note after the file name's space",
+       head + kWorkedHeaderLines + kListComment + "A1 0 x.bin ;note\r\n",
+       {{"x.bin", "data"}}, LayOutArchive({{1, 1, 0, 0}, {{0xA1, "x", 0, "data"}}})},
+      {"eight zeros as creation type make a named entry",
+       head + kWorkedHeaderLines + kListComment + "00000010 00000000 title.bin \r\n",
+       {{"title.bin", "Hello"}}, LayOutArchive({{1, 1, 0, 0}, {{0x10, "title", 0, "Hello"}}})},
+      {"names cut at their last '.'",
+       head + kWorkedHeaderLines + kListComment + "1 0 README \r\n2 0 .bin \r\n3 0 a.b.bin \r\n",
+       {{"README", "r"}, {".bin", ""}, {"a.b.bin", "ab"}},
+       LayOutArchive({{1, 1, 0, 0}, {{1, "README", 0, "r"}, {2, "", 0, ""}, {3, "a.b", 0, "ab"}}})},
+      {"blank lines, white space and notes around the entry lines",
+       head + kWorkedHeaderLines + kListComment +
+           "00000010 0 title.bin \r\n\r\n \t \r\n; a note 12\r\n  ; 20 0 x.bin \r\n\n"
+           "00000020 80000000 Unknown00000001.bin \r\n\r\n; the end",
+       workedFiles, worked},
+      {"a last line without its space and line end",
+       head + kWorkedHeaderLines + kListComment +
+           "00000010 0 title.bin \r\n00000020 80000000 Unknown00000001.bin",
+       workedFiles, worked},
+      {"file names ended by the line end",
+       head + kWorkedHeaderLines + kListComment +
+           "00000010 0 title.bin\r\n00000020 80000000 Unknown00000001.bin\n",
+       workedFiles, worked},
+      {"no entry lines", head + kWorkedHeaderLines + kListComment, {},
+       LayOutArchive({{1, 1, 0, 0}, {}})},
+      {"no entry lines and no comment line", head + "4 1 8 1 C 0 14 0", {},
+       LayOutArchive({{1, 1, 0, 0}, {}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    WriteFolder(dir.path + "/sample", c.list, c.files);
+    ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
+    EXPECT_EQ(run.output,
+              ExpectedConsole(kCompactorBanner, {Packed("sample", "sample", NamesOf(c.files))}));
+    EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), c.archive);
+    EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"sample", "sample.pzk"}));
+  }
+}
+
+BuiltEntry Named(const std::string& name, std::size_t size, char byte = 'd') {
+  return BuiltEntry{0x10, name, 0, std::string(size, byte)};
+}
+
+// Alignment, fill, empty files and blocks that end exactly on a unit.
+TEST(Compactor, LaysOutDataAtTheUnitThatTheAlignmentWordSelects) {
+  std::vector<BuiltEntry> fiveNames, hundredAndOneNames;
+  for (int i = 0; i < 5; ++i) fiveNames.push_back(Named("n0" + std::to_string(i), 1));
+  for (int i = 0; i < 101; ++i) hundredAndOneNames.push_back(Named(Hex8(i).substr(5), 1));
+  const struct {
+    const char* what;
+    BuiltArchive archive;
+    uint32_t firstDataOffset;  // 0: no entries
+    uint32_t archiveSize;
+  } cases[] = {
+      {"word 0: unit 2048, zero fill", WorkedExample(0), 2048, 6144},
+      {"word 1: unit 128, text fill", WorkedExample(1), 128, 384},
+      {"word 255: unit 128, text fill", WorkedExample(255), 128, 384},
+      {"word 80000000: unit 128, text fill", WorkedExample(0x80000000u), 128, 384},
+      {"empty files in the middle and at the end",
+       {{0, 1, 0, 0}, {Named("a", 3), Named("empty", 0), Named("b", 2), Named("last", 0)}}, 128, 384},
+      {"only an empty file", {{0, 0, 0, 0}, {Named("empty", 0)}}, 2048, 2048},
+      {"data ending on the unit, word 1",
+       {{0, 1, 0, 0}, {Named("a", 128), Named("b", 256), Named("c", 1)}}, 128, 640},
+      {"data ending on the unit, word 0",
+       {{0, 0, 0, 0}, {Named("a", 2048), Named("b", 1)}}, 2048, 6144},
+      {"names ending on the unit, word 1", {{0, 1, 0, 0}, fiveNames}, 128, 128 * 6},
+      {"names ending on the unit, word 0", {{0, 0, 0, 0}, hundredAndOneNames}, 2048,
+       2048 + 101 * 2048},
+      {"no entries, word 1", {{0, 1, 0, 0}, {}}, 0, 128},
+      {"no entries, word 0", {{0, 0, 0, 0}, {}}, 0, 2048},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    std::vector<FolderFile> files;
+    WriteFolder(dir.path + "/sample", ListOf(c.archive, &files), files);
+    ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
+    EXPECT_EQ(run.output,
+              ExpectedConsole(kCompactorBanner, {Packed("sample", "sample", NamesOf(files))}));
+    const std::string archive = ReadFileBytes(dir.path + "/sample.pzk");
+    EXPECT_EQ(archive, LayOutArchive(c.archive));
+    ASSERT_EQ(archive.size(), c.archiveSize);
+    EXPECT_EQ(GetWord(archive, 24), c.archiveSize);
+    if (c.firstDataOffset != 0) {
+      EXPECT_EQ(GetWord(archive, 28 + 4), c.firstDataOffset);
+    }
+  }
+}
+
+TEST(Compactor, FillsAnArchiveWithoutEntriesUpToOneUnit) {
+  ScopedTempDir dir;
+  WriteFolder(dir.path + "/text", std::string(".pzk\r\n") + kOffsetComment + kWorkedHeaderLines +
+                                      kListComment, {});
+  WriteFolder(dir.path + "/zero", std::string(".pzk\r\n") + kOffsetComment +
+                                      "4 1\r\n8 0\r\nC 0\r\n14 0\r\n" + kListComment, {});
+  RunTool(CompactorProgram(), {"text", "zero"}, dir.path);
+  const std::string header = " DOR\x01\0\0\0"s;
+  EXPECT_EQ(ReadFileBytes(dir.path + "/text.pzk"),
+            header + "\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x80\0\0\0"s + Repeat("PAD128", 16) + "PAD1");
+  EXPECT_EQ(ReadFileBytes(dir.path + "/zero.pzk"),
+            header + "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x08\0\0"s + std::string(2020, '\0'));
+}
+
+TEST(Compactor, WritesTheArchiveBesideAFolderGivenWithATrailingSlash) {
+  ScopedTempDir dir;
+  WriteFolder(dir.path + "/sample", WorkedList(), WorkedFiles());
+  ToolRun run = RunTool(CompactorProgram(), {"sample/"}, dir.path);
+  EXPECT_EQ(run.output,
+            ExpectedConsole(kCompactorBanner,
+                            {Packed("sample/", "sample", {"title.bin", "Unknown00000001.bin"})}));
+  EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), LayOutArchive(WorkedExample()));
+  EXPECT_EQ(ListFolder(dir.path + "/sample"),
+            (std::vector<std::string>{"00_OrderList.txt", "Unknown00000001.bin", "title.bin"}));
+}
+
+TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
+  ScopedTempDir dir;
+  MakeDirectory(dir.path + "/empty");
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/plain.bin", "x"));
+  WriteFolder(dir.path + "/sample", WorkedList(), WorkedFiles());
+  const std::string error = "    Error: Could not open \"00_OrderList.txt\"\n";
+
+  ToolRun run = RunTool(CompactorProgram(), {"empty", "plain.bin", "missing", "sample"}, dir.path);
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output,
+            ExpectedConsole(kCompactorBanner,
+                            {"\n -> empty\n" + error, "\n -> plain.bin\n" + error,
+                             "\n -> missing\n" + error,
+                             Packed("sample", "sample", {"title.bin", "Unknown00000001.bin"})}));
+  EXPECT_EQ(ListFolder(dir.path),
+            (std::vector<std::string>{"empty", "plain.bin", "sample", "sample.pzk"}));
+  EXPECT_EQ(ListFolder(dir.path + "/empty"), std::vector<std::string>{});
+}
+
+// Lists that cannot be packed: the folder is given up before anything is
+// packed, and the archive beside it keeps every byte.
+TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
+  const std::string head = std::string(".pzk\r\n") + kOffsetComment;
+  const std::string complete = head + kWorkedHeaderLines + kListComment;
+  const std::string incomplete = "    Error: \"00_OrderList.txt\" ends before its header is complete";
+  const std::string entryLine =
+      "    Error: An entry line in \"00_OrderList.txt\" lacks its type, creation type or file name";
+  const std::string notCreated = "    Error: Could not create .pzk file";
+  std::string marked = WorkedList();
+  marked.replace(0, 29, "ERROR, Extraction failed...\r\n");
+  const struct {
+    const char* what;
+    std::string list;
+    std::string folderInTheWay;  // made beside the folder first
+    std::string error;
+  } cases[] = {
+      {"an empty list", "", "", incomplete},
+      {"a first line without its line end", ".pzk", "", incomplete},
+      {"fewer than four pairs", head + "4 1\r\n8 1\r\nC 0\r\n", "", incomplete},
+      {"a pair without its value", head + "4 1\r\n8 1\r\nC 0\r\n14", "", incomplete},
+      {"a comment up to the end in the header", head + "4 1\r\n8 1\r\n; C 0 14 0", "", incomplete},
+      {"a comment up to the end after the header", head + kWorkedHeaderLines + "; List", "",
+       incomplete},
+      {"an offset above 24", head + "4 1\r\n8 1\r\n19 0\r\n14 0\r\n" + kListComment, "",
+       "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header"},
+      {"a negative offset", head + "4 1\r\n8 1\r\nFFFFFFFC 0\r\n14 0\r\n" + kListComment, "",
+       "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header"},
+      {"an entry line without file name", complete + "10 0 \r\n", "", entryLine},
+      {"an entry line of its type alone", complete + "10\r\n", "", entryLine},
+      {"an entry line whose creation type is on the next line",
+       complete + "10 \r\n0 title.bin \r\n", "", entryLine},
+      {"an entry line that ends in its creation type", complete + "10 0", "", entryLine},
+      {"a line without type after an entry line",
+       complete + "00000010 0 title.bin \r\nxyz\r\n", "", entryLine},
+      {"the marker of a failed extraction", marked, "", entryLine},
+      {"the marker's extension names the archive", marked, "sampleERROR,", notCreated},
+      {"an empty extension line", "\r\n" + complete.substr(6) + kWorkedEntryLines, "",
+       notCreated},
+      {"an archive path that is a folder", WorkedList(), "sample.pzk", notCreated},
+      {"an extension that leads to the parent folder",
+       "/../x.pzk\r\n" + complete.substr(6) + kWorkedEntryLines, "",
+       "    Error: The extension line of \"00_OrderList.txt\" leads to a parent folder"},
+      {"an archive path too long for the path buffer",
+       std::string(1018, 'x') + "\r\n" + complete.substr(6) + kWorkedEntryLines, "",
+       "    Error: The archive path is too long"},
+      {"the longest archive path the buffer holds",
+       std::string(1017, 'x') + "\r\n" + complete.substr(6) + kWorkedEntryLines, "", notCreated},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    WriteFolder(dir.path + "/sample", c.list, WorkedFiles());
+    if (!c.folderInTheWay.empty()) MakeDirectory(dir.path + "/" + c.folderInTheWay);
+    if (c.folderInTheWay != "sample.pzk") {
+      ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
+    }
+    const std::string before = Snapshot(dir.path);
+
+    ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
+
+    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {"\n -> sample\n" + c.error + "\n"}));
+    EXPECT_EQ(Snapshot(dir.path), before);
+  }
+}
+
+TEST(Compactor, RefusesAnArchivePathThatCannotBeWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+  ScopedTempDir dir;
+  WriteFolder(dir.path + "/sample", WorkedList(), WorkedFiles());
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "read only"));
+  chmod((dir.path + "/sample.pzk").c_str(), 0444);
+  const std::string before = Snapshot(dir.path);
+  ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
+  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner,
+                                        {"\n -> sample\n    Error: Could not create .pzk file\n"}));
+  EXPECT_EQ(Snapshot(dir.path), before);
+}
+
+// Entry files that cannot be packed: the console shows how far packing got,
+// the old archive keeps every byte and no temporary file is left.
+TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
+  const std::string list = std::string(".pzk\r\n") + kOffsetComment + kWorkedHeaderLines +
+                           kListComment + "1 0 a.bin \r\n";
+  const std::vector<FolderFile> abc = {{"a.bin", "aaa"}, {"c.bin", "ccc"}};
+  const std::string couldNotOpen = "      Error: Could not open file\n";
+  const std::string longName(1016, 'n');
+  const struct {
+    const char* what;
+    std::string entryLines;  // after the line for a.bin
+    std::vector<FolderFile> files;
+    std::string console;     // after the echo
+  } cases[] = {
+      {"the second of three files missing", "2 0 b.bin \r\n3 0 c.bin \r\n", abc,
+       "    Packing files...\n\n    > sample/a.bin\n    > sample/b.bin\n" + couldNotOpen},
+      {"a name that leads to the parent folder", "2 0 ../outside.bin \r\n3 0 c.bin \r\n", abc,
+       "    Packing files...\n\n    > sample/a.bin\n    > sample/../outside.bin\n" + couldNotOpen},
+      {"a name that leads out through a subfolder", "2 0 sub/../../outside.bin \r\n", abc,
+       "    Packing files...\n\n    > sample/a.bin\n    > sample/sub/../../outside.bin\n" +
+           couldNotOpen},
+      {"a name with a '\\' parent step", "2 0 ..\\outside.bin \r\n", {{"a.bin", "aaa"}, {"..\\outside.bin", "x"}},
+       "    Packing files...\n\n    > sample/a.bin\n    > sample/..\\outside.bin\n" + couldNotOpen},
+      {"a name that is a folder", "2 0 sub \r\n", abc,
+       "    Packing files...\n\n    > sample/a.bin\n    > sample/sub\n" + couldNotOpen},
+      {"a name with a NUL byte", "2 0 c.bin\0.bin \r\n"s, abc,
+       "    Packing files...\n\n    > sample/a.bin\n    > sample/c.bin\n" + couldNotOpen},
+      {"the longest name the path buffer holds", "2 0 " + longName + " \r\n", abc,
+       "    Packing files...\n\n    > sample/a.bin\n    > sample/" + longName + "\n" +
+           couldNotOpen},
+      {"a name too long for the path buffer", "2 0 " + longName + "n \r\n", abc,
+       "    Error: The path of a listed file is too long\n"},
+  };
+  for (const bool archiveExisted : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      ScopedTempDir dir;
+      ASSERT_TRUE(WriteFileBytes(dir.path + "/outside.bin", "outside"));
+      WriteFolder(dir.path + "/sample", list + c.entryLines, c.files);
+      MakeDirectory(dir.path + "/sample/sub");
+      if (archiveExisted) {
+        ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
+      }
+      const std::string before = Snapshot(dir.path);
+
+      ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
+
+      EXPECT_EQ(run.output,
+                ExpectedConsole(kCompactorBanner, {"\n -> sample\n" + c.console + kLeftUnchanged}));
+      EXPECT_EQ(Snapshot(dir.path), before);
+    }
+  }
+}
+
+// A random archive in the tools' own layout, with the names, creation types
+// and sizes where layouts go wrong.
+BuiltArchive RandomArchive(std::mt19937& random, int depth) {
+  auto below = [&random](uint32_t n) {
+    return std::uniform_int_distribution<uint32_t>(0, n - 1)(random);
+  };
+  const uint32_t alignmentWords[] = {0, 1, 255, 0x80000000u, static_cast<uint32_t>(random())};
+  BuiltArchive archive{{static_cast<uint32_t>(random()), alignmentWords[below(5)],
+                        static_cast<uint32_t>(random()), static_cast<uint32_t>(random())},
+                       {}};
+  const uint32_t unit = archive.headerValues[1] == 0 ? 2048 : 128;
+  const uint32_t count = depth > 0 ? below(4) : below(51);
+  const uint32_t tableEnd = 28 + 16 * count;
+  const std::string alphabet = "abcxyz019._-;~AZ\t\xE9";
+  std::set<std::string> names;
+  std::vector<std::size_t> justOutside;
+  for (uint32_t i = 0; i < count; ++i) {
+    BuiltEntry entry{static_cast<uint32_t>(random()), "", 0, ""};
+    if (below(10) < 6) {
+      do {
+        entry.storedName.clear();
+        for (uint32_t length = below(13); length > 0; --length) {
+          entry.storedName.push_back(alphabet[below(static_cast<uint32_t>(alphabet.size()))]);
+        }
+      } while (!names.insert(entry.storedName).second);
+    } else {
+      switch (below(4)) {
+        case 0: entry.creationType = 0x80000000u; break;
+        case 1: entry.creationType = 0xFFFFFFFFu - tableEnd; break;  // name position -1
+        case 2: entry.creationType = 0x10000000u + below(0xE0000000u); break;
+        default: justOutside.push_back(i); entry.creationType = 1; break;
+      }
+    }
+    const uint32_t sizes[] = {0, 1 + below(3), unit - 1, unit, unit + 1, below(3 * unit)};
+    if (depth == 0 && below(8) == 0) {
+      entry.data = LayOutArchive(RandomArchive(random, depth + 1));
+    } else {
+      for (uint32_t size = sizes[below(6)]; size > 0; --size) {
+        entry.data.push_back(static_cast<char>(random()));
+      }
+    }
+    archive.entries.push_back(entry);
+  }
+  // Name position one past the end of the archive: just outside.
+  const uint32_t size = static_cast<uint32_t>(LayOutArchive(archive).size());
+  for (std::size_t i : justOutside) archive.entries[i].creationType = size + 1 - tableEnd;
+  return archive;
+}
+
+TEST(RoundTrip, ExtractingAndPackingGivesBackEveryArchiveByteForByte) {
+  ScopedTempDir dir;
+  std::mt19937 random(20261222);
+  std::vector<std::string> names;
+  std::vector<std::string> archives;
+  for (int i = 0; i < 100; ++i) {
+    names.push_back("rt" + std::to_string(i));
+    archives.push_back(LayOutArchive(RandomArchive(random, 0)));
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/" + names.back() + ".pzk", archives.back()));
+  }
+  std::vector<std::string> archiveArguments, folderArguments;
+  for (const std::string& name : names) {
+    archiveArguments.push_back(name + ".pzk");
+    folderArguments.push_back(name);
+  }
+
+  ToolRun extraction = RunTool(ExtractorProgram(), archiveArguments, dir.path);
+  ASSERT_EQ(extraction.output.find("Error"), std::string::npos) << extraction.output;
+  for (const std::string& name : names) std::remove((dir.path + "/" + name + ".pzk").c_str());
+  ToolRun packing = RunTool(CompactorProgram(), folderArguments, dir.path);
+  ASSERT_EQ(packing.output.find("Error"), std::string::npos) << packing.output;
+
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(ReadFileBytes(dir.path + "/" + names[i] + ".pzk") == archives[i]) << names[i];
+  }
+}
+
+TEST(RoundTrip, LaysOutAnArchiveOfAnotherLayoutInTheToolsOwn) {
+  ScopedTempDir dir;
+  // Names out of entry order behind a stray word, data in reverse order with
+  // stray bytes between, an archive size beyond the file's end.
+  std::string bytes = MakeHeader(2, 1000, 7);
+  PutWord(bytes, 4, 0xAABBCCDD);
+  PutWord(bytes, 20, 0x11223344);
+  AppendRecord(bytes, 5, 150, 10, 9);
+  AppendRecord(bytes, 6, 100, 9, 4);
+  bytes += "zzzzbeta\0alpha\0"s;
+  bytes.resize(100, '?');
+  bytes += "BETA-DATA";
+  bytes.resize(150, '?');
+  bytes += "alpha data??";
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/other.pzk", bytes));
+
+  RunTool(ExtractorProgram(), {"other.pzk"}, dir.path);
+  ToolRun run = RunTool(CompactorProgram(), {"other"}, dir.path);
+
+  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner,
+                                        {Packed("other", "other", {"alpha.bin", "beta.bin"})}));
+  EXPECT_EQ(ReadFileBytes(dir.path + "/other.pzk"),
+            LayOutArchive({{0xAABBCCDD, 7, 0, 0x11223344},
+                           {{5, "alpha", 0, "alpha data"}, {6, "beta", 0, "BETA-DATA"}}}));
+}
+
+}  // namespace
