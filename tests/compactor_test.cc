@@ -511,6 +511,46 @@ TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
   }
 }
 
+// Files whose size cannot be packed: a total of 2^31 bytes or more (sparse
+// files, so that nothing is read), and a file that delivers more bytes than
+// its size said.
+TEST(Compactor, StopsAtFilesWhoseSizeCannotBePacked) {
+  const struct {
+    const char* what;
+    bool grows;
+    std::string console;  // after the echo
+  } cases[] = {
+      {"a total of 2^31 bytes", false,
+       "    Error: The archive would be larger than 2147483647 bytes\n"},
+      {"a file that grows", true,
+       "    Packing files...\n\n    > sample/a.bin\n    > sample/b.bin\n"
+       "      Error: Could not read the whole file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    WriteFolder(dir.path + "/sample",
+                std::string(".pzk\r\n") + kWorkedHeaderLines + "1 0 a.bin \r\n2 0 b.bin \r\n",
+                {{"a.bin", "aaa"}});
+    const std::string b = dir.path + "/sample/b.bin";
+    if (c.grows) {
+      // Its size is given as 0, and then it delivers its text.
+      ASSERT_EQ(symlink("/proc/self/status", b.c_str()), 0);
+    } else {
+      ASSERT_TRUE(WriteFileBytes(b, ""));
+      ASSERT_EQ(truncate(b.c_str(), 0x7FFFFF00), 0);
+    }
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
+
+    ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
+
+    EXPECT_EQ(run.output,
+              ExpectedConsole(kCompactorBanner, {"\n -> sample\n" + c.console + kLeftUnchanged}));
+    EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), "the archive before");
+    EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"sample", "sample.pzk"}));
+  }
+}
+
 // A random archive in the tools' own layout, with the names, creation types
 // and sizes where layouts go wrong.
 BuiltArchive RandomArchive(std::mt19937& random, int depth) {
