@@ -9,6 +9,7 @@
 #include "order_list_format.h"
 #include "order_list_reading.h"
 #include "path_buffer.h"
+#include "platform.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ void CompactFile(char* path) {
     std::puts(kFolderTooLong);
     return;
   }
-  std::FILE* list = std::fopen(path, "rb");
+  // A folder opens as a stream on some systems and then reads as empty.
+  std::FILE* list = IsFolder(path) ? nullptr : std::fopen(path, "rb");
   if (list == nullptr) {
     std::puts(kListNotOpened);
     return;

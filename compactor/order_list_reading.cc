@@ -10,6 +10,7 @@ namespace {
 
 constexpr char kListIncomplete[] =
     "    Error: \"00_OrderList.txt\" ends before its header is complete";
+constexpr char kListEndsInComment[] = "    Error: \"00_OrderList.txt\" ends inside a comment";
 constexpr char kOffsetOutside[] =
     "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header";
 constexpr char kEntryIncomplete[] =
@@ -109,7 +110,7 @@ bool ReadOrderList(std::FILE* list, PackingPlan* plan) {
   ValueEnding ending;
   const int first = SkipToNumber(list, &ending);
   if (ending.endedInComment) {
-    std::puts(kListIncomplete);
+    std::puts(kListEndsInComment);
     return false;
   }
   plan->entries.clear();

@@ -361,20 +361,24 @@ TEST(Compactor, WritesTheArchiveBesideAFolderGivenWithATrailingSlash) {
 TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
   ScopedTempDir dir;
   MakeDirectory(dir.path + "/empty");
+  MakeDirectory(dir.path + "/odd");
+  MakeDirectory(dir.path + "/odd/00_OrderList.txt");
   ASSERT_TRUE(WriteFileBytes(dir.path + "/plain.bin", "x"));
   WriteFolder(dir.path + "/sample", WorkedList(), WorkedFiles());
   const std::string error = "    Error: Could not open \"00_OrderList.txt\"\n";
 
-  ToolRun run = RunTool(CompactorProgram(), {"empty", "plain.bin", "missing", "sample"}, dir.path);
+  ToolRun run =
+      RunTool(CompactorProgram(), {"empty", "odd", "plain.bin", "missing", "sample"}, dir.path);
 
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output,
             ExpectedConsole(kCompactorBanner,
-                            {"\n -> empty\n" + error, "\n -> plain.bin\n" + error,
+                            {"\n -> empty\n" + error, "\n -> odd\n" + error,
+                             "\n -> plain.bin\n" + error,
                              "\n -> missing\n" + error,
                              Packed("sample", "sample", {"title.bin", "Unknown00000001.bin"})}));
   EXPECT_EQ(ListFolder(dir.path),
-            (std::vector<std::string>{"empty", "plain.bin", "sample", "sample.pzk"}));
+            (std::vector<std::string>{"empty", "odd", "plain.bin", "sample", "sample.pzk"}));
   EXPECT_EQ(ListFolder(dir.path + "/empty"), std::vector<std::string>{});
 }
 
@@ -401,7 +405,7 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
       {"a pair without its value", head + "4 1\r\n8 1\r\nC 0\r\n14", "", incomplete},
       {"a comment up to the end in the header", head + "4 1\r\n8 1\r\n; C 0 14 0", "", incomplete},
       {"a comment up to the end after the header", head + kWorkedHeaderLines + "; List", "",
-       incomplete},
+       "    Error: \"00_OrderList.txt\" ends inside a comment"},
       {"an offset above 24", head + "4 1\r\n8 1\r\n19 0\r\n14 0\r\n" + kListComment, "",
        "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header"},
       {"a negative offset", head + "4 1\r\n8 1\r\nFFFFFFFC 0\r\n14 0\r\n" + kListComment, "",
