@@ -129,8 +129,8 @@ bool ReadOrderList(std::FILE* list, PackingPlan* plan) {
       return false;
     }
     if (entry.creationType == 0) {
-      plan->nameBlockSize +=
-          static_cast<int64_t>(MeasureStoredName(&plan->fileNames[entry.nameStart], entry.nameLength)) + 1;
+      const char* name = &plan->fileNames[entry.nameStart];
+      plan->nameBlockSize += static_cast<int64_t>(MeasureStoredName(name, entry.nameLength)) + 1;
     }
     plan->entries.push_back(entry);
   }

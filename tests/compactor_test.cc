@@ -96,7 +96,9 @@ void WriteFolder(const std::string& folder, const std::string& list,
                  const std::vector<FolderFile>& files) {
   MakeDirectory(folder);
   ASSERT_TRUE(WriteFileBytes(folder + "/00_OrderList.txt", list));
-  for (const FolderFile& file : files) ASSERT_TRUE(WriteFileBytes(folder + "/" + file.name, file.bytes));
+  for (const FolderFile& file : files) {
+    ASSERT_TRUE(WriteFileBytes(folder + "/" + file.name, file.bytes));
+  }
 }
 
 // Console block of a folder that is packed: the echo, then one line per file.
@@ -170,7 +172,8 @@ TEST(Compactor, PacksTheThreeEntryExampleOfTheAssembly) {
 
   ToolRun run = RunTool(CompactorProgram(), {"three"}, dir.path);
 
-  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {Packed("three", "three", NamesOf(files))}));
+  EXPECT_EQ(run.output,
+            ExpectedConsole(kCompactorBanner, {Packed("three", "three", NamesOf(files))}));
   const std::string archive = ReadFileBytes(dir.path + "/three.pzk");
   ASSERT_EQ(archive.size(), 512u);
   EXPECT_EQ(archive, LayOutArchive(described));
@@ -302,7 +305,8 @@ TEST(Compactor, LaysOutDataAtTheUnitThatTheAlignmentWordSelects) {
       {"word 255: unit 128, text fill", WorkedExample(255), 128, 384},
       {"word 80000000: unit 128, text fill", WorkedExample(0x80000000u), 128, 384},
       {"empty files in the middle and at the end",
-       {{0, 1, 0, 0}, {Named("a", 3), Named("empty", 0), Named("b", 2), Named("last", 0)}}, 128, 384},
+       {{0, 1, 0, 0}, {Named("a", 3), Named("empty", 0), Named("b", 2), Named("last", 0)}},
+       128, 384},
       {"only an empty file", {{0, 0, 0, 0}, {Named("empty", 0)}}, 2048, 2048},
       {"data ending on the unit, word 1",
        {{0, 1, 0, 0}, {Named("a", 128), Named("b", 256), Named("c", 1)}}, 128, 640},
@@ -341,7 +345,8 @@ TEST(Compactor, FillsAnArchiveWithoutEntriesUpToOneUnit) {
   RunTool(CompactorProgram(), {"text", "zero"}, dir.path);
   const std::string header = " DOR\x01\0\0\0"s;
   EXPECT_EQ(ReadFileBytes(dir.path + "/text.pzk"),
-            header + "\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x80\0\0\0"s + Repeat("PAD128", 16) + "PAD1");
+            header + "\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x80\0\0\0"s + Repeat("PAD128", 16) +
+                "PAD1");
   EXPECT_EQ(ReadFileBytes(dir.path + "/zero.pzk"),
             header + "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x08\0\0"s + std::string(2020, '\0'));
 }
@@ -349,13 +354,19 @@ TEST(Compactor, FillsAnArchiveWithoutEntriesUpToOneUnit) {
 TEST(Compactor, WritesTheArchiveBesideAFolderGivenWithATrailingSlash) {
   ScopedTempDir dir;
   WriteFolder(dir.path + "/sample", WorkedList(), WorkedFiles());
-  ToolRun run = RunTool(CompactorProgram(), {"sample/"}, dir.path);
-  EXPECT_EQ(run.output,
-            ExpectedConsole(kCompactorBanner,
-                            {Packed("sample/", "sample", {"title.bin", "Unknown00000001.bin"})}));
-  EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), LayOutArchive(WorkedExample()));
-  EXPECT_EQ(ListFolder(dir.path + "/sample"),
-            (std::vector<std::string>{"00_OrderList.txt", "Unknown00000001.bin", "title.bin"}));
+  for (const std::string& folder : {"sample"s, dir.path + "/sample"}) {
+    for (const std::string& argument : {folder, folder + "/", folder + "//"}) {
+      SCOPED_TRACE(argument);
+      std::remove((dir.path + "/sample.pzk").c_str());
+      ToolRun run = RunTool(CompactorProgram(), {argument}, dir.path);
+      EXPECT_EQ(run.output,
+                ExpectedConsole(kCompactorBanner,
+                                {Packed(argument, folder, {"title.bin", "Unknown00000001.bin"})}));
+      EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), LayOutArchive(WorkedExample()));
+      EXPECT_EQ(ListFolder(dir.path + "/sample"),
+                (std::vector<std::string>{"00_OrderList.txt", "Unknown00000001.bin", "title.bin"}));
+    }
+  }
 }
 
 TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
@@ -387,7 +398,8 @@ TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
 TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
   const std::string head = std::string(".pzk\r\n") + kOffsetComment;
   const std::string complete = head + kWorkedHeaderLines + kListComment;
-  const std::string incomplete = "    Error: \"00_OrderList.txt\" ends before its header is complete";
+  const std::string incomplete =
+      "    Error: \"00_OrderList.txt\" ends before its header is complete";
   const std::string entryLine =
       "    Error: An entry line in \"00_OrderList.txt\" lacks its type, creation type or file name";
   const std::string notCreated = "    Error: Could not create .pzk file";
@@ -482,7 +494,8 @@ TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
       {"a name that leads out through a subfolder", "2 0 sub/../../outside.bin \r\n", abc,
        "    Packing files...\n\n    > sample/a.bin\n    > sample/sub/../../outside.bin\n" +
            couldNotOpen},
-      {"a name with a '\\' parent step", "2 0 ..\\outside.bin \r\n", {{"a.bin", "aaa"}, {"..\\outside.bin", "x"}},
+      {"a name with a '\\' parent step", "2 0 ..\\outside.bin \r\n",
+       {{"a.bin", "aaa"}, {"..\\outside.bin", "x"}},
        "    Packing files...\n\n    > sample/a.bin\n    > sample/..\\outside.bin\n" + couldNotOpen},
       {"a name that is a folder", "2 0 sub \r\n", abc,
        "    Packing files...\n\n    > sample/a.bin\n    > sample/sub\n" + couldNotOpen},
