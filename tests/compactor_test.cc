@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive_builder.h"
+#include "extractor_texts.h"
 #include "run_tool.h"
 #include "test_files.h"
 
@@ -403,8 +404,7 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
   const std::string entryLine =
       "    Error: An entry line in \"00_OrderList.txt\" lacks its type, creation type or file name";
   const std::string notCreated = "    Error: Could not create .pzk file";
-  std::string marked = WorkedList();
-  marked.replace(0, 29, "ERROR, Extraction failed...\r\n");
+  const std::string marked = MarkFailed(WorkedList());
   const struct {
     const char* what;
     std::string list;
