@@ -1,0 +1,84 @@
+// Packing failures that a test can only bring about inside the process: a
+// byte buffer that cannot be allocated and a disk that takes no more bytes.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "byte_buffer.h"
+#include "compact_file.h"
+#include "path_buffer.h"
+#include "test_files.h"
+
+namespace {
+
+void* RefuseEverything(std::size_t) { return nullptr; }
+
+// A folder "sample" whose archive would take 384 bytes, beside an archive
+// that must survive.
+struct PackingScene {
+  ScopedTempDir dir;
+  char path[kPathBufferSize];
+
+  PackingScene() {
+    const std::string folder = dir.path + "/sample";
+    EXPECT_TRUE(MakeDirectory(folder));
+    EXPECT_TRUE(WriteFileBytes(folder + "/00_OrderList.txt",
+                               ".pzk\r\n4 1\r\n8 1\r\nC 0\r\n14 0\r\n"
+                               "10 0 title.bin \r\n20 0 more.bin \r\n"));
+    EXPECT_TRUE(WriteFileBytes(folder + "/title.bin", "Hello"));
+    EXPECT_TRUE(WriteFileBytes(folder + "/more.bin", "xyz"));
+    EXPECT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
+    std::memcpy(path, folder.c_str(), folder.size() + 1);
+  }
+
+  std::string Pack() {
+    testing::internal::CaptureStdout();
+    CompactFile(path);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  void ExpectArchiveUnchanged() {
+    EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), "the archive before");
+    EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"sample", "sample.pzk"}));
+  }
+};
+
+TEST(CompactFile, LeavesTheArchiveWhenTheBufferCannotBeAllocated) {
+  PackingScene scene;
+  SetBlockAllocator(RefuseEverything);
+  const std::string console = scene.Pack();
+  SetBlockAllocator(nullptr);
+
+  EXPECT_EQ(console,
+            "    Error: Not enough memory to pack the archive\n"
+            "    Packing stopped, the archive was left unchanged\n");
+  scene.ExpectArchiveUnchanged();
+}
+
+TEST(CompactFile, LeavesTheArchiveWhenTheDiskTakesNoMoreBytes) {
+  PackingScene scene;
+  // Files may not grow beyond 300 bytes: enough for the captured console,
+  // too little for the archive. The write then fails instead of the signal.
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 300;
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string console = scene.Pack();
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(console,
+            "    Packing files...\n\n"
+            "    > " + scene.dir.path + "/sample/title.bin\n" +
+            "    > " + scene.dir.path + "/sample/more.bin\n"
+            "    Error: Could not write .pzk file\n"
+            "    Packing stopped, the archive was left unchanged\n");
+  scene.ExpectArchiveUnchanged();
+}
+
+}  // namespace
