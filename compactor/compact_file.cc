@@ -15,11 +15,6 @@ namespace {
 
 constexpr char kFolderTooLong[] = "    Error: The folder path is too long";
 constexpr char kListNotOpened[] = "    Error: Could not open \"00_OrderList.txt\"";
-constexpr char kListIncomplete[] =
-    "    Error: \"00_OrderList.txt\" ends before its header is complete";
-constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long";
-constexpr char kArchivePathLeadsOut[] =
-    "    Error: The extension line of \"00_OrderList.txt\" leads to a parent folder";
 constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
 constexpr char kNotWritten[] = "    Error: Could not write .pzk file";
 constexpr char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged";
@@ -51,17 +46,13 @@ void CompactFile(char* path) {
     return;
   }
 
-  const char* failure = nullptr;
-  switch (ReadArchivePath(list, path, folderEnd)) {
-    case ListReadResult::kRead: break;
-    case ListReadResult::kIncomplete: failure = kListIncomplete; break;
-    case ListReadResult::kTooLong: failure = kArchivePathTooLong; break;
-    case ListReadResult::kLeadsOut: failure = kArchivePathLeadsOut; break;
-  }
   ArchiveOutput output;
-  if (failure == nullptr && !OpenArchiveOutput(path, &output)) failure = kNotCreated;
-  if (failure != nullptr) {
-    std::puts(failure);
+  bool ready = ReadArchivePath(list, path, folderEnd);
+  if (ready && !OpenArchiveOutput(path, &output)) {
+    std::puts(kNotCreated);
+    ready = false;
+  }
+  if (!ready) {
     std::fclose(list);
     return;
   }

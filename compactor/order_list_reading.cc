@@ -10,6 +10,9 @@ namespace {
 
 constexpr char kListIncomplete[] =
     "    Error: \"00_OrderList.txt\" ends before its header is complete";
+constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long";
+constexpr char kArchivePathLeadsOut[] =
+    "    Error: The extension line of \"00_OrderList.txt\" leads to a parent folder";
 constexpr char kListEndsInComment[] = "    Error: \"00_OrderList.txt\" ends inside a comment";
 constexpr char kOffsetOutside[] =
     "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header";
@@ -70,18 +73,28 @@ std::size_t MeasureStoredName(const char* fileName, std::size_t length) {
   return length;
 }
 
-ListReadResult ReadArchivePath(std::FILE* list, char* path, std::size_t folderEnd) {
+bool ReadArchivePath(std::FILE* list, char* path, std::size_t folderEnd) {
   std::size_t at = folderEnd;
+  const char* failure = nullptr;
   for (;;) {
     int byte = std::getc(list);
-    if (byte == EOF) return ListReadResult::kIncomplete;
+    if (byte == EOF) {
+      failure = kListIncomplete;
+      break;
+    }
     if (byte == '\r' || byte == '\n' || byte == kFieldSeparator || byte == '\0') break;
-    if (at >= kLongestPath) return ListReadResult::kTooLong;
+    if (at >= kLongestPath) {
+      failure = kArchivePathTooLong;
+      break;
+    }
     path[at++] = static_cast<char>(byte);
   }
   path[at] = '\0';
-  if (NameLeavesFolder(path + folderEnd, at - folderEnd)) return ListReadResult::kLeadsOut;
-  return ListReadResult::kRead;
+  if (failure == nullptr && NameLeavesFolder(path + folderEnd, at - folderEnd)) {
+    failure = kArchivePathLeadsOut;
+  }
+  if (failure != nullptr) std::puts(failure);
+  return failure == nullptr;
 }
 
 bool ReadOrderList(std::FILE* list, PackingPlan* plan) {

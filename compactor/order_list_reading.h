@@ -25,11 +25,10 @@ struct PackingPlan {
   int64_t nameBlockSize;   // stored names with their NULs
 };
 
-enum class ListReadResult { kRead, kIncomplete, kTooLong, kLeadsOut };
-
 // Reads the extension line into `path` at `folderEnd`, so that the path
-// names the archive to write.
-ListReadResult ReadArchivePath(std::FILE* list, char* path, std::size_t folderEnd);
+// names the archive to write. Prints the reason and returns false when the
+// line is incomplete, too long for the path or leads to a parent folder.
+bool ReadArchivePath(std::FILE* list, char* path, std::size_t folderEnd);
 
 // Reads the header pairs and every entry line into `plan`. Prints the
 // reason and returns false when the list cannot be packed.
