@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++ make cmake
   libgtest-dev
+  valgrind
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors and runs every test, then builds again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there.
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there,
+# and runs the programs on hostile inputs under valgrind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,3 +14,7 @@ ctest --preset ci -j "$jobs"
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+# The hostile inputs once more, every run of the programs under valgrind.
+PZK_TOOL_RUNNER="valgrind --error-exitcode=1 -q" \
+  ctest --preset ci -j "$jobs" -R 'Hostile|GivesUpLists|StopsAt|ReadsTheGrammar'
