@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "test_files.h"
 
 extern char** environ;
@@ -58,6 +60,9 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
   }
   posix_spawn_file_actions_destroy(&actions);
   run.output = ReadFileBytes(outputPath);
+  // The programs end with 0 whatever happened to their arguments; anything
+  // else is a crash, or an error that a runner such as valgrind found.
+  EXPECT_EQ(run.exitCode, 0) << program << " did not end normally";
   return run;
 }
 
