@@ -195,7 +195,8 @@ void ExtractEntries(const char* archive, int32_t length, char* path, std::size_t
 }  // namespace
 
 void ExtractFile(char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  // A folder opens as a stream on some systems and then reads as empty.
+  std::FILE* file = IsFolder(path) ? nullptr : std::fopen(path, "rb");
   if (file == nullptr) {
     std::puts(kCouldNotOpen);
     return;

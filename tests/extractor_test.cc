@@ -324,7 +324,10 @@ TEST(Extractor, GoesOnWithEveryArgumentInOrder) {
   ASSERT_TRUE(WriteFileBytes(dir.path + "/good.pzk", archive));
   ASSERT_TRUE(WriteFileBytes(dir.path + "/text.pzk", " DOr and more"));
 
-  ToolRun run = RunTool(ExtractorProgram(), {"missing.pzk", "", "text.pzk", "good.pzk"}, dir.path);
+  ASSERT_TRUE(MakeDirectory(dir.path + "/folder.pzk"));
+
+  ToolRun run = RunTool(ExtractorProgram(),
+                        {"missing.pzk", "", "folder.pzk", "text.pzk", "good.pzk"}, dir.path);
 
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output,
@@ -332,9 +335,10 @@ TEST(Extractor, GoesOnWithEveryArgumentInOrder) {
                 kExtractorBanner,
                 {EchoLine("missing.pzk") + "    Error: Could not open file\n",
                  EchoLine("") + "    Error: Could not open file\n",
+                 EchoLine("folder.pzk") + "    Error: Could not open file\n",
                  EchoLine("text.pzk") + "    Error: The file is not a valid .pzk ( DOR) file\n",
                  EchoLine("good.pzk") + kExtracting + "    > one.bin\n"}));
-  EXPECT_EQ(ListTree(dir.path), (std::vector<std::string>{"good/", "good/00_OrderList.txt",
+  EXPECT_EQ(ListTree(dir.path), (std::vector<std::string>{"folder.pzk/", "good/", "good/00_OrderList.txt",
                                                           "good/one.bin", "good.pzk", "text.pzk"}));
 }
 
