@@ -1,3 +1,5 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -7,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+// <windows.h> maps ReplaceFile to the system's own ReplaceFileA; the name
+// here is the tools' own procedure.
+#undef ReplaceFile
 #include "platform.h"
 
 void MakeFolder(const char* path) { (void)CreateDirectoryA(path, nullptr); }

@@ -24,7 +24,29 @@ std::string FromEnvironment(const char* name, const char* fallback) {
   return value && *value ? value : fallback;
 }
 
+// A Windows program's standard output is in text mode, as a console user
+// there expects: every line end reaches the file as CR LF. Turning each
+// CR LF back into LF undoes exactly that, so the expected texts stay the
+// same; a bare LF is marked so that the comparison shows it.
+std::string FromWindowsLineEnds(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      plain += '\n';
+      ++i;
+    } else if (text[i] == '\n') {
+      plain += "[LF without CR]\n";
+    } else {
+      plain += text[i];
+    }
+  }
+  return plain;
+}
+
 }  // namespace
+
+bool ToolsRunUnderRunner() { return !FromEnvironment("PZK_TOOL_RUNNER", "").empty(); }
 
 std::string ExtractorProgram() { return FromEnvironment("PZK_EXTRACTOR", PZK_BUILT_EXTRACTOR); }
 std::string CompactorProgram() { return FromEnvironment("PZK_COMPACTOR", PZK_BUILT_COMPACTOR); }
@@ -60,6 +82,7 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
   }
   posix_spawn_file_actions_destroy(&actions);
   run.output = ReadFileBytes(outputPath);
+  if (!runner.empty()) run.output = FromWindowsLineEnds(run.output);
   // The programs end with 0 whatever happened to their arguments; anything
   // else is a crash, or an error that a runner such as valgrind found.
   EXPECT_EQ(run.exitCode, 0) << program << " did not end normally";

@@ -19,6 +19,12 @@ struct ToolRun {
 std::string ExtractorProgram();
 std::string CompactorProgram();
 
+// True when PZK_TOOL_RUNNER is set: the programs under test are Windows
+// builds run under Wine. Its standard output's CR LF line ends are turned
+// back into LF by RunTool. A test of something that only a POSIX system
+// has (such as file modes) skips itself when this is true.
+bool ToolsRunUnderRunner();
+
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& workingFolder);
 

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and runs the end-to-end suite against
+# them under Wine, in a scratch Wine prefix. Works as root, without a display
+# and with no standard input.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+
+# The suite itself is a native program; it starts each .exe under Wine.
+cmake --preset ci
+cmake --build --preset ci -j "$jobs" --target end_to_end_tests
+
+prefix=$(mktemp -d)
+export WINEPREFIX="$prefix/wine"
+export WINEDEBUG=-all
+# No Mono or Gecko: their installers would ask for a window.
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+# Wine keeps its files in the prefix; HOME only has to exist.
+export HOME="${HOME:-$prefix}"
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+echo "Preparing a Wine prefix in $WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+# One server for the whole run, started before anything else: Wine's own
+# background processes then start once, here, with their output going
+# nowhere. Started later by a test, they would hold the test's output pipe
+# open and ctest would wait for them.
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot -i </dev/null >/dev/null 2>&1
+# A first run starts whatever services a program needs.
+wine "build-windows/extractor/extractor.exe" </dev/null >/dev/null 2>&1
+
+export PZK_TOOL_RUNNER=wine
+export PZK_EXTRACTOR="$PWD/build-windows/extractor/extractor.exe"
+export PZK_COMPACTOR="$PWD/build-windows/compactor/compactor.exe"
+ctest --preset ci -L end_to_end -j "$jobs" --timeout 120 </dev/null
