@@ -6,6 +6,8 @@ packages=(
   g++ make cmake
   libgtest-dev
   valgrind
+  # The Windows programs: cross compiler, and Wine to run their tests.
+  g++-mingw-w64-x86-64-win32 wine wine64
 )
 
 missing=()

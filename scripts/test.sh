@@ -18,3 +18,6 @@ ctest --preset sanitize -j "$jobs"
 # The hostile inputs once more, every run of the programs under valgrind.
 PZK_TOOL_RUNNER="valgrind --error-exitcode=1 -q" \
   ctest --preset ci -j "$jobs" -R 'Hostile|GivesUpLists|StopsAt|ReadsTheGrammar'
+
+# The Windows programs, run under Wine against the end-to-end tests.
+bash scripts/test-windows.sh
