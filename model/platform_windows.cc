@@ -31,6 +31,11 @@ std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t
   std::size_t baseLength = std::strlen(basePath);
   const std::size_t kSuffixLength = 10;  // ".tmp" and six hex digits
   if (baseLength + kSuffixLength + 1 > capacity) return nullptr;
+  // The replacement keeps the attributes of the file it replaces (a read-only
+  // one is never replaced); a new file gets the usual ones.
+  const DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD existing = GetFileAttributesA(basePath);
   unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
   for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 1103515245u + 12345u;
@@ -41,6 +46,10 @@ std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t
       if (stream == nullptr) {
         _close(descriptor);
         _unlink(createdPath);
+        return nullptr;
+      }
+      if (existing != INVALID_FILE_ATTRIBUTES && (existing & kKeptAttributes) != 0) {
+        (void)SetFileAttributesA(createdPath, existing & kKeptAttributes);
       }
       return stream;
     }
