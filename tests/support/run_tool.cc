@@ -46,10 +46,18 @@ std::string FromWindowsLineEnds(const std::string& text) {
 
 }  // namespace
 
-bool ToolsRunUnderRunner() { return !FromEnvironment("PZK_TOOL_RUNNER", "").empty(); }
-
 std::string ExtractorProgram() { return FromEnvironment("PZK_EXTRACTOR", PZK_BUILT_EXTRACTOR); }
 std::string CompactorProgram() { return FromEnvironment("PZK_COMPACTOR", PZK_BUILT_COMPACTOR); }
+
+bool IsWindowsProgram(const std::string& program) {
+  static const std::string kSuffix = ".exe";
+  return program.size() >= kSuffix.size() &&
+         program.compare(program.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+bool TestsWindowsPrograms() {
+  return IsWindowsProgram(ExtractorProgram()) || IsWindowsProgram(CompactorProgram());
+}
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& workingFolder) {
@@ -82,7 +90,7 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
   }
   posix_spawn_file_actions_destroy(&actions);
   run.output = ReadFileBytes(outputPath);
-  if (!runner.empty()) run.output = FromWindowsLineEnds(run.output);
+  if (IsWindowsProgram(program)) run.output = FromWindowsLineEnds(run.output);
   // The programs end with 0 whatever happened to their arguments; anything
   // else is a crash, or an error that a runner such as valgrind found.
   EXPECT_EQ(run.exitCode, 0) << program << " did not end normally";

@@ -19,11 +19,13 @@ struct ToolRun {
 std::string ExtractorProgram();
 std::string CompactorProgram();
 
-// True when PZK_TOOL_RUNNER is set: the programs under test are Windows
-// builds run under Wine. Its standard output's CR LF line ends are turned
-// back into LF by RunTool. A test of something that only a POSIX system
-// has (such as file modes) skips itself when this is true.
-bool ToolsRunUnderRunner();
+// A program whose name ends in ".exe" is a Windows build (run under Wine).
+// Its standard output is in text mode: RunTool turns its CR LF line ends
+// back into LF, so that the expected texts are the same for both systems.
+bool IsWindowsProgram(const std::string& program);
+// True when either program under test is a Windows build. A test of
+// something that only a POSIX system has skips itself then.
+bool TestsWindowsPrograms();
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& workingFolder);
