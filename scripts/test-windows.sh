@@ -4,6 +4,7 @@
 # and with no standard input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
 cmake --preset windows
