@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -568,6 +569,17 @@ TEST(Compactor, StopsAtFilesWhoseSizeCannotBePacked) {
   }
 }
 
+// Windows takes no control character in a file name and does not tell
+// names apart by case; for the Windows programs a name must pass this too.
+bool FitsWindowsFolder(const std::string& name, std::set<std::string>& foldedNames) {
+  std::string folded;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+    folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return foldedNames.insert(folded).second;
+}
+
 // A random archive in the tools' own layout, with the names, creation types
 // and sizes where layouts go wrong.
 BuiltArchive RandomArchive(std::mt19937& random, int depth) {
@@ -583,6 +595,8 @@ BuiltArchive RandomArchive(std::mt19937& random, int depth) {
   const uint32_t tableEnd = 28 + 16 * count;
   const std::string alphabet = "abcxyz019._-;~AZ\t\xE9";
   std::set<std::string> names;
+  const bool windows = TestsWindowsPrograms();
+  std::set<std::string> foldedNames;
   std::vector<std::size_t> justOutside;
   for (uint32_t i = 0; i < count; ++i) {
     BuiltEntry entry{static_cast<uint32_t>(random()), "", 0, ""};
@@ -592,7 +606,8 @@ BuiltArchive RandomArchive(std::mt19937& random, int depth) {
         for (uint32_t length = below(13); length > 0; --length) {
           entry.storedName.push_back(alphabet[below(static_cast<uint32_t>(alphabet.size()))]);
         }
-      } while (!names.insert(entry.storedName).second);
+      } while (!names.insert(entry.storedName).second ||
+               (windows && !FitsWindowsFolder(entry.storedName, foldedNames)));
     } else {
       switch (below(4)) {
         case 0: entry.creationType = 0x80000000u; break;
