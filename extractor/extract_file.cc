@@ -45,12 +45,10 @@ bool StartsWithMagic(std::FILE* file) {
   return true;
 }
 
-// Loads the whole file into the buffer and closes it. Prints the reason and
-// returns false when it cannot.
-bool LoadArchive(std::FILE* file, char*& archive, int32_t& length) {
+// Loads the whole file of `size` bytes into the buffer and closes it.
+// Prints the reason and returns false when it cannot.
+bool LoadArchive(std::FILE* file, int64_t size, char*& archive, int32_t& length) {
   const char* failure = nullptr;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
   if (size < 0) {
     failure = kCouldNotRead;
   } else if (size > INT32_MAX) {
@@ -208,7 +206,7 @@ void ExtractFile(char* path) {
   }
   char* archive = nullptr;
   int32_t length = 0;
-  if (!LoadArchive(file, archive, length)) return;
+  if (!LoadArchive(file, MeasureStream(file), archive, length)) return;
   if (length < kHeaderSize) {
     std::puts(kShortHeader);
     FreeBuffer(archive, length);

@@ -17,6 +17,10 @@ bool IsFolder(const char* path);
 // Length in bytes of the regular file at `path`, or -1 when there is none.
 int64_t MeasureFile(const char* path);
 
+// Length in bytes of the file open as `stream`, or -1 when it cannot be told.
+// Unlike a stream position, it is 64 bits wide on every system.
+int64_t MeasureStream(std::FILE* stream);
+
 // Creates and opens for writing, as bytes, a new file whose name is
 // `basePath` followed by a unique suffix, in the folder of `basePath`. Its
 // path goes to `createdPath` (`capacity` bytes). It gets the permissions of

@@ -23,6 +23,12 @@ int64_t MeasureFile(const char* path) {
   return static_cast<int64_t>(info.st_size);
 }
 
+int64_t MeasureStream(std::FILE* stream) {
+  struct stat info;
+  if (fstat(fileno(stream), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
 std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t capacity) {
   static const char kSuffix[] = ".XXXXXX";
   std::size_t baseLength = std::strlen(basePath);

@@ -27,6 +27,12 @@ int64_t MeasureFile(const char* path) {
   return static_cast<int64_t>(info.st_size);
 }
 
+int64_t MeasureStream(std::FILE* stream) {
+  struct _stat64 info;
+  if (_fstat64(_fileno(stream), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
 std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t capacity) {
   std::size_t baseLength = std::strlen(basePath);
   const std::size_t kSuffixLength = 10;  // ".tmp" and six hex digits

@@ -271,9 +271,6 @@ TEST(Extractor, ReportsAnOrderListThatCouldNotBeWritten) {
 }
 
 TEST(Extractor, RefusesAFileTooLongForAnArchive) {
-  if (TestsWindowsPrograms()) {
-    GTEST_SKIP() << "known fault: on Windows, long is 32 bits and ftell fails on a 2 GiB file";
-  }
   ScopedTempDir dir;
   const std::string path = dir.path + "/h.pzk";
   ASSERT_TRUE(WriteFileBytes(path, MakeHeader(0, 28)));
