@@ -25,10 +25,11 @@ const char* FileNameOf(const PackingPlan& plan, const ListedEntry& entry) {
   return plan.fileNames.data() + entry.nameStart;
 }
 
-// A ".." step would leave the folder, and a NUL would cut the path short,
-// so that another file than the listed one would be packed.
+// A ".." step or a device name would reach outside the folder, and a NUL
+// would cut the path short, so that another file than the listed one would
+// be packed.
 bool NamesAFileInTheFolder(const char* name, std::size_t length) {
-  return !NameLeavesFolder(name, length) && std::memchr(name, '\0', length) == nullptr;
+  return NameStaysInFolder(name, length) && std::memchr(name, '\0', length) == nullptr;
 }
 
 // Sizes every listed file before anything is copied, so that the archive

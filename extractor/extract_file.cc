@@ -173,7 +173,7 @@ void ExtractEntries(const char* archive, int32_t length, char* path, std::size_t
         failure = kDataPastEnd;
       } else if (!PlaceText(path, cut + 1, entryName, nameLength)) {
         failure = kPathTooLong;
-      } else if (NameLeavesFolder(entryName, nameLength)) {
+      } else if (!NameStaysInFolder(entryName, nameLength)) {
         failure = kEntryNotCreated;
       } else {
         // An empty entry's offset is bounded by nothing: form no pointer from it.

@@ -17,4 +17,13 @@ bool PlaceText(char* path, std::size_t at, const char* text, std::size_t length)
 // same on every system.
 bool NameLeavesFolder(const char* name, std::size_t length);
 
+// True when a step of the name is one that Windows takes for a device
+// whatever extension follows it ("NUL.bin", "com1.pzk", "Aux .txt"): a file
+// of that name would not be written to, or read from, the folder at all.
+bool NameIsWindowsDevice(const char* name, std::size_t length);
+
+// True when a file of this name, joined to a folder path, is a file inside
+// that folder: no parent step, and no name that the system reserves.
+bool NameStaysInFolder(const char* name, std::size_t length);
+
 #endif

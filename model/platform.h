@@ -28,6 +28,10 @@ int64_t MeasureStream(std::FILE* stream);
 // can be created.
 std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t capacity);
 
+// True when the system takes the file name for something other than a file
+// in its folder (on Windows: device names such as NUL or COM1).
+bool NameIsReserved(const char* name, std::size_t length);
+
 // Moves `source` over `target`, replacing an existing file in one step.
 bool ReplaceFile(const char* source, const char* target);
 

@@ -55,6 +55,8 @@ std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t
   return stream;
 }
 
+bool NameIsReserved(const char*, std::size_t) { return false; }
+
 bool ReplaceFile(const char* source, const char* target) {
   return std::rename(source, target) == 0;
 }

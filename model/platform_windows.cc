@@ -12,6 +12,7 @@
 // <windows.h> maps ReplaceFile to the system's own ReplaceFileA; the name
 // here is the tools' own procedure.
 #undef ReplaceFile
+#include "path_buffer.h"
 #include "platform.h"
 
 void MakeFolder(const char* path) { (void)CreateDirectoryA(path, nullptr); }
@@ -62,6 +63,10 @@ std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t
     if (errno != EEXIST) return nullptr;
   }
   return nullptr;
+}
+
+bool NameIsReserved(const char* name, std::size_t length) {
+  return NameIsWindowsDevice(name, length);
 }
 
 bool ReplaceFile(const char* source, const char* target) {

@@ -285,4 +285,30 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
   }
 }
 
+// Windows takes "NUL.bin" or "com1.bin" for a device whatever the folder:
+// the data would vanish or go to a port while the entry passed for
+// extracted. Elsewhere such names are plain files.
+TEST(ExtractorOnHostileArchives, RefusesDeviceNamesOnWindows) {
+  for (const std::string name : {"NUL", "com1", "Aux "}) {
+    SCOPED_TRACE(name);
+    ScopedTempDir dir;
+    const std::string archive = NamedEntry(name);
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/h.pzk", archive));
+
+    ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
+
+    const bool refused = TestsWindowsPrograms();
+    const std::string file = name + ".bin";
+    EXPECT_EQ(run.output,
+              ExpectedConsole(kExtractorBanner, {EchoLine("h.pzk") + kExtracting + "    > " + file +
+                                                 "\n" + (refused ? kNotCreated : "")}));
+    const std::vector<std::string> expected =
+        refused ? std::vector<std::string>{"00_OrderList.txt"}
+                : std::vector<std::string>{"00_OrderList.txt", file};
+    EXPECT_EQ(ListFolder(dir.path + "/h"), expected);
+    EXPECT_EQ(ReadFileBytes(dir.path + "/h/00_OrderList.txt").substr(0, 27),
+              refused ? "ERROR, Extraction failed..." : ".pzk\r\n; Offset - Value\r\n000");
+  }
+}
+
 }  // namespace

@@ -22,6 +22,22 @@ TEST(NameLeavesFolder, FindsEveryParentStep) {
   }
 }
 
+TEST(NameIsWindowsDevice, FindsDeviceNamesWhateverFollowsThem) {
+  const struct {
+    const char* name;
+    bool device;
+  } cases[] = {
+      {"NUL.bin", true},      {"nul.bin", true},     {"Aux .pzk", true},   {"CON", true},
+      {"com1.bin", true},     {"LPT9.a.b", true},    {"COM\xB9.bin", true}, {"conout$.bin", true},
+      {"sub/PRN.bin", true},  {"sub\\aux", true},    {"COM0.bin", false},  {"COM10.bin", false},
+      {"NULL.bin", false},    {"CONSOLE.bin", false}, {"xNUL.bin", false}, {"title.bin", false},
+      {"", false},            {"NU.bin", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NameIsWindowsDevice(c.name, std::strlen(c.name)), c.device) << c.name;
+  }
+}
+
 TEST(PlaceText, NeverWritesPastTheBuffer) {
   char path[kPathBufferSize + 1];
   path[kPathBufferSize] = 'G';  // guard byte just past the buffer
