@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Measures the extractor and the compactor side by side with GNU tar on the
+# same files, and with the cost of moving the bytes once (cp -r of the
+# unpacked folder, cat of its files into one file). Prints the medians,
+# their ratios and every side's peak memory as a table, the compactor's time
+# per byte at 200 and at 20,000 entries, and then the micro-benchmarks.
+#
+#   scripts/bench.sh                 full sets (about 4.5 GiB of scratch space)
+#   QUICK=1 scripts/bench.sh         smaller sets, for a first look
+#   RUNS=9 BENCH_DIR=/mnt/x scripts/bench.sh
+#
+# RUNS: timed runs per command (default 7, 3 when QUICK=1), after one
+# warm-up round; the commands take turns, one run each per round.
+# BENCH_DIR: where the scratch folder goes (default $TMPDIR or /tmp).
+# MICRO=0 skips the micro-benchmarks.
+set -euo pipefail
+export LC_ALL=C
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+# What the benchmark needs beyond the build: GNU time for the peak memory,
+# GNU tar and coreutils for the comparison, Google Benchmark for the micro
+# benchmarks.
+bash scripts/install-deps.sh
+missing=()
+for package in time tar coreutils libbenchmark-dev; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" >/dev/null
+build=$root/build-bench
+extractor=$build/extractor/extractor
+compactor=$build/compactor/compactor
+generator=$build/bench/make_bench_archive
+
+quick=${QUICK:-0}
+if [ "$quick" = 1 ]; then
+  runs=${RUNS:-3}
+  sets=("200 x 256 KiB:200:262144" "20000 x 1 KiB:20000:1024" "1 x 64 MiB:1:67108864")
+else
+  runs=${RUNS:-7}
+  sets=("2000 x 256 KiB:2000:262144" "20000 x 1 KiB:20000:1024" "1 x 1 GiB:1:1073741824")
+fi
+
+parent=${BENCH_DIR:-${TMPDIR:-/tmp}}
+mkdir -p "$parent"
+scratch=$(mktemp -d "$parent/pzk-bench.XXXXXX")
+trap 'cd / && rm -rf "$scratch"' EXIT
+# Each set needs its archive, the unpacked folder, a tar of it and one
+# output at a time: four times its size.
+largest=0
+for set in "${sets[@]}"; do
+  IFS=: read -r _ count size <<<"$set"
+  [ $((count * size)) -gt "$largest" ] && largest=$((count * size))
+done
+need_kib=$((largest * 9 / 2 / 1024 + 65536))
+free_kib=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
+if [ "$free_kib" -lt "$need_kib" ]; then
+  echo "Not enough room in $parent: $((need_kib / 1024)) MiB needed, $((free_kib / 1024)) MiB free" >&2
+  exit 1
+fi
+
+results=$scratch/results
+: >"$results"
+
+# Every run starts from the same state: no output of an earlier run is left
+# (a tool that overwrites pays for truncating), nothing is waiting to be
+# written back.
+clear_outputs() {
+  rm -rf a x c src.pzk t.tar w
+  mkdir x
+  sync
+}
+
+# measure SET LABEL OUTPUT COMMAND...: one timed run; wall time in seconds
+# and peak resident memory in KiB go to the results.
+measure() {
+  local set=$1 label=$2 output=$3
+  shift 3
+  clear_outputs
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f %M -o "$scratch/memory" "$@" </dev/null >"$output"
+  local end=$EPOCHREALTIME
+  echo "$set|$label|$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }')|$(cat "$scratch/memory")" \
+    >>"$results"
+}
+
+# make_set COUNT SIZE: the archive a.pzk, its unpacked folder src and src.tar.
+make_set() {
+  "$generator" a.pzk "$1" "$2"
+  cp a.pzk src.pzk
+  "$extractor" src.pzk </dev/null >/dev/null
+  rm src.pzk
+  "$compactor" src </dev/null >/dev/null
+  cmp -s src.pzk a.pzk || { echo "The packed archive differs from the generated one" >&2; exit 1; }
+  rm src.pzk
+  tar -cf src.tar src
+}
+
+echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)," \
+  "$(df -PT "$scratch" | awk 'NR == 2 { print $2 }') at $parent; $runs timed runs per command"
+for set in "${sets[@]}"; do
+  IFS=: read -r name count size <<<"$set"
+  dir=$scratch/set
+  mkdir -p "$dir"
+  cd "$dir"
+  echo "Set $name: generating..."
+  make_set "$count" "$size"
+  archive_size=$(stat -c %s a.pzk)
+  echo "$name|archive|$archive_size" >>"$scratch/sizes"
+  files=(src/e*.bin)
+  for round in $(seq 0 "$runs"); do
+    # Round 0 warms the caches and is not counted.
+    [ "$round" -eq 0 ] && tag=warm || tag=$name
+    measure "$tag" extractor /dev/null "$extractor" a.pzk
+    measure "$tag" "tar -xf" /dev/null tar -xf src.tar -C x
+    measure "$tag" "cp -r" /dev/null cp -r src c
+    measure "$tag" compactor /dev/null "$compactor" src
+    measure "$tag" "tar -cf" /dev/null tar -cf t.tar src
+    measure "$tag" cat w cat "${files[@]}"
+    # cp and cat copy inside the kernel (copy_file_range); dd with one block
+    # of the archive's size moves the bytes through one buffer in memory, as
+    # both tools do.
+    measure "$tag" dd /dev/null dd if=a.pzk of=w bs="$archive_size" count=1 iflag=fullblock status=none
+  done
+  cd "$scratch"
+  rm -rf "$dir"
+done
+
+# Scaling: the same 1 KiB entries, 200 of them and 20,000, packed in turns;
+# the start of the program alone (no argument) shows the fixed cost.
+echo "Scaling: generating..."
+for count in 200 20000; do
+  mkdir -p "$scratch/scale$count"
+  cd "$scratch/scale$count"
+  make_set "$count" 1024
+  rm -f src.tar
+  echo "scale $count|archive|$(stat -c %s a.pzk)" >>"$scratch/sizes"
+done
+for round in $(seq 0 "$runs"); do
+  for count in 200 20000; do
+    cd "$scratch/scale$count"
+    [ "$round" -eq 0 ] && tag=warm || tag="scale $count"
+    measure "$tag" compactor /dev/null "$compactor" src
+  done
+  [ "$round" -eq 0 ] && tag=warm || tag="start"
+  measure "$tag" compactor /dev/null "$compactor"
+done
+cd "$scratch"
+
+echo
+awk -F'|' -v runs="$runs" '
+  function median(key,    n, i, j, t, v) {
+    n = split(times[key], v, " ")
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) {
+      t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
+    }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  FILENAME ~ /sizes$/ { size[$1] = $3; next }
+  $1 == "warm" { next }
+  {
+    key = $1 "|" $2
+    times[key] = times[key] (times[key] == "" ? "" : " ") $3
+    if ($4 + 0 > peak[key] + 0) peak[key] = $4
+    if (!($1 in seen)) { seen[$1] = 1; order[++sets] = $1 }
+  }
+  function row(set, tool, other, target,    a, b, ratio, limit, ok, shown) {
+    a = median(set "|" tool); b = median(set "|" other); ratio = a / b
+    limit = size[set] / 1048576 + 16
+    if (target == "") {
+      ok = "-"; shown = "-"
+    } else {
+      ok = (ratio <= target && peak[set "|" tool] / 1024 <= limit) ? "yes" : "NO"
+      shown = sprintf("%.1f", target)
+    }
+    printf "| %-15s | %-9s | %-7s | %9.3f | %9.3f | %5.2f | %6s | %10.1f | %10.1f | %10.1f | %-3s |\n",
+      set, tool, other, a, b, ratio, shown, peak[set "|" tool] / 1024, peak[set "|" other] / 1024, limit, ok
+  }
+  END {
+    print "| set             | tool      | against | tool s    | other s   | ratio | target | tool MiB   | other MiB  | limit MiB  | met |"
+    print "|-----------------|-----------|---------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
+    for (i = 1; i <= sets; i++) {
+      s = order[i]
+      if (s ~ /^scale / || s == "start") continue
+      row(s, "extractor", "tar -xf", 1.0)
+      row(s, "extractor", "cp -r", 1.3)
+      row(s, "compactor", "tar -cf", 1.0)
+      row(s, "compactor", "cat", 1.3)
+      row(s, "extractor", "dd", "")
+      row(s, "compactor", "dd", "")
+    }
+    print ""
+    print "Times are medians of " runs " alternating runs, wall clock; MiB is the peak resident memory"
+    print "(GNU time %M, largest of the runs); limit is the archive size + 16 MiB. cp -r and cat copy"
+    print "inside the kernel; dd (one block of the archive size) reads and writes through one buffer."
+    print ""
+    start = median("start|compactor")
+    small = median("scale 200|compactor"); large = median("scale 20000|compactor")
+    ps = small / size["scale 200"] * 1e9; pl = large / size["scale 20000"] * 1e9
+    qs = (small - start) / size["scale 200"] * 1e9; ql = (large - start) / size["scale 20000"] * 1e9
+    printf "Scaling: compactor %.2f ns/byte at 200 entries (%.4f s), %.2f ns/byte at 20,000 entries (%.4f s), ratio %.2f (target 1.2)\n",
+      ps, small, pl, large, pl / ps
+    printf "         less the start of the program (%.4f s): %.2f and %.2f ns/byte, ratio %.2f\n",
+      start, qs, ql, ql / qs
+  }
+' "$scratch/sizes" "$results"
+
+if [ "${MICRO:-1}" != 0 ]; then
+  echo
+  "$build/bench/micro_benchmarks" --benchmark_min_time=0.2
+fi
