@@ -65,6 +65,9 @@ int64_t MeasureArchive(int64_t nameBlockEnd, const std::vector<int64_t>& sizes, 
 bool CopyFile(const char* path, char* destination, int64_t size) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return false;
+  // The bytes go straight into the archive buffer; a stream buffer would
+  // only add a copy and a status call per file.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   const std::size_t count = static_cast<std::size_t>(size);
   bool complete = std::fread(destination, 1, count, file) == count && std::fgetc(file) == EOF &&
                   std::ferror(file) == 0;

@@ -99,6 +99,9 @@ void WriteOrderListHead(std::FILE* list, const char* extension, std::size_t exte
 const char* WriteEntryFile(const char* path, const char* data, int32_t size) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return kEntryNotCreated;
+  // One write straight from the archive buffer; a stream buffer would only
+  // add a copy and a status call per file.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   std::size_t count = size > 0 ? static_cast<std::size_t>(size) : 0;
   bool written = std::fwrite(data, 1, count, file) == count;
   if (std::fclose(file) != 0) written = false;
