@@ -70,6 +70,7 @@ if [ "$free_kib" -lt "$need_kib" ]; then
 fi
 
 results=$scratch/results
+hugepages=GLIBC_TUNABLES=glibc.malloc.hugetlb=1
 : >"$results"
 
 # Every run starts from the same state: no output of an earlier run is left
@@ -131,13 +132,19 @@ for set in "${sets[@]}"; do
     # of the archive's size moves the bytes through one buffer in memory, as
     # both tools do.
     measure "$tag" dd /dev/null dd if=a.pzk of=w bs="$archive_size" count=1 iflag=fullblock status=none
+    # The same tools with their archive buffer in huge pages (glibc's malloc
+    # then asks for transparent huge pages), to show what the first touch of
+    # the buffer's pages costs.
+    measure "$tag" "extractor+thp" /dev/null env "$hugepages" "$extractor" a.pzk
+    measure "$tag" "compactor+thp" /dev/null env "$hugepages" "$compactor" src
   done
   cd "$scratch"
   rm -rf "$dir"
 done
 
-# Scaling: the same 1 KiB entries, 200 of them and 20,000, packed in turns;
-# the start of the program alone (no argument) shows the fixed cost.
+# Scaling: the same 1 KiB entries, 200 of them and 20,000, packed in turns
+# by the compactor and by tar -cf; each program's start with nothing to do
+# shows its fixed cost. Short runs, so twice as many rounds.
 echo "Scaling: generating..."
 for count in 200 20000; do
   mkdir -p "$scratch/scale$count"
@@ -146,19 +153,21 @@ for count in 200 20000; do
   rm -f src.tar
   echo "scale $count|archive|$(stat -c %s a.pzk)" >>"$scratch/sizes"
 done
-for round in $(seq 0 "$runs"); do
+for round in $(seq 0 $((2 * runs))); do
   for count in 200 20000; do
     cd "$scratch/scale$count"
     [ "$round" -eq 0 ] && tag=warm || tag="scale $count"
     measure "$tag" compactor /dev/null "$compactor" src
+    measure "$tag" "tar -cf" /dev/null tar -cf t.tar src
   done
   [ "$round" -eq 0 ] && tag=warm || tag="start"
   measure "$tag" compactor /dev/null "$compactor"
+  measure "$tag" "tar -cf" /dev/null tar -cf t.tar -T /dev/null
 done
 cd "$scratch"
 
 echo
-awk -F'|' -v runs="$runs" '
+awk -F'|' -v runs="$runs" -v hugepages="$hugepages" '
   function median(key,    n, i, j, t, v) {
     n = split(times[key], v, " ")
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) {
@@ -183,12 +192,22 @@ awk -F'|' -v runs="$runs" '
       ok = (ratio <= target && peak[set "|" tool] / 1024 <= limit) ? "yes" : "NO"
       shown = sprintf("%.1f", target)
     }
-    printf "| %-15s | %-9s | %-7s | %9.3f | %9.3f | %5.2f | %6s | %10.1f | %10.1f | %10.1f | %-3s |\n",
+    printf "| %-15s | %-13s | %-7s | %9.3f | %9.3f | %5.2f | %6s | %10.1f | %10.1f | %10.1f | %-3s |\n",
       set, tool, other, a, b, ratio, shown, peak[set "|" tool] / 1024, peak[set "|" other] / 1024, limit, ok
   }
+  function scaling(tool, title,    start, small, large, ps, pl, qs, ql) {
+    start = median("start|" tool)
+    small = median("scale 200|" tool); large = median("scale 20000|" tool)
+    ps = small / size["scale 200"] * 1e9; pl = large / size["scale 20000"] * 1e9
+    qs = (small - start) / size["scale 200"] * 1e9; ql = (large - start) / size["scale 20000"] * 1e9
+    printf "%s %.2f ns/byte at 200 entries (%.4f s), %.2f ns/byte at 20,000 entries (%.4f s), ratio %.2f%s\n",
+      title, ps, small, pl, large, pl / ps, tool == "compactor" ? " (target 1.2)" : ""
+    printf "%s less its fixed cost of %.4f s: %.2f and %.2f ns/byte, ratio %.2f\n",
+      "                  ", start, qs, ql, ql / qs
+  }
   END {
-    print "| set             | tool      | against | tool s    | other s   | ratio | target | tool MiB   | other MiB  | limit MiB  | met |"
-    print "|-----------------|-----------|---------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
+    print "| set             | tool          | against | tool s    | other s   | ratio | target | tool MiB   | other MiB  | limit MiB  | met |"
+    print "|-----------------|---------------|---------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
     for (i = 1; i <= sets; i++) {
       s = order[i]
       if (s ~ /^scale / || s == "start") continue
@@ -198,20 +217,18 @@ awk -F'|' -v runs="$runs" '
       row(s, "compactor", "cat", 1.3)
       row(s, "extractor", "dd", "")
       row(s, "compactor", "dd", "")
+      row(s, "extractor+thp", "tar -xf", "")
+      row(s, "compactor+thp", "tar -cf", "")
     }
     print ""
     print "Times are medians of " runs " alternating runs, wall clock; MiB is the peak resident memory"
     print "(GNU time %M, largest of the runs); limit is the archive size + 16 MiB. cp -r and cat copy"
-    print "inside the kernel; dd (one block of the archive size) reads and writes through one buffer."
+    print "inside the kernel; dd (one block of the archive size) reads and writes through one buffer;"
+    print "+thp: the tool with " hugepages ", its archive buffer in huge pages."
     print ""
-    start = median("start|compactor")
-    small = median("scale 200|compactor"); large = median("scale 20000|compactor")
-    ps = small / size["scale 200"] * 1e9; pl = large / size["scale 20000"] * 1e9
-    qs = (small - start) / size["scale 200"] * 1e9; ql = (large - start) / size["scale 20000"] * 1e9
-    printf "Scaling: compactor %.2f ns/byte at 200 entries (%.4f s), %.2f ns/byte at 20,000 entries (%.4f s), ratio %.2f (target 1.2)\n",
-      ps, small, pl, large, pl / ps
-    printf "         less the start of the program (%.4f s): %.2f and %.2f ns/byte, ratio %.2f\n",
-      start, qs, ql, ql / qs
+    scaling("compactor", "Scaling: compactor")
+    scaling("tar -cf", "         tar -cf  ")
+    print "(medians of " 2 * runs " alternating runs of 1 KiB entries; fixed cost: the program started with nothing to pack)"
   }
 ' "$scratch/sizes" "$results"
 
