@@ -217,6 +217,8 @@ awk -F'|' -v runs="$runs" -v hugepages="$hugepages" '
       row(s, "compactor", "cat", 1.3)
       row(s, "extractor", "dd", "")
       row(s, "compactor", "dd", "")
+      row(s, "dd", "tar -xf", "")
+      row(s, "dd", "tar -cf", "")
       row(s, "extractor+thp", "tar -xf", "")
       row(s, "compactor+thp", "tar -cf", "")
     }
