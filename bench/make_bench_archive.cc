@@ -50,9 +50,7 @@ int main(int argc, char** argv) {
   }
   const std::string bytes = LayOutArchive(archive);
   archive.entries.clear();
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-      std::fclose(out) != 0) {
+  if (!WriteArchiveFile(argv[1], bytes)) {
     std::fprintf(stderr, "make_bench_archive: could not write %s\n", argv[1]);
     return 1;
   }

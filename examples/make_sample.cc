@@ -21,9 +21,7 @@ int main(int argc, char** argv) {
                        {0x13, "", 0x80000000u, std::string("\x00\x01\x02\x03", 4)},
                        {0x14, "empty", 0, ""}}};
   const std::string bytes = LayOutArchive(sample);
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-      std::fclose(out) != 0) {
+  if (!WriteArchiveFile(argv[1], bytes)) {
     std::fprintf(stderr, "make_sample: could not write %s\n", argv[1]);
     return 1;
   }

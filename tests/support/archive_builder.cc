@@ -1,5 +1,7 @@
 #include "archive_builder.h"
 
+#include <cstdio>
+
 namespace {
 
 std::size_t Align(std::size_t position, std::size_t unit) {
@@ -83,4 +85,11 @@ std::string LayOutArchive(const BuiltArchive& archive) {
     PutWord(bytes, record + 12, nameWords[i]);
   }
   return bytes;
+}
+
+bool WriteArchiveFile(const char* path, const std::string& bytes) {
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) return false;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
 }

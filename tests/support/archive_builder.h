@@ -22,6 +22,9 @@ struct BuiltArchive {
 // The archive in the layout the compactor writes.
 std::string LayOutArchive(const BuiltArchive& archive);
 
+// Writes `bytes` as the file `path`; false when any step fails.
+bool WriteArchiveFile(const char* path, const std::string& bytes);
+
 // Raw pieces for hand-made (and hostile) archives.
 void PutWord(std::string& bytes, std::size_t offset, uint32_t value);
 uint32_t GetWord(const std::string& bytes, std::size_t offset);
