@@ -8,6 +8,8 @@ packages=(
   valgrind
   # The Windows programs: cross compiler, and Wine to run their tests.
   g++-mingw-w64-x86-64-win32 wine wine64
+  # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
+  clang libclang-rt-14-dev
 )
 
 missing=()

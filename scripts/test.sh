@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors and runs every test, then builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there,
-# and runs the programs on hostile inputs under valgrind.
+# runs the programs on hostile inputs under valgrind, and finally runs the
+# fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,3 +22,6 @@ PZK_TOOL_RUNNER="valgrind --error-exitcode=1 -q" \
 
 # The Windows programs, run under Wine against the end-to-end tests.
 bash scripts/test-windows.sh
+
+# Each fuzz target for about a minute on top of the test suites.
+bash scripts/fuzz.sh 60

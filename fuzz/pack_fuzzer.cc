@@ -1,0 +1,146 @@
+// Arbitrary bytes as the order list of a small fixed folder for
+// CompactFile. After every input: a packing that reports a failure changed
+// nothing at all, the old archive included, and left no temporary file; a
+// packing that succeeded changed exactly one file, its target, which holds
+// a complete archive; nothing beside the folder and its archive was
+// touched either way.
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive_layout.h"
+#include "compact_file.h"
+#include "order_list_format.h"
+#include "pack_folder.h"
+#include "path_buffer.h"
+#include "scratch_tree.h"
+
+namespace {
+
+const char kSentinelName[] = "sentinel.txt";
+const char kSentinelBytes[] = "Nothing that an order list says may reach this file.\n";
+const char kFolderName[] = "d";
+const char kArchiveName[] = "d.pzk";
+
+// base/console.txt, base/parent/{sentinel.txt, d.pzk, d/{files..., 00_OrderList.txt}}
+struct Scene {
+  std::string parent;
+  std::string folder;
+  std::map<std::string, std::string> parentFiles;  // as they must stay
+  std::map<std::string, std::string> folderFiles;  // order list excluded
+};
+
+const Scene& GetScene() {
+  static const Scene scene = [] {
+    Scene made;
+    const std::string base = MakeBaseFolder("pzk-fuzz-pack");
+    CaptureConsole(base + "/console.txt");
+    made.parent = base + "/parent";
+    made.folder = made.parent + "/" + kFolderName;
+    if (mkdir(made.parent.c_str(), 0777) != 0 || mkdir(made.folder.c_str(), 0777) != 0) {
+      Fail("cannot create the scratch folders", made.folder);
+    }
+    made.parentFiles[kSentinelName] = kSentinelBytes;
+    made.parentFiles[kArchiveName] = OldArchiveBytes();
+    for (const auto& file : made.parentFiles) WriteBytes(made.parent + "/" + file.first, file.second);
+    for (const FolderFile& file : PackFolderFiles()) {
+      made.folderFiles[file.name] = file.bytes;
+      WriteBytes(made.folder + "/" + file.name, file.bytes);
+    }
+    return made;
+  }();
+  return scene;
+}
+
+// A changed or new item: its path and whether it is a plain file now.
+struct Change {
+  std::string path;
+  bool isFile;
+};
+
+void Compare(const std::string& folder, const std::map<std::string, std::string>& expected,
+             const std::map<std::string, std::string>& found, const std::string& skip,
+             std::vector<Change>* changes) {
+  for (const auto& item : found) {
+    if (item.first == skip) continue;
+    auto want = expected.find(item.first);
+    if (want == expected.end() || want->second != item.second || IsFolderPath(folder + "/" + item.first)) {
+      changes->push_back({folder + "/" + item.first, !IsFolderPath(folder + "/" + item.first)});
+    }
+  }
+  for (const auto& item : expected) {
+    if (found.count(item.first) == 0) changes->push_back({folder + "/" + item.first, false});
+  }
+}
+
+bool IsCompleteArchive(const std::string& bytes) {
+  if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) return false;
+  const int32_t unit = ChooseAlignmentUnit(LoadWord(bytes.data() + kAlignmentWordOffset));
+  return LoadWord(bytes.data() + kArchiveSizeOffset) == bytes.size() && bytes.size() % unit == 0;
+}
+
+// Puts every file of the scene back as it was.
+void Restore(const Scene& scene, const std::vector<Change>& changes) {
+  for (const Change& change : changes) RemoveTree(change.path);
+  for (const auto& file : scene.parentFiles) {
+    if (!IsFolderPath(scene.parent + "/" + file.first)) {
+      bool exists = false;
+      if (ReadBytes(scene.parent + "/" + file.first, &exists) != file.second || !exists) {
+        WriteBytes(scene.parent + "/" + file.first, file.second);
+      }
+    }
+  }
+  if (!IsFolderPath(scene.folder) && mkdir(scene.folder.c_str(), 0777) != 0) {
+    Fail("cannot restore the folder");
+  }
+  for (const auto& file : scene.folderFiles) {
+    bool exists = false;
+    if (ReadBytes(scene.folder + "/" + file.first, &exists) != file.second || !exists) {
+      WriteBytes(scene.folder + "/" + file.first, file.second);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const Scene& scene = GetScene();
+  const std::string list(reinterpret_cast<const char*>(data), size);
+  const std::string listPath = scene.folder + "/" + kOrderListName;
+  WriteBytes(listPath, list);
+
+  ClearConsole();
+  char path[kPathBufferSize];
+  if (!PlaceText(path, 0, scene.folder.c_str(), scene.folder.size())) Fail("scratch path too long");
+  CompactFile(path);
+  const std::string console = TakeConsole();
+  const bool failed =
+      HasLineStartingWith(console, "    Error: ") || HasLineStartingWith(console, "      Error: ");
+
+  bool onlyFiles = true;
+  std::map<std::string, std::string> folderExpected = scene.folderFiles;
+  folderExpected[kOrderListName] = list;
+  std::vector<Change> changes;
+  std::map<std::string, std::string> parentFound = SnapshotFolder(scene.parent, &onlyFiles);
+  Compare(scene.parent, scene.parentFiles, parentFound, kFolderName, &changes);
+  if (!IsFolderPath(scene.folder)) Fail("the folder is gone");
+  Compare(scene.folder, folderExpected, SnapshotFolder(scene.folder, &onlyFiles), "", &changes);
+  if (!onlyFiles && changes.empty()) Fail("a folder item changed its kind");
+
+  std::string report = console;
+  for (const Change& change : changes) report += "changed: " + change.path + "\n";
+  if (parentFound[kSentinelName] != kSentinelBytes) Fail("the sentinel file changed", report);
+  if (failed && !changes.empty()) Fail("a failed packing changed files", report);
+  if (!failed) {
+    if (changes.size() > 1) Fail("packing changed more than its target", report);
+    if (changes.size() == 1 && (!changes[0].isFile || !IsCompleteArchive(ReadBytes(changes[0].path)))) {
+      Fail("the packed archive is not complete", report);
+    }
+  }
+  Restore(scene, changes);
+  return 0;
+}

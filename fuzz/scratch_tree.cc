@@ -1,0 +1,131 @@
+#include "scratch_tree.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::vector<std::string>& BaseFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+void RemoveBaseFolders() {
+  for (const std::string& folder : BaseFolders()) RemoveTree(folder);
+}
+
+std::FILE* g_console = nullptr;
+
+}  // namespace
+
+std::string MakeBaseFolder(const char* tag) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + tag + "-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) Fail("cannot create the scratch tree", pattern);
+  if (BaseFolders().empty()) std::atexit(RemoveBaseFolders);
+  BaseFolders().push_back(pattern);
+  return pattern;
+}
+
+void RemoveTree(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    for (const std::string& name : ListNames(path)) RemoveTree(path + "/" + name);
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) Fail("cannot write a scratch file", path);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  if (std::fclose(file) != 0) Fail("cannot write a scratch file", path);
+}
+
+std::string ReadBytes(const std::string& path, bool* exists) {
+  std::string bytes;
+  struct stat info;
+  std::FILE* file = nullptr;
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) file = std::fopen(path.c_str(), "rb");
+  if (exists) *exists = file != nullptr;
+  if (file == nullptr) return bytes;
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+  std::fclose(file);
+  return bytes;
+}
+
+bool IsFolderPath(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> ListNames(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* folder = opendir(path.c_str());
+  if (folder == nullptr) return names;
+  while (dirent* item = readdir(folder)) {
+    std::string name = item->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::map<std::string, std::string> SnapshotFolder(const std::string& path, bool* onlyFiles) {
+  std::map<std::string, std::string> files;
+  *onlyFiles = true;
+  for (const std::string& name : ListNames(path)) {
+    struct stat info;
+    const std::string item = path + "/" + name;
+    if (lstat(item.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      *onlyFiles = false;
+      files[name] = "";
+      continue;
+    }
+    files[name] = ReadBytes(item);
+  }
+  return files;
+}
+
+void CaptureConsole(const std::string& path) {
+  g_console = std::freopen(path.c_str(), "w+b", stdout);
+  if (g_console == nullptr) Fail("cannot capture standard output", path);
+}
+
+void ClearConsole() {
+  std::fflush(g_console);
+  if (ftruncate(fileno(g_console), 0) != 0) Fail("cannot clear the console capture");
+  std::rewind(g_console);
+}
+
+std::string TakeConsole() {
+  std::fflush(g_console);
+  std::string text;
+  const off_t end = lseek(fileno(g_console), 0, SEEK_CUR);
+  text.resize(static_cast<std::size_t>(end));
+  if (end > 0 && pread(fileno(g_console), &text[0], text.size(), 0) != end) {
+    Fail("cannot read the console capture");
+  }
+  return text;
+}
+
+bool HasLineStartingWith(const std::string& console, const std::string& prefix) {
+  if (console.compare(0, prefix.size(), prefix) == 0) return true;
+  return console.find("\n" + prefix) != std::string::npos;
+}
+
+void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "FUZZ CHECK FAILED: %s\n%s\n", what, detail.c_str());
+  std::abort();
+}
