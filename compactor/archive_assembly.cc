@@ -62,9 +62,11 @@ int64_t MeasureArchive(int64_t nameBlockEnd, const std::vector<int64_t>& sizes, 
   return position;
 }
 
-bool CopyFile(const char* path, char* destination, int64_t size) {
+// Returns the failure text, or nullptr. A file that can be measured but not
+// opened (no read permission) is reported like a missing one.
+const char* CopyFile(const char* path, char* destination, int64_t size) {
   std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) return kCouldNotOpen;
   // The bytes go straight into the archive buffer; a stream buffer would
   // only add a copy and a status call per file.
   std::setvbuf(file, nullptr, _IONBF, 0);
@@ -72,7 +74,7 @@ bool CopyFile(const char* path, char* destination, int64_t size) {
   bool complete = std::fread(destination, 1, count, file) == count && std::fgetc(file) == EOF &&
                   std::ferror(file) == 0;
   std::fclose(file);
-  return complete;
+  return complete ? nullptr : kCouldNotRead;
 }
 
 }  // namespace
@@ -128,8 +130,8 @@ bool AssembleArchive(const PackingPlan& plan, char* path, std::size_t folderEnd,
       std::puts(kCouldNotOpen);
       return false;
     }
-    if (!CopyFile(path, archive + dataEnd, size)) {
-      std::puts(kCouldNotRead);
+    if (const char* failure = CopyFile(path, archive + dataEnd, size)) {
+      std::puts(failure);
       return false;
     }
     dataEnd += static_cast<int32_t>(size);
