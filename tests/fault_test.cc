@@ -1,0 +1,432 @@
+// The machine failing under the tools: a full disk, a packing killed
+// half-way, files and folders that cannot be read or written, a target
+// that is a folder. Cases that need root (to mount a file system or to run
+// the tools as another user) skip without it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive_builder.h"
+#include "run_tool.h"
+#include "test_files.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+const char kHeaderLines[] =
+    "; Offset - Value\r\n"
+    "00000004 00000001 \r\n"
+    "00000008 00000001 \r\n"
+    "0000000C 00000000 \r\n"
+    "00000014 00000000 \r\n"
+    "; List (Type - Creation type (0 = From archieve | Non-0 = Created) - Filename)\r\n";
+
+// A tmpfs mounted for the life of the object; `error` is empty when it is.
+struct ScopedMount {
+  ScopedMount(const std::string& at, const std::string& options, bool wanted = true) : path(at) {
+    if (!wanted) {
+      error = "not wanted";
+    } else if (geteuid() != 0) {
+      error = "needs root to mount a file system";
+    } else if (mkdir(at.c_str(), 0777) != 0 && !IsFolderPath(at)) {
+      error = "cannot create the mount point";
+    } else if (mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      error = "cannot mount a tmpfs here";
+    } else {
+      mounted = true;
+    }
+  }
+  ~ScopedMount() {
+    if (mounted) umount2(path.c_str(), MNT_DETACH);
+  }
+  ScopedMount(const ScopedMount&) = delete;
+  ScopedMount& operator=(const ScopedMount&) = delete;
+  bool MakeReadOnly() {
+    return mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  static bool IsFolderPath(const std::string& at) {
+    struct stat info;
+    return stat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+  std::string path;
+  std::string error;
+  bool mounted = false;
+};
+
+// Empty when the tools can be run as the unprivileged user nobody.
+std::string CheckNobodyAvailable() {
+  if (geteuid() != 0) return "needs root to run the tools as another user";
+  ScopedTempDir dir;
+  if (RunTool("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "true"}, dir.path)
+          .exitCode != 0) {
+    return "setpriv cannot run a program as nobody";
+  }
+  return "";
+}
+
+// Runs `program` as nobody when `asNobody` is set, else as the caller.
+ToolRun RunAs(bool asNobody, const std::string& program, const std::string& argument,
+              const std::string& workingFolder) {
+  if (!asNobody) return RunTool(program, {argument}, workingFolder);
+  return RunTool("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", program, argument},
+                 workingFolder);
+}
+
+std::string OrderList(const std::vector<std::string>& fileNames) {
+  std::string list = std::string(".pzk\r\n") + kHeaderLines;
+  for (std::size_t i = 0; i < fileNames.size(); ++i) {
+    char type[24];
+    std::snprintf(type, sizeof type, "%08zX", i);
+    list += std::string(type) + " 0 " + fileNames[i] + " \r\n";
+  }
+  return list;
+}
+
+std::string PackingBlock(const std::string& folder, const std::vector<std::string>& fileNames,
+                         const std::string& failure) {
+  std::string block = "\n -> " + folder + "\n    Packing files...\n\n";
+  for (const std::string& name : fileNames) block += "    > " + folder + "/" + name + "\n";
+  return block + failure + "    Packing stopped, the archive was left unchanged\n";
+}
+
+// --- A full disk --------------------------------------------------------
+
+TEST(FullDisk, ExtractionStopsAtTheFirstEntryThatDoesNotFit) {
+  ScopedTempDir dir;
+  // Six entries of 64 KiB into 300 KiB: the fifth one no longer fits.
+  BuiltArchive built{{1, 1, 0, 0}, {}};
+  for (int i = 0; i < 6; ++i) {
+    built.entries.push_back({static_cast<uint32_t>(i), "e" + std::to_string(i), 0,
+                             std::string(65536, static_cast<char>('A' + i))});
+  }
+  const std::string archive = LayOutArchive(built);
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/x.pzk", archive));
+  ScopedMount disk(dir.path + "/x", "size=300k");
+  if (!disk.mounted) GTEST_SKIP() << disk.error;
+
+  ToolRun run = RunTool(ExtractorProgram(), {"x.pzk"}, dir.path);
+
+  EXPECT_EQ(run.output,
+            ExpectedConsole(kExtractorBanner,
+                            {"\n -> x.pzk\n    Extracting:\n\n"
+                             "    > e0.bin\n    > e1.bin\n    > e2.bin\n    > e3.bin\n    > e4.bin\n"
+                             "      Error: Could not write the file, Halting process...\n"}));
+  EXPECT_EQ(ListFolder(dir.path + "/x"),
+            (std::vector<std::string>{"00_OrderList.txt", "e0.bin", "e1.bin", "e2.bin", "e3.bin"}));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ReadFileBytes(dir.path + "/x/e" + std::to_string(i) + ".bin"), built.entries[i].data);
+  }
+  // The marker over the start, the failed entry's line without its end.
+  std::string list = OrderList({"e0.bin", "e1.bin", "e2.bin", "e3.bin"}) + "00000004 0 e4.bin ";
+  list.replace(0, 29, "ERROR, Extraction failed...\r\n");
+  EXPECT_EQ(ReadFileBytes(dir.path + "/x/00_OrderList.txt"), list);
+  EXPECT_EQ(ReadFileBytes(dir.path + "/x.pzk"), archive);
+}
+
+TEST(FullDisk, PackingThatDoesNotFitKeepsTheOldArchive) {
+  ScopedTempDir dir;
+  ScopedMount disk(dir.path + "/m", "size=300k");
+  if (!disk.mounted) GTEST_SKIP() << disk.error;
+  const std::string& root = disk.path;
+  const std::string old = LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "f1", 0, std::string(10000, 'o')}}});
+  ASSERT_TRUE(WriteFileBytes(root + "/d.pzk", old));
+  ASSERT_TRUE(MakeDirectory(root + "/d"));
+  // 200 KiB of files beside 10 KiB of archive: the new archive cannot be
+  // written in the room that is left.
+  ASSERT_TRUE(WriteFileBytes(root + "/d/f1.bin", std::string(100000, 'a')));
+  ASSERT_TRUE(WriteFileBytes(root + "/d/f2.bin", std::string(100000, 'b')));
+  ASSERT_TRUE(WriteFileBytes(root + "/d/00_OrderList.txt", OrderList({"f1.bin", "f2.bin"})));
+
+  ToolRun run = RunTool(CompactorProgram(), {"d"}, root);
+
+  EXPECT_EQ(run.output,
+            ExpectedConsole(kCompactorBanner,
+                            {PackingBlock("d", {"f1.bin", "f2.bin"},
+                                          "    Error: Could not write .pzk file\n")}));
+  EXPECT_EQ(ReadFileBytes(root + "/d.pzk"), old);
+  EXPECT_EQ(ListFolder(root), (std::vector<std::string>{"d", "d.pzk"}));
+}
+
+// --- A packing killed at random moments ---------------------------------
+
+// The file's bytes when it has `size` bytes; empty otherwise. Spares reading
+// a large archive that cannot match.
+std::string ReadIfSized(const std::string& path, std::size_t size) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || static_cast<std::size_t>(info.st_size) != size) return "";
+  std::string bytes(size, '\0');
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "";
+  const std::size_t got = std::fread(&bytes[0], 1, size, file);
+  std::fclose(file);
+  return got == size ? bytes : "";
+}
+
+pid_t StartQuietly(const std::string& program, const std::string& argument,
+                   const std::string& workingFolder) {
+  std::vector<std::string> words{program, argument};
+  std::vector<char*> argv{&words[0][0], &words[1][0], nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  pid_t child = -1;
+  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+TEST(InterruptedPacking, TheTargetIsAlwaysTheOldOrTheCompleteNewArchive) {
+  ScopedTempDir dir;
+  // 64 MiB in 16 files, packed over a small old archive of the same name.
+  BuiltArchive built{{1, 1, 0, 0}, {}};
+  std::vector<std::string> names;
+  std::mt19937 random(20261222);
+  ASSERT_TRUE(MakeDirectory(dir.path + "/d"));
+  for (int i = 0; i < 16; ++i) {
+    std::string data(4 << 20, '\0');
+    for (char& byte : data) byte = static_cast<char>(random());
+    names.push_back("part" + std::to_string(i) + ".bin");
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/d/" + names.back(), data));
+    built.entries.push_back({static_cast<uint32_t>(i), "part" + std::to_string(i), 0, std::move(data)});
+  }
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/d/00_OrderList.txt", OrderList(names)));
+  const std::string fresh = LayOutArchive(built);
+  built.entries.clear();
+  const std::string old = LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "part0", 0, "old"}}});
+  const std::string target = dir.path + "/d.pzk";
+
+  // One run to the end gives the new archive and the time a packing takes.
+  ASSERT_TRUE(WriteFileBytes(target, old));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunTool(CompactorProgram(), {"d"}, dir.path).exitCode, 0);
+  const auto full = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  ASSERT_TRUE(ReadIfSized(target, fresh.size()) == fresh) << "an uninterrupted packing gives the new archive";
+
+  const int kRuns = 40;
+  int keptOld = 0, becameNew = 0, leftovers = 0;
+  std::uniform_int_distribution<long> moment(0, full.count() * 6 / 5);
+  for (int run = 0; run < kRuns; ++run) {
+    ASSERT_TRUE(WriteFileBytes(target, old));
+    const pid_t child = StartQuietly(CompactorProgram(), "d", dir.path);
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    if (ReadIfSized(target, old.size()) == old) {
+      ++keptOld;
+    } else if (ReadIfSized(target, fresh.size()) == fresh) {
+      ++becameNew;
+    } else {
+      ADD_FAILURE() << "run " << run << ": the target is neither the old nor the new archive";
+    }
+    // A kill before the rename may leave the temporary file; it is never
+    // the target, and it is cleared for the next run.
+    for (const std::string& name : ListFolder(dir.path)) {
+      if (name != "d" && name != "d.pzk") {
+        ++leftovers;
+        unlink((dir.path + "/" + name).c_str());
+      }
+    }
+  }
+  EXPECT_EQ(keptOld + becameNew, kRuns);
+  std::printf("%d killed packings: %d kept the old archive, %d the new one; %d left a temporary file\n",
+              kRuns, keptOld, becameNew, leftovers);
+  RecordProperty("kept_old", keptOld);
+  RecordProperty("became_new", becameNew);
+  RecordProperty("temporary_files_left", leftovers);
+}
+
+// --- Files and folders that cannot be used ------------------------------
+
+enum class Needs { kNothing, kMount, kNobody };
+
+struct PackingFault {
+  const char* name;
+  Needs needs;
+  // Spoils the prepared scene in folder `m`: d/ with f1.bin, f2.bin and its
+  // order list, beside the old archive d.pzk.
+  void (*spoil)(const std::string& m);
+  const char* console;  // the folder's block after the echo line
+};
+
+const std::string kFirst = "first file";
+const std::string kSecond = "second file";
+
+const char kUnopenedFile[] =
+    "    Packing files...\n\n    > d/f1.bin\n    > d/f2.bin\n"
+    "      Error: Could not open file\n"
+    "    Packing stopped, the archive was left unchanged\n";
+const char kNotCreated[] = "    Error: Could not create .pzk file\n";
+
+const PackingFault kPackingFaults[] = {
+    {"UnreadableEntryFile", Needs::kNobody,
+     [](const std::string& m) { chmod((m + "/d/f2.bin").c_str(), 0); }, kUnopenedFile},
+    {"EntryFileIsAFolder", Needs::kNothing,
+     [](const std::string& m) {
+       unlink((m + "/d/f2.bin").c_str());
+       mkdir((m + "/d/f2.bin").c_str(), 0777);
+     },
+     kUnopenedFile},
+    {"ReadOnlyFileSystem", Needs::kMount, [](const std::string&) {}, kNotCreated},
+    {"FolderNotWritable", Needs::kNobody,
+     [](const std::string& m) {
+       chmod((m + "/d.pzk").c_str(), 0666);
+       chmod(m.c_str(), 0555);
+     },
+     kNotCreated},
+    {"ArchiveNotWritable", Needs::kNobody,
+     [](const std::string& m) { chmod((m + "/d.pzk").c_str(), 0444); }, kNotCreated},
+    {"TargetIsAFolder", Needs::kNothing,
+     [](const std::string& m) {
+       unlink((m + "/d.pzk").c_str());
+       mkdir((m + "/d.pzk").c_str(), 0777);
+     },
+     kNotCreated},
+};
+
+void PrintTo(const PackingFault& fault, std::ostream* out) { *out << fault.name; }
+
+class PackingFaults : public testing::TestWithParam<PackingFault> {};
+
+TEST_P(PackingFaults, ReportTheFaultAndChangeNothing) {
+  const PackingFault& fault = GetParam();
+  ScopedTempDir dir;
+  chmod(dir.path.c_str(), 0755);
+  const std::string m = dir.path + "/m";
+  ScopedMount disk(m, "size=1m", fault.needs == Needs::kMount);
+  if (fault.needs == Needs::kMount && !disk.mounted) GTEST_SKIP() << disk.error;
+  if (fault.needs == Needs::kNobody) {
+    const std::string why = CheckNobodyAvailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+  if (!disk.mounted) {
+    ASSERT_TRUE(MakeDirectory(m));
+  }
+  chmod(m.c_str(), 0777);
+  const std::string old = LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "f1", 0, "old"}}});
+  ASSERT_TRUE(WriteFileBytes(m + "/d.pzk", old));
+  ASSERT_TRUE(MakeDirectory(m + "/d"));
+  ASSERT_TRUE(WriteFileBytes(m + "/d/f1.bin", kFirst));
+  ASSERT_TRUE(WriteFileBytes(m + "/d/f2.bin", kSecond));
+  ASSERT_TRUE(WriteFileBytes(m + "/d/00_OrderList.txt", OrderList({"f1.bin", "f2.bin"})));
+  // Everything usable by nobody too, until the fault spoils it.
+  chmod((m + "/d.pzk").c_str(), 0666);
+  chmod((m + "/d").c_str(), 0777);
+  fault.spoil(m);
+  if (fault.needs == Needs::kMount) {
+    ASSERT_TRUE(disk.MakeReadOnly());
+  }
+
+  ToolRun run = RunAs(fault.needs == Needs::kNobody, CompactorProgram(), "d", m);
+
+  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {std::string("\n -> d\n") + fault.console}));
+  EXPECT_EQ(ListFolder(m), (std::vector<std::string>{"d", "d.pzk"}));
+  if (ScopedMount::IsFolderPath(m + "/d.pzk")) {
+    EXPECT_TRUE(ListFolder(m + "/d.pzk").empty());
+  } else {
+    EXPECT_EQ(ReadFileBytes(m + "/d.pzk"), old);
+  }
+  EXPECT_EQ(ReadFileBytes(m + "/d/f1.bin"), kFirst);
+  chmod(m.c_str(), 0777);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PackingFaults, testing::ValuesIn(kPackingFaults),
+                         [](const testing::TestParamInfo<PackingFault>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct ExtractionFault {
+  const char* name;
+  Needs needs;
+  // Spoils the prepared scene in folder `m`: the archive x.pzk.
+  void (*spoil)(const std::string& m);
+  const char* console;       // the archive's block after the echo line
+  const char* folderListing;  // what x/ holds afterwards, names joined by ' '
+};
+
+const ExtractionFault kExtractionFaults[] = {
+    {"UnreadableArchive", Needs::kNobody,
+     [](const std::string& m) { chmod((m + "/x.pzk").c_str(), 0); },
+     "    Error: Could not open file\n", nullptr},
+    {"ReadOnlyFileSystem", Needs::kMount, [](const std::string&) {},
+     "    Error: Could not create \"00_OrderList.txt\"\n", nullptr},
+    {"FolderNotWritable", Needs::kNobody, [](const std::string& m) { chmod(m.c_str(), 0555); },
+     "    Error: Could not create \"00_OrderList.txt\"\n", nullptr},
+    {"EntryPathIsAFolder", Needs::kNothing,
+     [](const std::string& m) {
+       mkdir((m + "/x").c_str(), 0777);
+       mkdir((m + "/x/e1.bin").c_str(), 0777);
+     },
+     "    Extracting:\n\n    > e0.bin\n    > e1.bin\n"
+     "      Error: Could not create the file, Halting process...\n",
+     "00_OrderList.txt e0.bin e1.bin"},
+};
+
+void PrintTo(const ExtractionFault& fault, std::ostream* out) { *out << fault.name; }
+
+class ExtractionFaults : public testing::TestWithParam<ExtractionFault> {};
+
+TEST_P(ExtractionFaults, ReportTheFaultAndLeaveTheArchive) {
+  const ExtractionFault& fault = GetParam();
+  ScopedTempDir dir;
+  chmod(dir.path.c_str(), 0755);
+  const std::string m = dir.path + "/m";
+  ScopedMount disk(m, "size=1m", fault.needs == Needs::kMount);
+  if (fault.needs == Needs::kMount && !disk.mounted) GTEST_SKIP() << disk.error;
+  if (fault.needs == Needs::kNobody) {
+    const std::string why = CheckNobodyAvailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+  if (!disk.mounted) {
+    ASSERT_TRUE(MakeDirectory(m));
+  }
+  chmod(m.c_str(), 0777);
+  const std::string archive = LayOutArchive(
+      BuiltArchive{{1, 1, 0, 0}, {{0, "e0", 0, "zero"}, {1, "e1", 0, "one"}, {2, "e2", 0, "two"}}});
+  ASSERT_TRUE(WriteFileBytes(m + "/x.pzk", archive));
+  fault.spoil(m);
+  if (fault.needs == Needs::kMount) {
+    ASSERT_TRUE(disk.MakeReadOnly());
+  }
+
+  ToolRun run = RunAs(fault.needs == Needs::kNobody, ExtractorProgram(), "x.pzk", m);
+
+  EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {std::string("\n -> x.pzk\n") + fault.console}));
+  chmod(m.c_str(), 0777);
+  chmod((m + "/x.pzk").c_str(), 0644);
+  EXPECT_EQ(ReadFileBytes(m + "/x.pzk"), archive);
+  if (fault.folderListing == nullptr) {
+    EXPECT_EQ(ListFolder(m), std::vector<std::string>{"x.pzk"});
+  } else {
+    std::string listing;
+    for (const std::string& name : ListFolder(m + "/x")) listing += (listing.empty() ? "" : " ") + name;
+    EXPECT_EQ(listing, fault.folderListing);
+    EXPECT_EQ(ReadFileBytes(m + "/x/e0.bin"), "zero");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ExtractionFaults, testing::ValuesIn(kExtractionFaults),
+                         [](const testing::TestParamInfo<ExtractionFault>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
