@@ -1,7 +1,8 @@
 // The machine failing under the tools: a full disk, a packing killed
 // half-way, files and folders that cannot be read or written, a target
-// that is a folder. Cases that need root (to mount a file system or to run
-// the tools as another user) skip without it.
+// that is a folder. Mounting needs root; those cases skip without it. Cases
+// about permissions run the tools as nobody when the caller is root, whom
+// permissions do not stop.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,8 +26,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 const char kHeaderLines[] =
     "; Offset - Value\r\n"
@@ -68,9 +67,10 @@ struct ScopedMount {
   bool mounted = false;
 };
 
-// Empty when the tools can be run as the unprivileged user nobody.
-std::string CheckNobodyAvailable() {
-  if (geteuid() != 0) return "needs root to run the tools as another user";
+// Empty when the tools can be run without root's power to read and write
+// anything: as the caller when that is not root, else as nobody.
+std::string CheckUnprivilegedRun() {
+  if (geteuid() != 0) return "";
   ScopedTempDir dir;
   if (RunTool("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "true"}, dir.path)
           .exitCode != 0) {
@@ -79,10 +79,11 @@ std::string CheckNobodyAvailable() {
   return "";
 }
 
-// Runs `program` as nobody when `asNobody` is set, else as the caller.
-ToolRun RunAs(bool asNobody, const std::string& program, const std::string& argument,
+// Runs `program` as nobody when `unprivileged` is set and the caller is
+// root, else as the caller.
+ToolRun RunAs(bool unprivileged, const std::string& program, const std::string& argument,
               const std::string& workingFolder) {
-  if (!asNobody) return RunTool(program, {argument}, workingFolder);
+  if (!unprivileged || geteuid() != 0) return RunTool(program, {argument}, workingFolder);
   return RunTool("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", program, argument},
                  workingFolder);
 }
@@ -257,7 +258,7 @@ TEST(InterruptedPacking, TheTargetIsAlwaysTheOldOrTheCompleteNewArchive) {
 
 // --- Files and folders that cannot be used ------------------------------
 
-enum class Needs { kNothing, kMount, kNobody };
+enum class Needs { kNothing, kMount, kUnprivileged };
 
 struct PackingFault {
   const char* name;
@@ -278,7 +279,7 @@ const char kUnopenedFile[] =
 const char kNotCreated[] = "    Error: Could not create .pzk file\n";
 
 const PackingFault kPackingFaults[] = {
-    {"UnreadableEntryFile", Needs::kNobody,
+    {"UnreadableEntryFile", Needs::kUnprivileged,
      [](const std::string& m) { chmod((m + "/d/f2.bin").c_str(), 0); }, kUnopenedFile},
     {"EntryFileIsAFolder", Needs::kNothing,
      [](const std::string& m) {
@@ -287,13 +288,13 @@ const PackingFault kPackingFaults[] = {
      },
      kUnopenedFile},
     {"ReadOnlyFileSystem", Needs::kMount, [](const std::string&) {}, kNotCreated},
-    {"FolderNotWritable", Needs::kNobody,
+    {"FolderNotWritable", Needs::kUnprivileged,
      [](const std::string& m) {
        chmod((m + "/d.pzk").c_str(), 0666);
        chmod(m.c_str(), 0555);
      },
      kNotCreated},
-    {"ArchiveNotWritable", Needs::kNobody,
+    {"ArchiveNotWritable", Needs::kUnprivileged,
      [](const std::string& m) { chmod((m + "/d.pzk").c_str(), 0444); }, kNotCreated},
     {"TargetIsAFolder", Needs::kNothing,
      [](const std::string& m) {
@@ -314,8 +315,8 @@ TEST_P(PackingFaults, ReportTheFaultAndChangeNothing) {
   const std::string m = dir.path + "/m";
   ScopedMount disk(m, "size=1m", fault.needs == Needs::kMount);
   if (fault.needs == Needs::kMount && !disk.mounted) GTEST_SKIP() << disk.error;
-  if (fault.needs == Needs::kNobody) {
-    const std::string why = CheckNobodyAvailable();
+  if (fault.needs == Needs::kUnprivileged) {
+    const std::string why = CheckUnprivilegedRun();
     if (!why.empty()) GTEST_SKIP() << why;
   }
   if (!disk.mounted) {
@@ -336,7 +337,7 @@ TEST_P(PackingFaults, ReportTheFaultAndChangeNothing) {
     ASSERT_TRUE(disk.MakeReadOnly());
   }
 
-  ToolRun run = RunAs(fault.needs == Needs::kNobody, CompactorProgram(), "d", m);
+  ToolRun run = RunAs(fault.needs == Needs::kUnprivileged, CompactorProgram(), "d", m);
 
   EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {std::string("\n -> d\n") + fault.console}));
   EXPECT_EQ(ListFolder(m), (std::vector<std::string>{"d", "d.pzk"}));
@@ -364,12 +365,12 @@ struct ExtractionFault {
 };
 
 const ExtractionFault kExtractionFaults[] = {
-    {"UnreadableArchive", Needs::kNobody,
+    {"UnreadableArchive", Needs::kUnprivileged,
      [](const std::string& m) { chmod((m + "/x.pzk").c_str(), 0); },
      "    Error: Could not open file\n", nullptr},
     {"ReadOnlyFileSystem", Needs::kMount, [](const std::string&) {},
      "    Error: Could not create \"00_OrderList.txt\"\n", nullptr},
-    {"FolderNotWritable", Needs::kNobody, [](const std::string& m) { chmod(m.c_str(), 0555); },
+    {"FolderNotWritable", Needs::kUnprivileged, [](const std::string& m) { chmod(m.c_str(), 0555); },
      "    Error: Could not create \"00_OrderList.txt\"\n", nullptr},
     {"EntryPathIsAFolder", Needs::kNothing,
      [](const std::string& m) {
@@ -392,8 +393,8 @@ TEST_P(ExtractionFaults, ReportTheFaultAndLeaveTheArchive) {
   const std::string m = dir.path + "/m";
   ScopedMount disk(m, "size=1m", fault.needs == Needs::kMount);
   if (fault.needs == Needs::kMount && !disk.mounted) GTEST_SKIP() << disk.error;
-  if (fault.needs == Needs::kNobody) {
-    const std::string why = CheckNobodyAvailable();
+  if (fault.needs == Needs::kUnprivileged) {
+    const std::string why = CheckUnprivilegedRun();
     if (!why.empty()) GTEST_SKIP() << why;
   }
   if (!disk.mounted) {
@@ -408,7 +409,7 @@ TEST_P(ExtractionFaults, ReportTheFaultAndLeaveTheArchive) {
     ASSERT_TRUE(disk.MakeReadOnly());
   }
 
-  ToolRun run = RunAs(fault.needs == Needs::kNobody, ExtractorProgram(), "x.pzk", m);
+  ToolRun run = RunAs(fault.needs == Needs::kUnprivileged, ExtractorProgram(), "x.pzk", m);
 
   EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {std::string("\n -> x.pzk\n") + fault.console}));
   chmod(m.c_str(), 0777);
