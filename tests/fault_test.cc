@@ -107,25 +107,39 @@ std::string PackingBlock(const std::string& folder, const std::vector<std::strin
 
 // --- A full disk --------------------------------------------------------
 
+// Entries e0, e1, ... with the given sizes, each of its own letter.
+BuiltArchive SizedEntries(const std::vector<std::size_t>& sizes) {
+  BuiltArchive built{{1, 1, 0, 0}, {}};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    built.entries.push_back({static_cast<uint32_t>(i), "e" + std::to_string(i), 0,
+                             std::string(sizes[i], static_cast<char>('A' + i))});
+  }
+  return built;
+}
+
+// A tmpfs counts whole pages: the small disk holds 75 of them.
+std::size_t Page() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+std::string SmallDiskSize() { return "size=" + std::to_string(75 * Page()); }
+
+const char kFiveEntries[] =
+    "\n -> x.pzk\n    Extracting:\n\n"
+    "    > e0.bin\n    > e1.bin\n    > e2.bin\n    > e3.bin\n    > e4.bin\n";
+
 TEST(FullDisk, ExtractionStopsAtTheFirstEntryThatDoesNotFit) {
   ScopedTempDir dir;
-  // Six entries of 64 KiB into 300 KiB: the fifth one no longer fits.
-  BuiltArchive built{{1, 1, 0, 0}, {}};
-  for (int i = 0; i < 6; ++i) {
-    built.entries.push_back({static_cast<uint32_t>(i), "e" + std::to_string(i), 0,
-                             std::string(65536, static_cast<char>('A' + i))});
-  }
+  // Six entries of 16 pages each: the fifth one no longer fits.
+  const std::size_t e = 16 * Page();
+  const BuiltArchive built = SizedEntries({e, e, e, e, e, e});
   const std::string archive = LayOutArchive(built);
   ASSERT_TRUE(WriteFileBytes(dir.path + "/x.pzk", archive));
-  ScopedMount disk(dir.path + "/x", "size=300k");
+  ScopedMount disk(dir.path + "/x", SmallDiskSize());
   if (!disk.mounted) GTEST_SKIP() << disk.error;
 
   ToolRun run = RunTool(ExtractorProgram(), {"x.pzk"}, dir.path);
 
   EXPECT_EQ(run.output,
             ExpectedConsole(kExtractorBanner,
-                            {"\n -> x.pzk\n    Extracting:\n\n"
-                             "    > e0.bin\n    > e1.bin\n    > e2.bin\n    > e3.bin\n    > e4.bin\n"
+                            {std::string(kFiveEntries) +
                              "      Error: Could not write the file, Halting process...\n"}));
   EXPECT_EQ(ListFolder(dir.path + "/x"),
             (std::vector<std::string>{"00_OrderList.txt", "e0.bin", "e1.bin", "e2.bin", "e3.bin"}));
@@ -139,18 +153,40 @@ TEST(FullDisk, ExtractionStopsAtTheFirstEntryThatDoesNotFit) {
   EXPECT_EQ(ReadFileBytes(dir.path + "/x.pzk"), archive);
 }
 
+TEST(FullDisk, AnOrderListThatDoesNotFitIsReported) {
+  ScopedTempDir dir;
+  // The entries take all 75 pages; the order list, written last, finds no
+  // room.
+  const std::size_t e = 16 * Page();
+  const BuiltArchive built = SizedEntries({e, e, e, e, 11 * Page()});
+  const std::string archive = LayOutArchive(built);
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/x.pzk", archive));
+  ScopedMount disk(dir.path + "/x", SmallDiskSize());
+  if (!disk.mounted) GTEST_SKIP() << disk.error;
+
+  ToolRun run = RunTool(ExtractorProgram(), {"x.pzk"}, dir.path);
+
+  EXPECT_EQ(run.output,
+            ExpectedConsole(kExtractorBanner, {std::string(kFiveEntries) +
+                                               "    Error: Could not write \"00_OrderList.txt\"\n"}));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ReadFileBytes(dir.path + "/x/e" + std::to_string(i) + ".bin"), built.entries[i].data);
+  }
+  EXPECT_EQ(ReadFileBytes(dir.path + "/x.pzk"), archive);
+}
+
 TEST(FullDisk, PackingThatDoesNotFitKeepsTheOldArchive) {
   ScopedTempDir dir;
-  ScopedMount disk(dir.path + "/m", "size=300k");
+  ScopedMount disk(dir.path + "/m", SmallDiskSize());
   if (!disk.mounted) GTEST_SKIP() << disk.error;
   const std::string& root = disk.path;
   const std::string old = LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "f1", 0, std::string(10000, 'o')}}});
   ASSERT_TRUE(WriteFileBytes(root + "/d.pzk", old));
   ASSERT_TRUE(MakeDirectory(root + "/d"));
-  // 200 KiB of files beside 10 KiB of archive: the new archive cannot be
-  // written in the room that is left.
-  ASSERT_TRUE(WriteFileBytes(root + "/d/f1.bin", std::string(100000, 'a')));
-  ASSERT_TRUE(WriteFileBytes(root + "/d/f2.bin", std::string(100000, 'b')));
+  // Two files of 30 pages beside the old archive: the new archive, as
+  // large as both, cannot be written in the room that is left.
+  ASSERT_TRUE(WriteFileBytes(root + "/d/f1.bin", std::string(30 * Page() - 100, 'a')));
+  ASSERT_TRUE(WriteFileBytes(root + "/d/f2.bin", std::string(30 * Page() - 100, 'b')));
   ASSERT_TRUE(WriteFileBytes(root + "/d/00_OrderList.txt", OrderList({"f1.bin", "f2.bin"})));
 
   ToolRun run = RunTool(CompactorProgram(), {"d"}, root);
