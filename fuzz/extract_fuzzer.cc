@@ -4,10 +4,10 @@
 // extracts cleanly is packed with CompactFile and extracted again; where
 // its names and creation types allow an exact round trip, the second
 // extraction must give the same files, order list included.
-#include <cstddef>
-#include <cstdint>
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
