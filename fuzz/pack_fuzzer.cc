@@ -136,8 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (parentFound[kSentinelName] != kSentinelBytes) Fail("the sentinel file changed", report);
   if (failed && !changes.empty()) Fail("a failed packing changed files", report);
   if (!failed) {
-    if (changes.size() > 1) Fail("packing changed more than its target", report);
-    if (changes.size() == 1 && (!changes[0].isFile || !IsCompleteArchive(ReadBytes(changes[0].path)))) {
+    // No file of the scene is a complete archive, so the target changes.
+    if (changes.size() != 1) Fail("packing did not change exactly its target", report);
+    if (!changes[0].isFile || !IsCompleteArchive(ReadBytes(changes[0].path))) {
       Fail("the packed archive is not complete", report);
     }
   }
