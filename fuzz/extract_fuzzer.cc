@@ -62,11 +62,11 @@ void RunWorker(void (*worker)(char*), const std::string& argument) {
 
 // The promises that hold whatever the archive holds.
 void CheckSurroundings(const Scene& scene, const std::string& archive) {
-  if (ListNames(scene.parent) != std::vector<std::string>{"scratch", kSentinelName}) {
+  if (ListFolder(scene.parent) != std::vector<std::string>{"scratch", kSentinelName}) {
     Fail("something was created beside the scratch folder");
   }
   if (ReadBytes(scene.sentinel) != kSentinelBytes) Fail("the sentinel file changed");
-  for (const std::string& name : ListNames(scene.scratch)) {
+  for (const std::string& name : ListFolder(scene.scratch)) {
     if (name != "a" && name != "a.pzk") Fail("something was created beside the archive", name);
   }
   bool exists = false;
@@ -168,7 +168,7 @@ void CheckRoundTrip(const Scene& scene, const std::string& input) {
   const std::string packConsole = TakeConsole();
   const bool packFailed = HasLineStartingWith(packConsole, "    Error: ") ||
                           HasLineStartingWith(packConsole, "      Error: ");
-  for (const std::string& name : ListNames(scene.scratch)) {
+  for (const std::string& name : ListFolder(scene.scratch)) {
     if (name != "a" && name != "a.pzk") Fail("packing left a file beside the archive", name);
   }
   bool packedExists = false;

@@ -32,17 +32,6 @@ std::string MakeBaseFolder(const char* tag) {
   return pattern;
 }
 
-void RemoveTree(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) {
-    for (const std::string& name : ListNames(path)) RemoveTree(path + "/" + name);
-    rmdir(path.c_str());
-  } else {
-    unlink(path.c_str());
-  }
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) Fail("cannot write a scratch file", path);
@@ -69,23 +58,10 @@ bool IsFolderPath(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::vector<std::string> ListNames(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* folder = opendir(path.c_str());
-  if (folder == nullptr) return names;
-  while (dirent* item = readdir(folder)) {
-    std::string name = item->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::map<std::string, std::string> SnapshotFolder(const std::string& path, bool* onlyFiles) {
   std::map<std::string, std::string> files;
   *onlyFiles = true;
-  for (const std::string& name : ListNames(path)) {
+  for (const std::string& name : ListFolder(path)) {
     struct stat info;
     const std::string item = path + "/" + name;
     if (lstat(item.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -7,18 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 // A fresh folder under $TMPDIR (or /tmp) whose name starts with `tag`;
 // it and everything in it are removed when the process exits normally.
 std::string MakeBaseFolder(const char* tag);
 
-void RemoveTree(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 // The file's bytes; `exists` is false when it is no readable regular file.
 std::string ReadBytes(const std::string& path, bool* exists = nullptr);
 bool IsFolderPath(const std::string& path);
-
-// Names in a folder, sorted, without "." and "..".
-std::vector<std::string> ListNames(const std::string& path);
 
 // Every item of a folder with the bytes of the regular files. `onlyFiles`
 // turns false when the folder holds anything but regular files.

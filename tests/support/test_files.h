@@ -22,6 +22,8 @@ bool PathExists(const std::string& path);
 // Names in a folder, sorted, without "." and "..".
 std::vector<std::string> ListFolder(const std::string& path);
 bool MakeDirectory(const std::string& path);
+// Removes a file, or a folder with everything in it.
+void RemoveTree(const std::string& path);
 // Everything below a folder as sorted relative paths, each folder followed
 // by '/' and then by its contents ("a/", "a/x.bin", "b.bin").
 std::vector<std::string> ListTree(const std::string& path);
