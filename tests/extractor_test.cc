@@ -14,14 +14,6 @@
 
 namespace {
 
-const char kListHead[] =
-    "; Offset - Value\r\n"
-    "00000004 00000001 \r\n"
-    "00000008 00000001 \r\n"
-    "0000000C 00000000 \r\n"
-    "00000014 00000000 \r\n"
-    "; List (Type - Creation type (0 = From archieve | Non-0 = Created) - Filename)\r\n";
-
 BuiltArchive WorkedExample() {
   return BuiltArchive{{1, 1, 0, 0}, {{0x10, "title", 0, "Hello"}, {0x20, "", 0x80000000u, "xyz"}}};
 }
@@ -40,7 +32,7 @@ TEST(Extractor, UnpacksTheWorkedExample) {
                                                            "    > title.bin\n"
                                                            "    > Unknown00000001.bin\n"}));
   const std::string list = ReadFileBytes(dir.path + "/sample/00_OrderList.txt");
-  EXPECT_EQ(list, std::string(".pzk\r\n") + kListHead +
+  EXPECT_EQ(list, std::string(".pzk\r\n") + kExampleListHead +
                       "00000010 0 title.bin \r\n"
                       "00000020 80000000 Unknown00000001.bin \r\n");
   EXPECT_EQ(list.size(), 247u);

@@ -20,20 +20,13 @@
 #include <vector>
 
 #include "archive_builder.h"
+#include "extractor_texts.h"
 #include "run_tool.h"
 #include "test_files.h"
 
 extern char** environ;
 
 namespace {
-
-const char kHeaderLines[] =
-    "; Offset - Value\r\n"
-    "00000004 00000001 \r\n"
-    "00000008 00000001 \r\n"
-    "0000000C 00000000 \r\n"
-    "00000014 00000000 \r\n"
-    "; List (Type - Creation type (0 = From archieve | Non-0 = Created) - Filename)\r\n";
 
 // A tmpfs mounted for the life of the object; `error` is empty when it is.
 struct ScopedMount {
@@ -89,7 +82,7 @@ ToolRun RunAs(bool unprivileged, const std::string& program, const std::string& 
 }
 
 std::string OrderList(const std::vector<std::string>& fileNames) {
-  std::string list = std::string(".pzk\r\n") + kHeaderLines;
+  std::string list = std::string(".pzk\r\n") + kExampleListHead;
   for (std::size_t i = 0; i < fileNames.size(); ++i) {
     char type[24];
     std::snprintf(type, sizeof type, "%08zX", i);

@@ -8,6 +8,14 @@ const char kPlainListHead[] =
     "00000014 00000000 \r\n"
     "; List (Type - Creation type (0 = From archieve | Non-0 = Created) - Filename)\r\n";
 
+const char kExampleListHead[] =
+    "; Offset - Value\r\n"
+    "00000004 00000001 \r\n"
+    "00000008 00000001 \r\n"
+    "0000000C 00000000 \r\n"
+    "00000014 00000000 \r\n"
+    "; List (Type - Creation type (0 = From archieve | Non-0 = Created) - Filename)\r\n";
+
 const char kExtracting[] = "    Extracting:\n\n";
 
 std::string PlainList(const std::string& entryLines) {

@@ -10,6 +10,9 @@
 // layouts use.
 extern const char kPlainListHead[];
 
+// The same lines for the header values 1, 1, 0, 0 (alignment word 1).
+extern const char kExampleListHead[];
+
 // The order list of an archive named *.pzk with those header values: the
 // extension line, the head above, then `entryLines`.
 std::string PlainList(const std::string& entryLines);
