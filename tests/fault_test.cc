@@ -333,6 +333,22 @@ const PackingFault kPackingFaults[] = {
      kNotCreated},
 };
 
+// Readies the folder `m` of a fault case: the mounted disk when the case
+// needs one, else a plain folder, open to every user. Returns why the case
+// cannot run here, or "".
+std::string PrepareCaseFolder(const std::string& m, Needs needs, const ScopedMount& disk) {
+  if (needs == Needs::kMount && !disk.mounted) return disk.error;
+  if (needs == Needs::kUnprivileged) {
+    const std::string why = CheckUnprivilegedRun();
+    if (!why.empty()) return why;
+  }
+  if (!disk.mounted) {
+    EXPECT_TRUE(MakeDirectory(m)) << m;
+  }
+  chmod(m.c_str(), 0777);
+  return "";
+}
+
 void PrintTo(const PackingFault& fault, std::ostream* out) { *out << fault.name; }
 
 class PackingFaults : public testing::TestWithParam<PackingFault> {};
@@ -343,15 +359,8 @@ TEST_P(PackingFaults, ReportTheFaultAndChangeNothing) {
   chmod(dir.path.c_str(), 0755);
   const std::string m = dir.path + "/m";
   ScopedMount disk(m, "size=1m", fault.needs == Needs::kMount);
-  if (fault.needs == Needs::kMount && !disk.mounted) GTEST_SKIP() << disk.error;
-  if (fault.needs == Needs::kUnprivileged) {
-    const std::string why = CheckUnprivilegedRun();
-    if (!why.empty()) GTEST_SKIP() << why;
-  }
-  if (!disk.mounted) {
-    ASSERT_TRUE(MakeDirectory(m));
-  }
-  chmod(m.c_str(), 0777);
+  const std::string why = PrepareCaseFolder(m, fault.needs, disk);
+  if (!why.empty()) GTEST_SKIP() << why;
   const std::string old = LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "f1", 0, "old"}}});
   ASSERT_TRUE(WriteFileBytes(m + "/d.pzk", old));
   ASSERT_TRUE(MakeDirectory(m + "/d"));
@@ -421,15 +430,8 @@ TEST_P(ExtractionFaults, ReportTheFaultAndLeaveTheArchive) {
   chmod(dir.path.c_str(), 0755);
   const std::string m = dir.path + "/m";
   ScopedMount disk(m, "size=1m", fault.needs == Needs::kMount);
-  if (fault.needs == Needs::kMount && !disk.mounted) GTEST_SKIP() << disk.error;
-  if (fault.needs == Needs::kUnprivileged) {
-    const std::string why = CheckUnprivilegedRun();
-    if (!why.empty()) GTEST_SKIP() << why;
-  }
-  if (!disk.mounted) {
-    ASSERT_TRUE(MakeDirectory(m));
-  }
-  chmod(m.c_str(), 0777);
+  const std::string why = PrepareCaseFolder(m, fault.needs, disk);
+  if (!why.empty()) GTEST_SKIP() << why;
   const std::string archive = LayOutArchive(
       BuiltArchive{{1, 1, 0, 0}, {{0, "e0", 0, "zero"}, {1, "e1", 0, "one"}, {2, "e2", 0, "two"}}});
   ASSERT_TRUE(WriteFileBytes(m + "/x.pzk", archive));
