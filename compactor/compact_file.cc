@@ -6,10 +6,10 @@
 #include "archive_assembly.h"
 #include "archive_output.h"
 #include "byte_buffer.h"
+#include "file_reading.h"
 #include "order_list_format.h"
 #include "order_list_reading.h"
 #include "path_buffer.h"
-#include "platform.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ void CompactFile(char* path) {
     std::puts(kFolderTooLong);
     return;
   }
-  // A folder opens as a stream on some systems and then reads as empty.
-  std::FILE* list = IsFolder(path) ? nullptr : std::fopen(path, "rb");
+  std::FILE* list = OpenForReading(path);
   if (list == nullptr) {
     std::puts(kListNotOpened);
     return;

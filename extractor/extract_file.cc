@@ -7,6 +7,7 @@
 
 #include "archive_layout.h"
 #include "byte_buffer.h"
+#include "file_reading.h"
 #include "hex_text.h"
 #include "order_list_format.h"
 #include "path_buffer.h"
@@ -196,8 +197,7 @@ void ExtractEntries(const char* archive, int32_t length, char* path, std::size_t
 }  // namespace
 
 void ExtractFile(char* path) {
-  // A folder opens as a stream on some systems and then reads as empty.
-  std::FILE* file = IsFolder(path) ? nullptr : std::fopen(path, "rb");
+  std::FILE* file = OpenForReading(path);
   if (file == nullptr) {
     std::puts(kCouldNotOpen);
     return;
