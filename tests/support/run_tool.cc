@@ -44,6 +44,23 @@ std::string FromWindowsLineEnds(const std::string& text) {
   return plain;
 }
 
+// Whether one of the "NAME=value" entries sets `name`.
+bool SetsVariable(const std::vector<std::string>& entries, const std::string& name) {
+  for (const std::string& entry : entries) {
+    if (entry.size() > name.size() && entry[name.size()] == '=' &&
+        entry.compare(0, name.size(), name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// An inherited list, such as LD_PRELOAD, with `item` added after `separator`.
+std::string Extended(const char* name, const std::string& item, const char* separator) {
+  const std::string inherited = FromEnvironment(name, "");
+  return std::string(name) + "=" + (inherited.empty() ? item : inherited + separator + item);
+}
+
 }  // namespace
 
 std::string ExtractorProgram() { return FromEnvironment("PZK_EXTRACTOR", PZK_BUILT_EXTRACTOR); }
@@ -61,6 +78,13 @@ bool TestsWindowsPrograms() {
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& workingFolder) {
+  return RunToolWithEnvironment(program, arguments, workingFolder, {});
+}
+
+ToolRun RunToolWithEnvironment(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const std::string& workingFolder,
+                               const std::vector<std::string>& environment) {
   ScopedTempDir scratch;
   const std::string outputPath = scratch.path + "/stdout";
   std::vector<std::string> command;
@@ -74,6 +98,15 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(&word[0]);
   argv.push_back(nullptr);
+  std::vector<std::string> variables = environment;
+  for (char** inherited = environ; *inherited != nullptr; ++inherited) {
+    const std::string entry = *inherited;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (!SetsVariable(environment, name)) variables.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : variables) envp.push_back(&entry[0]);
+  envp.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -83,7 +116,7 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
   posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   pid_t child = 0;
   ToolRun run{"", -1};
-  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
@@ -95,6 +128,36 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
   // else is a crash, or an error that a runner such as valgrind found.
   EXPECT_EQ(run.exitCode, 0) << program << " did not end normally";
   return run;
+}
+
+std::string FaultShimPath() {
+#ifdef PZK_FAULT_SHIM
+  return PZK_FAULT_SHIM;
+#else
+  return "";
+#endif
+}
+
+ToolRun RunToolWithFault(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workingFolder, const std::string& fault,
+                         const std::string& countsPath, const std::string& tracePath) {
+  // A program built with AddressSanitizer refuses a library preloaded
+  // before its runtime unless told not to check. The shim's own settings
+  // are always given, so that none leaks in from the caller's environment.
+  return RunToolWithEnvironment(program, arguments, workingFolder,
+                                {Extended("LD_PRELOAD", FaultShimPath(), ":"),
+                                 Extended("ASAN_OPTIONS", "verify_asan_link_order=0", ":"),
+                                 "PZK_FAULT=" + fault, "PZK_FAULT_COUNTS=" + countsPath,
+                                 "PZK_FAULT_TRACE=" + tracePath});
+}
+
+std::map<std::string, long> ReadFaultCounts(const std::string& path) {
+  std::map<std::string, long> counts;
+  std::istringstream lines(ReadFileBytes(path));
+  std::string kind;
+  long count = 0;
+  while (lines >> kind >> count) counts[kind] = count;
+  return counts;
 }
 
 std::string ExpectedConsole(const std::string& banner, const std::vector<std::string>& blocks) {

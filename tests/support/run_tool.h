@@ -3,6 +3,7 @@
 #ifndef PZK_TESTS_RUN_TOOL_H
 #define PZK_TESTS_RUN_TOOL_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,29 @@ bool TestsWindowsPrograms();
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& workingFolder);
+
+// As RunTool, with `environment`'s "NAME=value" entries added to the
+// program's environment, each replacing an inherited one of its name.
+ToolRun RunToolWithEnvironment(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const std::string& workingFolder,
+                               const std::vector<std::string>& environment);
+
+// The shared library that fails, counts and traces a program's system
+// calls when preloaded (tests/fault_shim/fault_shim.cc tells how); empty
+// where there is none.
+std::string FaultShimPath();
+
+// As RunTool, with the fault shim preloaded: `fault` is its PZK_FAULT
+// ("kind:N:error[:always]", empty for none), `countsPath` the file that
+// gets the number of calls of each kind, `tracePath` the file that gets one
+// line per call; empty paths ask for neither.
+ToolRun RunToolWithFault(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workingFolder, const std::string& fault,
+                         const std::string& countsPath = "", const std::string& tracePath = "");
+
+// A counts file of the fault shim: kind -> calls. Empty when unreadable.
+std::map<std::string, long> ReadFaultCounts(const std::string& path);
 
 // Console text of a run: the banner, one block per argument, the prompt.
 std::string ExpectedConsole(const std::string& banner, const std::vector<std::string>& blocks);
