@@ -68,12 +68,12 @@ void BM_ReadOrderList(benchmark::State& state) {
   const std::string text = MakeOrderList(count);
   std::FILE* stream = OpenText(text);
   // The first stage reads the extension line before the header pairs.
-  char path[kPathBufferSize] = "folder";
+  char extension[kPathBufferSize];
   PackingPlan plan;
   for (auto _ : state) {
     std::rewind(stream);
-    ReadArchivePath(stream, path, 6);
-    if (!ReadOrderList(stream, &plan)) state.SkipWithError("the order list was refused");
+    ReadExtensionLine(stream, extension, sizeof extension);
+    if (ReadOrderList(stream, &plan) != nullptr) state.SkipWithError("the order list was refused");
     benchmark::DoNotOptimize(plan.entries.data());
   }
   std::fclose(stream);

@@ -32,6 +32,16 @@ bool NamesAFileInTheFolder(const char* name, std::size_t length) {
   return NameStaysInFolder(name, length) && std::memchr(name, '\0', length) == nullptr;
 }
 
+// Length of the listed file at `path`, or kNotReadable when it is no
+// regular file inside the folder.
+int64_t MeasureListedFile(const char* path, std::size_t folderEnd) {
+  std::FILE* file = OpenInFolder(path, folderEnd);
+  if (file == nullptr) return kNotReadable;
+  const int64_t size = MeasureStream(file);
+  std::fclose(file);
+  return size < 0 ? kNotReadable : size;
+}
+
 // Sizes every listed file before anything is copied, so that the archive
 // is allocated once at its final length. A file that cannot be packed gets
 // kNotReadable; packing stops there.
@@ -45,7 +55,7 @@ bool MeasureFiles(const PackingPlan& plan, char* path, std::size_t folderEnd,
       std::puts(kPathTooLong);
       return false;
     }
-    sizes->push_back(NamesAFileInTheFolder(name, entry.nameLength) ? MeasureFile(path)
+    sizes->push_back(NamesAFileInTheFolder(name, entry.nameLength) ? MeasureListedFile(path, folderEnd)
                                                                       : kNotReadable);
   }
   return true;
@@ -63,15 +73,14 @@ int64_t MeasureArchive(int64_t nameBlockEnd, const std::vector<int64_t>& sizes, 
 }
 
 // Returns the failure text, or nullptr. A file that can be measured but not
-// opened (no read permission) is reported like a missing one.
-const char* CopyFile(const char* path, char* destination, int64_t size) {
-  std::FILE* file = std::fopen(path, "rb");
+// opened (no read permission) is reported like a missing one; a read error
+// is told from the end of the file.
+const char* CopyFile(const char* path, std::size_t folderEnd, char* destination, int64_t size) {
+  std::FILE* file = OpenInFolder(path, folderEnd);
   if (file == nullptr) return kCouldNotOpen;
-  // The bytes go straight into the archive buffer; a stream buffer would
-  // only add a copy and a status call per file.
-  std::setvbuf(file, nullptr, _IONBF, 0);
+  // The bytes go straight into the archive buffer; then the file must end.
   const std::size_t count = static_cast<std::size_t>(size);
-  bool complete = std::fread(destination, 1, count, file) == count && std::fgetc(file) == EOF &&
+  bool complete = ReadAllBytes(file, destination, count) && std::fgetc(file) == EOF &&
                   std::ferror(file) == 0;
   std::fclose(file);
   return complete ? nullptr : kCouldNotRead;
@@ -130,7 +139,7 @@ bool AssembleArchive(const PackingPlan& plan, char* path, std::size_t folderEnd,
       std::puts(kCouldNotOpen);
       return false;
     }
-    if (const char* failure = CopyFile(path, archive + dataEnd, size)) {
+    if (const char* failure = CopyFile(path, folderEnd, archive + dataEnd, size)) {
       std::puts(failure);
       return false;
     }

@@ -1,46 +1,71 @@
 #include "archive_output.h"
 
-#include <cerrno>
-
 #include "platform.h"
+
+bool OpenArchiveOutput(const char* target, ArchiveOutput* output) {
+  output->stream = nullptr;
+  output->inPlace = false;
+  if (!ResolveTarget(target, output->target, sizeof output->target)) return false;
+  const TargetState state = InspectTarget(output->target);
+  if (state.exists) {
+    // An existing archive must be writable, as it would be for a plain
+    // rewrite: a read-only one is never replaced.
+    std::FILE* existing = state.isRegular ? OpenForRewriting(output->target) : nullptr;
+    if (existing == nullptr) return false;
+    if (state.hasOtherNames) {
+      output->stream = existing;
+      output->inPlace = true;
+      return true;
+    }
+    std::fclose(existing);
+  }
+  output->stream = CreateTemporaryFile(output->target, output->temporaryPath,
+                                       sizeof output->temporaryPath);
+  if (output->stream != nullptr || !state.exists) return output->stream != nullptr;
+  // The folder takes no new file, but the archive itself can be written.
+  output->stream = OpenForRewriting(output->target);
+  output->inPlace = true;
+  return output->stream != nullptr;
+}
 
 namespace {
 
-// An existing target must be writable, as it would be for a plain rewrite;
-// a missing one is fine.
-bool CanReplace(const char* target) {
-  std::FILE* existing = std::fopen(target, "r+b");
-  if (existing != nullptr) {
-    std::fclose(existing);
-    return true;
+CommitResult RewriteInPlace(std::FILE* stream, const char* bytes, std::size_t size) {
+  // Until the room is there, nothing of the old archive has been touched.
+  if (!ReserveSpace(stream, static_cast<int64_t>(size))) {
+    std::fclose(stream);
+    return CommitResult::kUnchanged;
   }
-  return errno == ENOENT;
+  bool complete = WriteAllBytes(stream, bytes, size);
+  complete = SetLength(stream, static_cast<int64_t>(size)) && complete;
+  complete = FlushToDisk(stream) && complete;
+  complete = std::fclose(stream) == 0 && complete;
+  return complete ? CommitResult::kReplaced : CommitResult::kDamaged;
 }
 
 }  // namespace
 
-bool OpenArchiveOutput(const char* target, ArchiveOutput* output) {
-  output->stream = nullptr;
-  if (IsFolder(target) || !CanReplace(target)) return false;
-  output->stream = CreateUniqueFile(target, output->temporaryPath, sizeof output->temporaryPath);
-  return output->stream != nullptr;
-}
-
-bool CommitArchiveOutput(ArchiveOutput* output, const char* target, const char* bytes,
-                         int32_t length) {
+CommitResult CommitArchiveOutput(ArchiveOutput* output, const char* bytes, int32_t length) {
   const std::size_t size = static_cast<std::size_t>(length);
-  bool complete = std::fwrite(bytes, 1, size, output->stream) == size;
-  if (std::fflush(output->stream) != 0 || std::ferror(output->stream) != 0) complete = false;
-  if (std::fclose(output->stream) != 0) complete = false;
+  std::FILE* stream = output->stream;
   output->stream = nullptr;
-  if (complete && ReplaceFile(output->temporaryPath, target)) return true;
-  std::remove(output->temporaryPath);
-  return false;
+  if (output->inPlace) return RewriteInPlace(stream, bytes, size);
+  // The bytes reach the disk before the new name does, so that a crash
+  // after the rename cannot leave an empty or partial archive.
+  bool complete = WriteAllBytes(stream, bytes, size);
+  complete = FlushToDisk(stream) && complete;
+  complete = std::fclose(stream) == 0 && complete;
+  if (complete && ReplaceFile(output->temporaryPath, output->target)) {
+    ReleaseTemporaryFile(false);
+    return CommitResult::kReplaced;
+  }
+  ReleaseTemporaryFile(true);
+  return CommitResult::kUnchanged;
 }
 
 void AbandonArchiveOutput(ArchiveOutput* output) {
   if (output->stream == nullptr) return;
   std::fclose(output->stream);
   output->stream = nullptr;
-  std::remove(output->temporaryPath);
+  if (!output->inPlace) ReleaseTemporaryFile(true);
 }

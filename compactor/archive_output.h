@@ -1,5 +1,9 @@
-// Replacing an archive safely: the new archive goes to a temporary file
-// beside the target and takes the target's name only once it is complete.
+// Replacing an archive safely. As a rule the new archive goes to a
+// temporary file beside the target, reaches the disk, and takes the
+// target's name in one step only once it is complete. Where a rename would
+// break the archive's identity (another hard link shares it) or cannot be
+// made (its folder takes no new file), the archive is rewritten in place,
+// but only once the new one is ready and the room for it is reserved.
 #ifndef PZK_COMPACTOR_ARCHIVE_OUTPUT_H
 #define PZK_COMPACTOR_ARCHIVE_OUTPUT_H
 
@@ -10,21 +14,29 @@
 
 struct ArchiveOutput {
   std::FILE* stream;
-  char temporaryPath[kPathBufferSize + 16];
+  bool inPlace;                    // the target itself is open for writing
+  char target[kPathBufferSize];    // the file that is replaced: links followed
+  char temporaryPath[kPathBufferSize + 32];
 };
 
-// Checks that `target` can be replaced and creates the temporary file.
-// False when the target is a folder, cannot be written or has no room
-// beside it.
+// Checks that `target` can be replaced and opens the output. False when the
+// target leads nowhere, is no regular file, cannot be written, or has no
+// room beside it and cannot be rewritten.
 bool OpenArchiveOutput(const char* target, ArchiveOutput* output);
 
-// Writes `bytes`, closes the temporary file and moves it over `target`.
-// Every step is checked; on failure the temporary file is removed and the
-// target keeps its old content.
-bool CommitArchiveOutput(ArchiveOutput* output, const char* target, const char* bytes,
-                         int32_t length);
+// What became of the target.
+enum class CommitResult {
+  kReplaced,   // the new archive is in place
+  kUnchanged,  // nothing of the target was touched
+  kDamaged,    // a write in place failed half-way
+};
 
-// Closes and removes the temporary file; the target is left as it was.
+// Writes `bytes` and puts them in place. Every step is checked; on failure
+// the temporary file is removed.
+CommitResult CommitArchiveOutput(ArchiveOutput* output, const char* bytes, int32_t length);
+
+// Closes the output and removes the temporary file; the target is left as
+// it was.
 void AbandonArchiveOutput(ArchiveOutput* output);
 
 #endif

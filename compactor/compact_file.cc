@@ -6,17 +6,21 @@
 #include "archive_assembly.h"
 #include "archive_output.h"
 #include "byte_buffer.h"
-#include "file_reading.h"
 #include "order_list_format.h"
 #include "order_list_reading.h"
 #include "path_buffer.h"
+#include "platform.h"
 
 namespace {
 
 constexpr char kFolderTooLong[] = "    Error: The folder path is too long";
 constexpr char kListNotOpened[] = "    Error: Could not open \"00_OrderList.txt\"";
+constexpr char kListNotRead[] = "    Error: Could not read \"00_OrderList.txt\"";
+constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long";
 constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
 constexpr char kNotWritten[] = "    Error: Could not write .pzk file";
+constexpr char kDamaged[] =
+    "    Error: Could not write .pzk file in place, the archive is damaged";
 constexpr char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged";
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -27,6 +31,39 @@ std::size_t FindFolderEnd(char* path) {
   std::size_t end = std::strlen(path);
   while (end > 1 && IsSeparator(path[end - 1]) && path[end - 2] != ':') path[--end] = '\0';
   return end;
+}
+
+// True when the folder path's last step is "." or "..", which name the
+// folder by where it is, not by its own name.
+bool EndsInRelativeStep(const char* path, std::size_t end) {
+  std::size_t start = end;
+  while (start > 0 && !IsSeparator(path[start - 1])) --start;
+  const std::size_t length = end - start;
+  return (length == 1 && path[start] == '.') ||
+         (length == 2 && path[start] == '.' && path[start + 1] == '.');
+}
+
+// The archive's path: the folder, by its own name, and the extension.
+bool MakeArchivePath(const char* folder, std::size_t folderEnd, const char* extension,
+                     char* target) {
+  std::size_t length = folderEnd;
+  if (EndsInRelativeStep(folder, folderEnd)) {
+    if (!ResolveFolder(folder, target, kPathBufferSize)) return false;
+    length = std::strlen(target);
+    // A root has no name that an archive could be named after.
+    if (length == 0 || IsSeparator(target[length - 1])) return false;
+  } else {
+    std::memcpy(target, folder, folderEnd);
+  }
+  return PlaceText(target, length, extension, std::strlen(extension));
+}
+
+// Prints `failure`, or the read error that an early end of the list was
+// in truth. True when there was neither.
+bool ListIsUsable(std::FILE* list, const char* failure) {
+  if (std::ferror(list) != 0) failure = kListNotRead;
+  if (failure != nullptr) std::puts(failure);
+  return failure == nullptr;
 }
 
 }  // namespace
@@ -44,24 +81,27 @@ void CompactFile(char* path) {
     std::puts(kListNotOpened);
     return;
   }
-
-  ArchiveOutput output;
-  bool ready = ReadArchivePath(list, path, folderEnd);
-  if (ready && !OpenArchiveOutput(path, &output)) {
-    std::puts(kNotCreated);
-    ready = false;
-  }
-  if (!ready) {
+  path[folderEnd] = '\0';
+  char extension[kPathBufferSize];
+  if (!ListIsUsable(list, ReadExtensionLine(list, extension, sizeof extension))) {
     std::fclose(list);
     return;
   }
-
-  // The archive path is needed again at the end; the buffer is reused for
-  // every entry file's path meanwhile.
   char target[kPathBufferSize];
-  std::memcpy(target, path, std::strlen(path) + 1);
+  ArchiveOutput output;
+  const char* failure = nullptr;
+  if (!MakeArchivePath(path, folderEnd, extension, target)) {
+    failure = kArchivePathTooLong;
+  } else if (!OpenArchiveOutput(target, &output)) {
+    failure = kNotCreated;
+  }
+  if (failure != nullptr) {
+    std::puts(failure);
+    std::fclose(list);
+    return;
+  }
   PackingPlan plan;
-  const bool listRead = ReadOrderList(list, &plan);
+  const bool listRead = ListIsUsable(list, ReadOrderList(list, &plan));
   std::fclose(list);
   if (!listRead) {
     AbandonArchiveOutput(&output);
@@ -71,13 +111,13 @@ void CompactFile(char* path) {
   path[folderEnd] = '/';
   char* archive = nullptr;
   int32_t length = 0;
-  bool packed = AssembleArchive(plan, path, folderEnd, archive, length);
-  if (packed) {
-    packed = CommitArchiveOutput(&output, target, archive, length);
-    if (!packed) std::puts(kNotWritten);
+  CommitResult result = CommitResult::kUnchanged;
+  if (AssembleArchive(plan, path, folderEnd, archive, length)) {
+    result = CommitArchiveOutput(&output, archive, length);
+    if (result != CommitResult::kReplaced) std::puts(result == CommitResult::kDamaged ? kDamaged : kNotWritten);
   } else {
     AbandonArchiveOutput(&output);
   }
   FreeBuffer(archive, length);
-  if (!packed) std::puts(kLeftUnchanged);
+  if (result == CommitResult::kUnchanged) std::puts(kLeftUnchanged);
 }

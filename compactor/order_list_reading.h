@@ -25,14 +25,18 @@ struct PackingPlan {
   int64_t nameBlockSize;   // stored names with their NULs
 };
 
-// Reads the extension line into `path` at `folderEnd`, so that the path
-// names the archive to write. Prints the reason and returns false when the
-// line is incomplete, too long for the path or leads to a parent folder.
-bool ReadArchivePath(std::FILE* list, char* path, std::size_t folderEnd);
+// Reads the order list's first line, the archive's extension, into
+// `extension` (`capacity` bytes), skipping a UTF-8 byte-order mark. Returns
+// nullptr, or the failure text when the line is incomplete, too long, not a
+// plain extension (one leading '.', then no '.', separator, space or control
+// byte), or the marker of an extraction that did not finish. An empty line
+// gives an empty extension.
+const char* ReadExtensionLine(std::FILE* list, char* extension, std::size_t capacity);
 
-// Reads the header pairs and every entry line into `plan`. Prints the
-// reason and returns false when the list cannot be packed.
-bool ReadOrderList(std::FILE* list, PackingPlan* plan);
+// Reads the header pairs and every entry line into `plan`. Returns nullptr,
+// or the failure text when the list cannot be packed. A read error shows as
+// an early end; the caller tells it by the stream's error flag.
+const char* ReadOrderList(std::FILE* list, PackingPlan* plan);
 
 // Length of the name that the archive stores for a file name: up to, not
 // including, its last '.'.

@@ -9,6 +9,7 @@
 int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hint,
                        void (*worker)(char* path)) {
   static char path[kPathBufferSize];
+  PrepareProcess();
   std::printf("%s\n", banner);
   if (argc <= 1) std::printf("\n%s\n", hint);
   for (int index = 1; index < argc; ++index) {
@@ -22,7 +23,11 @@ int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hi
   }
   std::printf("\nPress enter key to exit...\n");
   std::fflush(stdout);
-  DiscardPendingInput();
-  (void)std::getchar();
+  // Only a user at a console can press Enter; a script's input belongs to
+  // the script (the next line of a `while read` loop, say).
+  if (InputIsInteractive()) {
+    DiscardPendingInput();
+    (void)std::getchar();
+  }
   return 0;
 }

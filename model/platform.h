@@ -7,35 +7,124 @@
 #include <cstdint>
 #include <cstdio>
 
-// Creates one folder level. The result is not reported: an existing folder
-// is simply used, and any other failure shows when files are created in it.
-void MakeFolder(const char* path);
+// --- Console ---------------------------------------------------------------
+
+// Readies the process for its run: a closed standard output (a pipe whose
+// reader went away) must not end the program, since the files are the job
+// and the console text only its report.
+void PrepareProcess();
+
+// True when standard input is a terminal or console, where a user can press
+// Enter; a script's pipe or file is left unread.
+bool InputIsInteractive();
+
+// Drops keys typed before the prompt, so that only a fresh Enter ends the wait.
+void DiscardPendingInput();
+
+// --- Files that are read ---------------------------------------------------
+
+// Opens the regular file at `path` for reading as bytes. Anything else (no
+// file, a folder, a FIFO, a device) gives nullptr, and opening never waits.
+std::FILE* OpenForReading(const char* path);
+
+// Opens the regular file `path` for reading, where path[0, folderEnd) is a
+// folder and what follows the separator at folderEnd a name inside it. A
+// name that is a link, or is reached through one, is followed only while it
+// stays inside the folder; anything else gives nullptr, as a missing file.
+std::FILE* OpenInFolder(const char* path, std::size_t folderEnd);
+
+// Reads exactly `size` bytes from the stream's descriptor into `bytes`, past
+// the stream's buffer (call it on a stream that was just opened or
+// positioned). Interrupted and partial reads are carried on. False on a read
+// error or when the file ends first.
+bool ReadAllBytes(std::FILE* stream, char* bytes, std::size_t size);
+
+// Length in bytes of the file open as `stream`, or -1 when it cannot be told.
+int64_t MeasureStream(std::FILE* stream);
 
 // True when `path` names an existing folder.
 bool IsFolder(const char* path);
 
-// Length in bytes of the regular file at `path`, or -1 when there is none.
-int64_t MeasureFile(const char* path);
+// --- Files that are written ------------------------------------------------
 
-// Length in bytes of the file open as `stream`, or -1 when it cannot be told.
-// Unlike a stream position, it is 64 bits wide on every system.
-int64_t MeasureStream(std::FILE* stream);
+// Creates one folder level. The result is not reported: an existing folder
+// is simply used, and any other failure shows when files are created in it.
+void MakeFolder(const char* path);
 
-// Creates and opens for writing, as bytes, a new file whose name is
-// `basePath` followed by a unique suffix, in the folder of `basePath`. Its
-// path goes to `createdPath` (`capacity` bytes). It gets the permissions of
-// the file at `basePath` when there is one. Returns nullptr when no such file
-// can be created.
-std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t capacity);
+// Creates, or truncates when it is a regular file, the file `path` for
+// writing as bytes, where path[0, folderEnd) is a folder and what follows
+// the separator at folderEnd a name inside it. A link standing at that name
+// is replaced by the new file, never written through, and a link on the way
+// to it is not followed; anything else that stands there (a folder, a FIFO)
+// gives nullptr. Opening never waits.
+std::FILE* CreateInFolder(const char* path, std::size_t folderEnd);
+
+// Writes what the stream buffers, then `size` bytes from `bytes` straight
+// to its descriptor. Interrupted and partial writes are carried on. False
+// on a write error.
+bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size);
+
+// Writes what `stream` buffers and asks the system to put the file's bytes
+// on the disk. False when either fails.
+bool FlushToDisk(std::FILE* stream);
+
+// --- Replacing an archive --------------------------------------------------
+
+// The file that a write to `path` would change: links followed to their
+// final target. False when `path` is a link that leads nowhere, or the
+// result does not fit `capacity`.
+bool ResolveTarget(const char* path, char* resolved, std::size_t capacity);
+
+// What stands at a target path.
+struct TargetState {
+  bool exists;
+  bool isRegular;   // a regular file (false for folders, FIFOs, devices)
+  bool hasOtherNames;  // more than one hard link: a rename would split them
+};
+TargetState InspectTarget(const char* path);
+
+// Creates and opens for writing, as bytes, a new file in the folder of
+// `basePath` whose name is basePath's followed by ".packing." and a unique
+// suffix; its path goes to `createdPath` (`capacity` bytes). It takes the
+// permissions, and where the process may set them owner and group, of the
+// file at `basePath` when there is one. Until ReleaseTemporaryFile, an
+// interrupt (Ctrl+C, a termination request, a closed terminal) removes it
+// before the program ends as the signal would have ended it. Returns nullptr
+// when no such file can be created.
+std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::size_t capacity);
+
+// The temporary file is gone or has its final name: interrupts no longer
+// remove anything. Removes it first when `remove` is set.
+void ReleaseTemporaryFile(bool remove);
+
+// Moves `source` over `target`, replacing an existing file in one step, and
+// makes the change of the folder durable where the system allows.
+bool ReplaceFile(const char* source, const char* target);
+
+// Opens the existing regular file `path` for writing in place, without
+// truncating it; nullptr when it cannot be.
+std::FILE* OpenForRewriting(const char* path);
+
+// Makes sure the file open as `stream` has room on the disk for `length`
+// bytes, without changing any byte it holds.
+bool ReserveSpace(std::FILE* stream, int64_t length);
+
+// Cuts or extends the file open as `stream` to `length` bytes.
+bool SetLength(std::FILE* stream, int64_t length);
+
+// --- Names -----------------------------------------------------------------
 
 // True when the system takes the file name for something other than a file
 // in its folder (on Windows: device names such as NUL or COM1).
 bool NameIsReserved(const char* name, std::size_t length);
 
-// Moves `source` over `target`, replacing an existing file in one step.
-bool ReplaceFile(const char* source, const char* target);
+// Makes `path` (a folder given as ".", "..", or ending in such a step) into
+// the absolute path of that folder, by which its own name is known. False
+// when it cannot be resolved or does not fit `capacity`.
+bool ResolveFolder(const char* path, char* resolved, std::size_t capacity);
 
-// Drops keys typed before the prompt, so that only a fresh Enter ends the wait.
-void DiscardPendingInput();
+// Bytes free to an unprivileged writer on the file system that holds
+// `path`, or -1 when it cannot be told.
+int64_t MeasureFreeSpace(const char* path);
 
 #endif

@@ -1,66 +1,425 @@
-#define _POSIX_C_SOURCE 200809L
+// fopencookie and the other GNU and POSIX calls below.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE 1
+#endif
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform.h"
 
-void MakeFolder(const char* path) { (void)mkdir(path, 0777); }
+namespace {
+
+// --- Streams over descriptors ------------------------------------------------
+//
+// Every read, write, seek and close of a file that the tools open goes
+// through the calls below, so that a read error is told from the end of the
+// file, an interrupted or short transfer is carried on, and a fault shim
+// preloaded by the tests sees each call (stdio's own calls stay inside the
+// C library).
+
+struct Channel {
+  int descriptor;
+  std::FILE* stream;
+  bool inUse;
+};
+
+// A tool holds at most three files open at once.
+constexpr int kChannelCount = 8;
+Channel g_channels[kChannelCount];
+
+ssize_t ChannelRead(void* cookie, char* buffer, size_t size) {
+  const int descriptor = static_cast<Channel*>(cookie)->descriptor;
+  for (;;) {
+    const ssize_t got = read(descriptor, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// stdio takes any short count for an error, so a write that the system
+// takes only in part is carried on here.
+ssize_t ChannelWrite(void* cookie, const char* buffer, size_t size) {
+  const int descriptor = static_cast<Channel*>(cookie)->descriptor;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put = write(descriptor, buffer + done, size - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+    } else if (put == 0 || errno != EINTR) {
+      return -1;
+    }
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int ChannelSeek(void* cookie, off64_t* position, int whence) {
+  const off_t at = lseek(static_cast<Channel*>(cookie)->descriptor, *position, whence);
+  if (at < 0) return -1;
+  *position = at;
+  return 0;
+}
+
+int ChannelClose(void* cookie) {
+  Channel* channel = static_cast<Channel*>(cookie);
+  // On Linux the descriptor is released even when close reports an error;
+  // the error itself (a delayed write that failed) must reach the caller.
+  const int result = close(channel->descriptor);
+  channel->inUse = false;
+  channel->stream = nullptr;
+  channel->descriptor = -1;
+  return result == 0 ? 0 : -1;
+}
+
+std::FILE* StreamOf(int descriptor, const char* mode) {
+  if (descriptor < 0) return nullptr;
+  for (Channel& channel : g_channels) {
+    if (channel.inUse) continue;
+    channel.inUse = true;
+    channel.descriptor = descriptor;
+    const cookie_io_functions_t functions{ChannelRead, ChannelWrite, ChannelSeek, ChannelClose};
+    channel.stream = fopencookie(&channel, mode, functions);
+    if (channel.stream == nullptr) {
+      channel.inUse = false;
+      close(descriptor);
+    }
+    return channel.stream;
+  }
+  close(descriptor);
+  return nullptr;
+}
+
+int DescriptorOf(std::FILE* stream) {
+  for (const Channel& channel : g_channels) {
+    if (channel.inUse && channel.stream == stream) return channel.descriptor;
+  }
+  return fileno(stream);
+}
+
+// Keeps `descriptor` only when it is a regular file: a FIFO or a device was
+// opened without waiting, and is refused before anything reads from it.
+int KeepRegular(int descriptor) {
+  if (descriptor < 0) return -1;
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return -1;
+  }
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags >= 0) (void)fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  return descriptor;
+}
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+
+// True when `text` fits `capacity` bytes with its NUL; then it is copied.
+bool CopyPath(const char* text, char* to, std::size_t capacity) {
+  const std::size_t length = std::strlen(text);
+  if (length >= capacity) return false;
+  std::memcpy(to, text, length + 1);
+  return true;
+}
+
+// The folder that holds `path`.
+bool ParentFolderOf(const char* path, char* folder, std::size_t capacity) {
+  if (!CopyPath(path, folder, capacity)) return false;
+  char* slash = std::strrchr(folder, '/');
+  if (slash == nullptr) return CopyPath(".", folder, capacity);
+  slash[slash == folder ? 1 : 0] = '\0';
+  return true;
+}
+
+// The folder part path[0, folderEnd) as its own string.
+bool FolderOf(const char* path, std::size_t folderEnd, char* folder, std::size_t capacity) {
+  if (folderEnd >= capacity) return false;
+  std::memcpy(folder, path, folderEnd);
+  folder[folderEnd] = '\0';
+  if (folderEnd == 0) return CopyPath(".", folder, capacity);
+  return true;
+}
+
+// True when the resolved path `file` lies below the resolved folder.
+bool LiesInside(const char* file, const char* folder) {
+  const std::size_t length = std::strlen(folder);
+  if (std::strncmp(file, folder, length) != 0) return false;
+  if (length > 0 && folder[length - 1] == '/') return file[length] != '\0';
+  return file[length] == '/' && file[length + 1] != '\0';
+}
+
+// --- The temporary file and interrupts ----------------------------------
+
+char g_temporaryPath[PATH_MAX];
+volatile sig_atomic_t g_temporaryActive = 0;
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemoveTemporaryAndEnd(int signalNumber) {
+  if (g_temporaryActive) (void)unlink(g_temporaryPath);
+  // The handler was reset on entry; the signal raised again ends the
+  // program as it would have without the handler.
+  (void)raise(signalNumber);
+}
+
+void InstallInterruptHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signalNumber : kInterrupts) {
+    struct sigaction previous;
+    if (sigaction(signalNumber, nullptr, &previous) != 0) continue;
+    // A signal that the caller ignores (nohup) stays ignored.
+    if (previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = RemoveTemporaryAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    (void)sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+// Interrupts held back while the temporary file's name and state change.
+struct InterruptsHeld {
+  sigset_t previous;
+  InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signalNumber : kInterrupts) sigaddset(&held, signalNumber);
+    sigprocmask(SIG_BLOCK, &held, &previous);
+  }
+  ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+};
+
+}  // namespace
+
+// --- Console -------------------------------------------------------------
+
+void PrepareProcess() { (void)signal(SIGPIPE, SIG_IGN); }
+
+bool InputIsInteractive() { return isatty(STDIN_FILENO) != 0; }
+
+void DiscardPendingInput() {
+  if (isatty(STDIN_FILENO)) (void)tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+// --- Files that are read -------------------------------------------------
+
+std::FILE* OpenForReading(const char* path) {
+  return StreamOf(KeepRegular(open(path, kReadFlags)), "rb");
+}
+
+std::FILE* OpenInFolder(const char* path, std::size_t folderEnd) {
+  const char* name = path + folderEnd + 1;
+  if (std::strchr(name, '/') == nullptr) {
+    // The usual case: a plain name, not a link, is inside the folder.
+    const int descriptor = open(path, kReadFlags | O_NOFOLLOW);
+    if (descriptor >= 0 || errno != ELOOP) return StreamOf(KeepRegular(descriptor), "rb");
+  }
+  // A link, or a name with folders: where it leads must lie inside.
+  static char folder[PATH_MAX];
+  static char realFolder[PATH_MAX];
+  static char lastFolder[PATH_MAX] = "";
+  if (!FolderOf(path, folderEnd, folder, sizeof folder)) return nullptr;
+  if (std::strcmp(folder, lastFolder) != 0) {
+    lastFolder[0] = '\0';
+    if (realpath(folder, realFolder) == nullptr) return nullptr;
+    CopyPath(folder, lastFolder, sizeof lastFolder);
+  }
+  char realFile[PATH_MAX];
+  if (realpath(path, realFile) == nullptr || !LiesInside(realFile, realFolder)) return nullptr;
+  return StreamOf(KeepRegular(open(realFile, kReadFlags | O_NOFOLLOW)), "rb");
+}
+
+bool ReadAllBytes(std::FILE* stream, char* bytes, std::size_t size) {
+  const int descriptor = DescriptorOf(stream);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = read(descriptor, bytes + done, size - done);
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int64_t MeasureStream(std::FILE* stream) {
+  struct stat info;
+  if (fstat(DescriptorOf(stream), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
 
 bool IsFolder(const char* path) {
   struct stat info;
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int64_t MeasureFile(const char* path) {
+// --- Files that are written ----------------------------------------------
+
+void MakeFolder(const char* path) { (void)mkdir(path, 0777); }
+
+std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
+  char folder[PATH_MAX];
+  if (!FolderOf(path, folderEnd, folder, sizeof folder)) return nullptr;
+  int at = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Each folder on the way inside must be a real folder, not a link.
+  const char* step = path + folderEnd + 1;
+  for (const char* slash; at >= 0 && (slash = std::strchr(step, '/')) != nullptr; step = slash + 1) {
+    char name[PATH_MAX];
+    const std::size_t length = static_cast<std::size_t>(slash - step);
+    if (length >= sizeof name) {
+      close(at);
+      return nullptr;
+    }
+    std::memcpy(name, step, length);
+    name[length] = '\0';
+    const int next = openat(at, length == 0 ? "." : name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(at);
+    at = next;
+  }
+  if (at < 0) return nullptr;
   struct stat info;
-  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  return static_cast<int64_t>(info.st_size);
+  bool usable = true;
+  if (fstatat(at, step, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    // A link is replaced by the file; anything but a regular file stays.
+    if (S_ISLNK(info.st_mode)) {
+      usable = unlinkat(at, step, 0) == 0;
+    } else {
+      usable = S_ISREG(info.st_mode);
+    }
+  }
+  int descriptor = -1;
+  if (usable) {
+    descriptor = openat(at, step, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0666);
+  }
+  close(at);
+  return StreamOf(KeepRegular(descriptor), "wb");
 }
 
-int64_t MeasureStream(std::FILE* stream) {
-  struct stat info;
-  if (fstat(fileno(stream), &info) != 0) return -1;
-  return static_cast<int64_t>(info.st_size);
+bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
+  if (std::fflush(stream) != 0) return false;
+  Channel channel{DescriptorOf(stream), stream, true};
+  return ChannelWrite(&channel, bytes, size) == static_cast<ssize_t>(size);
 }
 
-std::FILE* CreateUniqueFile(const char* basePath, char* createdPath, std::size_t capacity) {
-  static const char kSuffix[] = ".XXXXXX";
-  std::size_t baseLength = std::strlen(basePath);
-  if (baseLength + sizeof kSuffix > capacity) return nullptr;
+bool FlushToDisk(std::FILE* stream) {
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
+  return fsync(DescriptorOf(stream)) == 0;
+}
+
+// --- Replacing an archive ------------------------------------------------
+
+bool ResolveTarget(const char* path, char* resolved, std::size_t capacity) {
+  struct stat info;
+  if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return CopyPath(path, resolved, capacity);
+  char real[PATH_MAX];
+  return realpath(path, real) != nullptr && CopyPath(real, resolved, capacity);
+}
+
+TargetState InspectTarget(const char* path) {
+  struct stat info;
+  TargetState state{false, false, false};
+  if (stat(path, &info) != 0) return state;
+  state.exists = true;
+  state.isRegular = S_ISREG(info.st_mode);
+  state.hasOtherNames = info.st_nlink > 1;
+  return state;
+}
+
+std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::size_t capacity) {
+  static const char kSuffix[] = ".packing.XXXXXX";
+  const std::size_t baseLength = std::strlen(basePath);
+  if (baseLength + sizeof kSuffix > capacity || baseLength + sizeof kSuffix > sizeof g_temporaryPath) {
+    return nullptr;
+  }
   std::memcpy(createdPath, basePath, baseLength);
   std::memcpy(createdPath + baseLength, kSuffix, sizeof kSuffix);
-  int descriptor = mkstemp(createdPath);
-  if (descriptor < 0) return nullptr;
-  // mkstemp makes the file private. The replacement keeps the permissions of
-  // the file it replaces; a new file gets the usual ones.
+  InstallInterruptHandlers();
+  int descriptor;
+  {
+    InterruptsHeld held;
+    descriptor = mkostemp(createdPath, O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    std::memcpy(g_temporaryPath, createdPath, baseLength + sizeof kSuffix);
+    g_temporaryActive = 1;
+  }
+  // mkstemp makes the file private. The replacement keeps the owner, group
+  // and permissions of the file it replaces (as far as this process may
+  // give them); a new file gets the usual ones.
   struct stat existing;
   if (stat(basePath, &existing) == 0) {
+    if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
+      (void)fchown(descriptor, existing.st_uid, existing.st_gid);
+    }
     (void)fchmod(descriptor, existing.st_mode & 07777);
   } else {
-    mode_t mask = umask(0);
+    const mode_t mask = umask(0);
     umask(mask);
     (void)fchmod(descriptor, 0666 & ~mask);
   }
-  std::FILE* stream = fdopen(descriptor, "wb");
-  if (stream == nullptr) {
-    close(descriptor);
-    unlink(createdPath);
-  }
+  std::FILE* stream = StreamOf(descriptor, "wb");
+  if (stream == nullptr) ReleaseTemporaryFile(true);
   return stream;
 }
 
-bool NameIsReserved(const char*, std::size_t) { return false; }
-
-bool ReplaceFile(const char* source, const char* target) {
-  return std::rename(source, target) == 0;
+void ReleaseTemporaryFile(bool remove) {
+  InterruptsHeld held;
+  if (remove && g_temporaryActive) (void)unlink(g_temporaryPath);
+  g_temporaryActive = 0;
 }
 
-void DiscardPendingInput() {
-  if (isatty(STDIN_FILENO)) (void)tcflush(STDIN_FILENO, TCIFLUSH);
+bool ReplaceFile(const char* source, const char* target) {
+  if (std::rename(source, target) != 0) return false;
+  // The rename itself reaches the disk with the folder's next flush; ask
+  // for it now. Some file systems cannot flush a folder, which changes
+  // nothing about the file that is now in place.
+  char folder[PATH_MAX];
+  if (!ParentFolderOf(target, folder, sizeof folder)) return true;
+  const int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor >= 0) {
+    (void)fsync(descriptor);
+    close(descriptor);
+  }
+  return true;
+}
+
+std::FILE* OpenForRewriting(const char* path) {
+  return StreamOf(KeepRegular(open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC)), "wb");
+}
+
+bool ReserveSpace(std::FILE* stream, int64_t length) {
+  if (length <= 0) return true;
+  return posix_fallocate(DescriptorOf(stream), 0, static_cast<off_t>(length)) == 0;
+}
+
+bool SetLength(std::FILE* stream, int64_t length) {
+  return std::fflush(stream) == 0 && ftruncate(DescriptorOf(stream), static_cast<off_t>(length)) == 0;
+}
+
+// --- Names ---------------------------------------------------------------
+
+bool NameIsReserved(const char*, std::size_t) { return false; }
+
+bool ResolveFolder(const char* path, char* resolved, std::size_t capacity) {
+  char real[PATH_MAX];
+  return realpath(path, real) != nullptr && CopyPath(real, resolved, capacity);
+}
+
+int64_t MeasureFreeSpace(const char* path) {
+  struct statvfs info;
+  if (statvfs(path, &info) != 0) {
+    // A folder not made yet: ask the one it will be made in.
+    char folder[PATH_MAX];
+    if (!ParentFolderOf(path, folder, sizeof folder) || statvfs(folder, &info) != 0) return -1;
+  }
+  return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
 }
