@@ -243,10 +243,8 @@ TEST(Compactor, ReadsTheGrammarOfHandEditedLists) {
        head + "00000004 00000001;00000008 00000001\r\n0000000C 00000000 \r\n"
               "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
        workedFiles, worked},
-      {"text after the extension's space",
-       ".pzk (packed again)\r\n" + head.substr(6) + kWorkedHeaderLines + kListComment +
-           kWorkedEntryLines,
-       workedFiles, worked},
+      {"a UTF-8 byte-order mark before the extension",
+       "\xEF\xBB\xBF" + WorkedList(), workedFiles, worked},
       {"short numbers and a note after the file name's space",
        head + kWorkedHeaderLines + kListComment + "A1 0 x.bin ;note\r\n",
        {{"x.bin", "data"}}, LayOutArchive({{1, 1, 0, 0}, {{0xA1, "x", 0, "data"}}})},
@@ -406,6 +404,13 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
       "    Error: An entry line in \"00_OrderList.txt\" lacks its type, creation type or file name";
   const std::string notCreated = "    Error: Could not create .pzk file";
   const std::string marked = MarkFailed(WorkedList());
+  const std::string unfinished =
+      "    Error: \"00_OrderList.txt\" is left from an extraction that did not finish";
+  const std::string notPlain =
+      "    Error: The extension line of \"00_OrderList.txt\" is not a plain extension such as .pzk";
+  auto withExtension = [&complete](const std::string& extension) {
+    return extension + "\r\n" + complete.substr(6) + kWorkedEntryLines;
+  };
   const struct {
     const char* what;
     std::string list;
@@ -430,19 +435,30 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
       {"an entry line that ends in its creation type", complete + "10 0", "", entryLine},
       {"a line without type after an entry line",
        complete + "00000010 0 title.bin \r\nxyz\r\n", "", entryLine},
-      {"the marker of a failed extraction", marked, "", entryLine},
-      {"the marker's extension names the archive", marked, "sampleERROR,", notCreated},
+      {"the marker of a failed extraction", marked, "", unfinished},
+      {"the marker after a byte-order mark", "\xEF\xBB\xBF" + marked, "", unfinished},
+      {"the marker's extension names the archive", marked, "sampleERROR,", unfinished},
       {"an empty extension line", "\r\n" + complete.substr(6) + kWorkedEntryLines, "",
        notCreated},
       {"an archive path that is a folder", WorkedList(), "sample.pzk", notCreated},
-      {"an extension that leads to the parent folder",
-       "/../x.pzk\r\n" + complete.substr(6) + kWorkedEntryLines, "",
-       "    Error: The extension line of \"00_OrderList.txt\" leads to a parent folder"},
-      {"an archive path too long for the path buffer",
-       std::string(1018, 'x') + "\r\n" + complete.substr(6) + kWorkedEntryLines, "",
-       "    Error: The archive path is too long"},
-      {"the longest archive path the buffer holds",
-       std::string(1017, 'x') + "\r\n" + complete.substr(6) + kWorkedEntryLines, "", notCreated},
+      {"an extension that leads to the parent folder", withExtension("/../x.pzk"), "", notPlain},
+      {"an extension that leads into a sibling folder", withExtension("_sib/evil.cfg"), "",
+       notPlain},
+      {"an extension that names the order list", withExtension("/00_OrderList.txt"), "",
+       notPlain},
+      {"an extension with a Windows separator", withExtension(".pzk\\x"), "", notPlain},
+      {"an extension with a space", withExtension(".pzk copy"), "", notPlain},
+      {"text after the extension's space", withExtension(".pzk (packed again)"), "", notPlain},
+      {"an extension of two dots", withExtension(".."), "", notPlain},
+      {"an extension of one dot", withExtension("."), "", notPlain},
+      {"an extension with a second dot", withExtension(".pzk.bak"), "", notPlain},
+      {"an extension with a stream name", withExtension(".pzk:x"), "", notPlain},
+      {"an extension with a control byte", withExtension(".pz\tk"), "", notPlain},
+      {"an extension without its dot", withExtension("pzk"), "", notPlain},
+      {"an archive path too long for the path buffer", withExtension("." + std::string(1017, 'x')),
+       "", "    Error: The archive path is too long"},
+      {"the longest archive path the buffer holds", withExtension("." + std::string(1016, 'x')), "",
+       notCreated},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -535,13 +551,13 @@ TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
 TEST(Compactor, StopsAtFilesWhoseSizeCannotBePacked) {
   const struct {
     const char* what;
-    bool grows;
+    bool readFails;
     std::string console;  // after the echo
   } cases[] = {
       {"a total of 2^31 bytes", false,
        "    Error: The archive would be larger than 2147483647 bytes\n"},
-      {"a file that grows", true,
-       "    Packing files...\n\n    > sample/a.bin\n    > sample/b.bin\n"
+      {"a read error in a listed file", true,
+       "    Packing files...\n\n    > sample/a.bin\n"
        "      Error: Could not read the whole file\n"},
   };
   for (const auto& c : cases) {
@@ -551,16 +567,18 @@ TEST(Compactor, StopsAtFilesWhoseSizeCannotBePacked) {
                 std::string(".pzk\r\n") + kWorkedHeaderLines + "1 0 a.bin \r\n2 0 b.bin \r\n",
                 {{"a.bin", "aaa"}});
     const std::string b = dir.path + "/sample/b.bin";
-    if (c.grows) {
-      // Its size is given as 0, and then it delivers its text.
-      ASSERT_EQ(symlink("/proc/self/status", b.c_str()), 0);
-    } else {
-      ASSERT_TRUE(WriteFileBytes(b, ""));
+    ASSERT_TRUE(WriteFileBytes(b, ""));
+    if (!c.readFails) {
       ASSERT_EQ(truncate(b.c_str(), 0x7FFFFF00), 0);
     }
     ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
+    if (c.readFails && (TestsWindowsPrograms() || FaultShimPath().empty())) continue;
 
-    ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
+    // The list takes two reads (its bytes, then its end); every read after
+    // them fails.
+    ToolRun run = c.readFails
+                      ? RunToolWithFault(CompactorProgram(), {"sample"}, dir.path, "read:3:EIO:always")
+                      : RunTool(CompactorProgram(), {"sample"}, dir.path);
 
     EXPECT_EQ(run.output,
               ExpectedConsole(kCompactorBanner, {"\n -> sample\n" + c.console + kLeftUnchanged}));

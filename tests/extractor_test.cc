@@ -217,23 +217,16 @@ TEST(Extractor, StopsAtTheSecondOfThreeEntries) {
   EXPECT_EQ(ReadFileBytes(dir.path + "/h.pzk"), archive);
 }
 
-// A write that fails only when the file is closed: the name leads to a
-// device that takes no data.
-bool PlantFullDevice(const std::string& path) {
-  return access("/dev/full", W_OK) == 0 && symlink("/dev/full", path.c_str()) == 0;
-}
-
+// The system refuses the Nth write: the first one is the first entry's
+// data (the order list is written in one piece at the end).
 TEST(Extractor, RemovesAnEntryFileThatCouldNotBeWritten) {
+  if (TestsWindowsPrograms() || FaultShimPath().empty()) GTEST_SKIP() << "needs the fault shim";
   ScopedTempDir dir;
   const std::string archive = LayOutArchive(Plain({{1, "one", 0, "1111"}, {2, "two", 0, "2"}}));
   ASSERT_TRUE(WriteFileBytes(dir.path + "/h.pzk", archive));
-  ASSERT_TRUE(MakeDirectory(dir.path + "/h"));
-  if (TestsWindowsPrograms()) GTEST_SKIP() << "/dev/full is no device to a Windows program";
-  if (!PlantFullDevice(dir.path + "/h/one.bin")) GTEST_SKIP() << "no writable /dev/full";
 
-  ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
+  ToolRun run = RunToolWithFault(ExtractorProgram(), {"h.pzk"}, dir.path, "write:1:EIO");
 
-  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output,
             ExpectedConsole(kExtractorBanner,
                             {EchoLine("h.pzk") + kExtracting +
@@ -245,21 +238,20 @@ TEST(Extractor, RemovesAnEntryFileThatCouldNotBeWritten) {
 }
 
 TEST(Extractor, ReportsAnOrderListThatCouldNotBeWritten) {
+  if (TestsWindowsPrograms() || FaultShimPath().empty()) GTEST_SKIP() << "needs the fault shim";
   ScopedTempDir dir;
   const std::string archive = LayOutArchive(Plain({{1, "one", 0, "1111"}}));
   ASSERT_TRUE(WriteFileBytes(dir.path + "/h.pzk", archive));
-  ASSERT_TRUE(MakeDirectory(dir.path + "/h"));
-  if (TestsWindowsPrograms()) GTEST_SKIP() << "/dev/full is no device to a Windows program";
-  if (!PlantFullDevice(dir.path + "/h/00_OrderList.txt")) GTEST_SKIP() << "no writable /dev/full";
 
-  ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
+  ToolRun run = RunToolWithFault(ExtractorProgram(), {"h.pzk"}, dir.path, "write:2:EIO");
 
-  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
                                         {EchoLine("h.pzk") + kExtracting +
                                          "    > one.bin\n"
                                          "    Error: Could not write \"00_OrderList.txt\"\n"}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/h/one.bin"), "1111");
+  // Whatever reached the disk is no list that packs.
+  EXPECT_NE(ReadFileBytes(dir.path + "/h/00_OrderList.txt").compare(0, 6, ".pzk\r\n"), 0);
 }
 
 TEST(Extractor, RefusesAFileTooLongForAnArchive) {
@@ -336,21 +328,46 @@ TEST(Extractor, GoesOnWithEveryArgumentInOrder) {
                                                           "good/one.bin", "good.pzk", "text.pzk"}));
 }
 
-TEST(Extractor, CutsThePathAtItsLastDotEvenInAFolderName) {
-  ScopedTempDir dir;
+// Only a '.' in the archive's own name starts its extension: a path whose
+// folders have dots but whose name has none is an archive without one, and
+// no folder above it is ever used.
+TEST(Extractor, TakesTheExtensionFromTheArchivesOwnNameOnly) {
   const std::string archive = LayOutArchive(Plain({{1, "one", 0, "1"}}));
-  ASSERT_TRUE(MakeDirectory(dir.path + "/t.d"));
-  ASSERT_TRUE(WriteFileBytes(dir.path + "/t.d/plain", archive));
+  const std::string notCreated = "    Error: Could not create \"00_OrderList.txt\"\n";
+  const struct {
+    const char* path;
+    const char* folder;  // nullptr: nothing may be created
+  } cases[] = {
+      {".cache/gamedata", nullptr},
+      {"Some.Game/data/archive", nullptr},
+      {"t.d/plain", nullptr},
+      {"t.d/.pzk", nullptr},
+      {"Some.Game/data.pzk", "Some.Game/data"},
+      {"t.d/.hidden.pzk", "t.d/.hidden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ScopedTempDir dir;
+    const std::string path = c.path;
+    ASSERT_TRUE(MakeDirectory(dir.path + "/" + path.substr(0, path.find('/'))));
+    if (path.find('/') != path.rfind('/')) {
+      ASSERT_TRUE(MakeDirectory(dir.path + "/" + path.substr(0, path.rfind('/'))));
+    }
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/" + path, archive));
+    const std::vector<std::string> before = ListTree(dir.path);
 
-  ToolRun run = RunTool(ExtractorProgram(), {"t.d/plain"}, dir.path);
+    ToolRun run = RunTool(ExtractorProgram(), {path}, dir.path);
 
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
-                                        {EchoLine("t.d/plain") + kExtracting + "    > one.bin\n"}));
-  EXPECT_EQ(ReadFileBytes(dir.path + "/t/00_OrderList.txt"),
-            std::string(".d/plain\r\n") + kPlainListHead + "00000001 0 one.bin \r\n");
-  EXPECT_EQ(ListTree(dir.path), (std::vector<std::string>{"t/", "t/00_OrderList.txt", "t/one.bin",
-                                                          "t.d/", "t.d/plain"}));
+    if (c.folder == nullptr) {
+      EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {EchoLine(path) + notCreated}));
+      EXPECT_EQ(ListTree(dir.path), before);
+    } else {
+      EXPECT_EQ(run.output,
+                ExpectedConsole(kExtractorBanner, {EchoLine(path) + kExtracting + "    > one.bin\n"}));
+      EXPECT_EQ(ReadFileBytes(dir.path + "/" + c.folder + "/00_OrderList.txt"),
+                PlainList("00000001 0 one.bin \r\n"));
+    }
+  }
 }
 
 TEST(Extractor, ReusesAnExistingFolder) {

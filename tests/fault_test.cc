@@ -118,32 +118,44 @@ const char kFiveEntries[] =
     "\n -> x.pzk\n    Extracting:\n\n"
     "    > e0.bin\n    > e1.bin\n    > e2.bin\n    > e3.bin\n    > e4.bin\n";
 
-TEST(FullDisk, ExtractionStopsAtTheFirstEntryThatDoesNotFit) {
+std::string NoRoom(std::size_t needed, std::size_t free) {
+  return "    Error: The entries need " + std::to_string(needed) + " bytes, but the disk has only " +
+         std::to_string(free) + " bytes free\n";
+}
+
+// Nothing is begun that the disk cannot take: neither an archive larger
+// than the room, nor a small one whose records all share one block.
+TEST(FullDisk, ExtractionThatCannotFitCreatesNothing) {
   ScopedTempDir dir;
-  // Six entries of 16 pages each: the fifth one no longer fits.
   const std::size_t e = 16 * Page();
-  const BuiltArchive built = SizedEntries({e, e, e, e, e, e});
-  const std::string archive = LayOutArchive(built);
-  ASSERT_TRUE(WriteFileBytes(dir.path + "/x.pzk", archive));
-  ScopedMount disk(dir.path + "/x", SmallDiskSize());
-  if (!disk.mounted) GTEST_SKIP() << disk.error;
+  const std::string large = LayOutArchive(SizedEntries({e, e, e, e, e, e}));
+  // 64 records over the same 64 KiB: a 66 KiB archive that asks for 4 MiB.
+  std::string shared = MakeHeader(64, 0);
+  const uint32_t dataOffset = 28 + 64 * 16;
+  for (int i = 0; i < 64; ++i) AppendRecord(shared, 0, dataOffset, 65536, 0x80000000u + i);
+  shared += std::string(65536, 's');
+  PutWord(shared, 24, static_cast<uint32_t>(shared.size()));
+  const struct {
+    const char* what;
+    const std::string& archive;
+    std::size_t needed;
+  } cases[] = {
+      {"six entries of 16 pages", large, 6 * e},
+      {"records that share their data", shared, 64 * 65536},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/x.pzk", c.archive));
+    ScopedMount disk(dir.path + "/x", SmallDiskSize());
+    if (!disk.mounted) GTEST_SKIP() << disk.error;
 
-  ToolRun run = RunTool(ExtractorProgram(), {"x.pzk"}, dir.path);
+    ToolRun run = RunTool(ExtractorProgram(), {"x.pzk"}, dir.path);
 
-  EXPECT_EQ(run.output,
-            ExpectedConsole(kExtractorBanner,
-                            {std::string(kFiveEntries) +
-                             "      Error: Could not write the file, Halting process...\n"}));
-  EXPECT_EQ(ListFolder(dir.path + "/x"),
-            (std::vector<std::string>{"00_OrderList.txt", "e0.bin", "e1.bin", "e2.bin", "e3.bin"}));
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(ReadFileBytes(dir.path + "/x/e" + std::to_string(i) + ".bin"), built.entries[i].data);
+    EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
+                                          {"\n -> x.pzk\n" + NoRoom(c.needed, 75 * Page())}));
+    EXPECT_TRUE(ListFolder(dir.path + "/x").empty());
+    EXPECT_EQ(ReadFileBytes(dir.path + "/x.pzk"), c.archive);
   }
-  // The marker over the start, the failed entry's line without its end.
-  std::string list = OrderList({"e0.bin", "e1.bin", "e2.bin", "e3.bin"}) + "00000004 0 e4.bin ";
-  list.replace(0, 29, "ERROR, Extraction failed...\r\n");
-  EXPECT_EQ(ReadFileBytes(dir.path + "/x/00_OrderList.txt"), list);
-  EXPECT_EQ(ReadFileBytes(dir.path + "/x.pzk"), archive);
 }
 
 TEST(FullDisk, AnOrderListThatDoesNotFitIsReported) {
@@ -317,12 +329,6 @@ const PackingFault kPackingFaults[] = {
      },
      kUnopenedFile},
     {"ReadOnlyFileSystem", Needs::kMount, [](const std::string&) {}, kNotCreated},
-    {"FolderNotWritable", Needs::kUnprivileged,
-     [](const std::string& m) {
-       chmod((m + "/d.pzk").c_str(), 0666);
-       chmod(m.c_str(), 0555);
-     },
-     kNotCreated},
     {"ArchiveNotWritable", Needs::kUnprivileged,
      [](const std::string& m) { chmod((m + "/d.pzk").c_str(), 0444); }, kNotCreated},
     {"TargetIsAFolder", Needs::kNothing,
@@ -392,6 +398,87 @@ INSTANTIATE_TEST_SUITE_P(Faults, PackingFaults, testing::ValuesIn(kPackingFaults
                          [](const testing::TestParamInfo<PackingFault>& info) {
                            return std::string(info.param.name);
                          });
+
+// --- The archive's identity ----------------------------------------------
+
+// d/ with f1.bin and f2.bin and its order list, beside the old archive d.pzk,
+// all open to every user.
+void WritePackingScene(const std::string& m, const std::string& old) {
+  ASSERT_TRUE(WriteFileBytes(m + "/d.pzk", old));
+  ASSERT_TRUE(MakeDirectory(m + "/d"));
+  ASSERT_TRUE(WriteFileBytes(m + "/d/f1.bin", kFirst));
+  ASSERT_TRUE(WriteFileBytes(m + "/d/f2.bin", kSecond));
+  ASSERT_TRUE(WriteFileBytes(m + "/d/00_OrderList.txt", OrderList({"f1.bin", "f2.bin"})));
+  chmod(m.c_str(), 0777);
+  chmod((m + "/d").c_str(), 0777);
+  chmod((m + "/d.pzk").c_str(), 0666);
+}
+
+std::string PackedArchive() {
+  return LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "f1", 0, kFirst}, {1, "f2", 0, kSecond}}});
+}
+
+const std::string kPacked =
+    "\n -> d\n    Packing files...\n\n    > d/f1.bin\n    > d/f2.bin\n";
+
+// A folder that takes no new file, holding an archive that can be written:
+// the archive is rewritten in place.
+TEST(ArchiveIdentity, AFolderThatTakesNoNewFileGetsItsArchiveRewritten) {
+  const std::string why = CheckUnprivilegedRun();
+  if (!why.empty()) GTEST_SKIP() << why;
+  ScopedTempDir dir;
+  chmod(dir.path.c_str(), 0755);
+  const std::string m = dir.path + "/m";
+  ASSERT_TRUE(MakeDirectory(m));
+  WritePackingScene(m, std::string(3000, 'o'));
+  chmod(m.c_str(), 0555);
+
+  ToolRun run = RunAs(true, CompactorProgram(), "d", m);
+
+  chmod(m.c_str(), 0777);
+  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {kPacked}));
+  EXPECT_EQ(ReadFileBytes(m + "/d.pzk"), PackedArchive());
+  EXPECT_EQ(ListFolder(m), (std::vector<std::string>{"d", "d.pzk"}));
+}
+
+TEST(ArchiveIdentity, KeepsTheOwnerGroupAndModeOfAnArchiveThatRootPacks) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ScopedTempDir dir;
+  WritePackingScene(dir.path, "old");
+  ASSERT_EQ(chown((dir.path + "/d.pzk").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod((dir.path + "/d.pzk").c_str(), 0640), 0);
+
+  ToolRun run = RunTool(CompactorProgram(), {"d"}, dir.path);
+
+  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {kPacked}));
+  struct stat info;
+  ASSERT_EQ(stat((dir.path + "/d.pzk").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFileBytes(dir.path + "/d.pzk"), PackedArchive());
+}
+
+// In place, the room for the new archive is taken before its first byte is
+// written: on a disk without that room the old archive stays whole.
+TEST(ArchiveIdentity, AnInPlaceRewriteThatDoesNotFitLeavesTheArchive) {
+  ScopedTempDir dir;
+  ScopedMount disk(dir.path + "/m", SmallDiskSize());
+  if (!disk.mounted) GTEST_SKIP() << disk.error;
+  const std::string& m = disk.path;
+  const std::string old = "the archive before";
+  WritePackingScene(m, old);
+  ASSERT_TRUE(WriteFileBytes(m + "/d/f2.bin", std::string(40 * Page(), 'b')));
+  ASSERT_EQ(link((m + "/d.pzk").c_str(), (m + "/other.pzk").c_str()), 0);
+
+  ToolRun run = RunTool(CompactorProgram(), {"d"}, m);
+
+  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner,
+                                        {kPacked + "    Error: Could not write .pzk file\n"
+                                                   "    Packing stopped, the archive was left unchanged\n"}));
+  EXPECT_EQ(ReadFileBytes(m + "/d.pzk"), old);
+  EXPECT_EQ(ReadFileBytes(m + "/other.pzk"), old);
+}
 
 struct ExtractionFault {
   const char* name;
