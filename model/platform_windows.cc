@@ -25,10 +25,15 @@ bool CopyPath(const char* text, char* to, std::size_t capacity) {
   return true;
 }
 
-bool IsRegularFile(const char* path) {
-  const DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+// Keeps `stream` only when it is open on a regular file.
+std::FILE* KeepRegular(std::FILE* stream) {
+  struct _stat64 info;
+  if (stream != nullptr &&
+      (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)) {
+    std::fclose(stream);
+    stream = nullptr;
+  }
+  return stream;
 }
 
 // --- The temporary file and interrupts ----------------------------------
@@ -70,7 +75,7 @@ void DiscardPendingInput() {
 // --- Files that are read -------------------------------------------------
 
 std::FILE* OpenForReading(const char* path) {
-  return IsRegularFile(path) ? std::fopen(path, "rb") : nullptr;
+  return KeepRegular(std::fopen(path, "rb"));
 }
 
 std::FILE* OpenInFolder(const char* path, std::size_t) { return OpenForReading(path); }
@@ -193,7 +198,7 @@ bool ReplaceFile(const char* source, const char* target) {
 }
 
 std::FILE* OpenForRewriting(const char* path) {
-  return IsRegularFile(path) ? std::fopen(path, "r+b") : nullptr;
+  return KeepRegular(std::fopen(path, "r+b"));
 }
 
 bool ReserveSpace(std::FILE* stream, int64_t length) {

@@ -480,6 +480,36 @@ TEST(ArchiveIdentity, AnInPlaceRewriteThatDoesNotFitLeavesTheArchive) {
   EXPECT_EQ(ReadFileBytes(m + "/other.pzk"), old);
 }
 
+// Root extracts in a shared (sticky) folder where another user prepared the
+// archive's folder with a link to a file of root's: the link is replaced,
+// root's file keeps its bytes.
+TEST(SharedFolder, RootNeverWritesThroughAnotherUsersLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, and another user to plant the link";
+  const std::string why = CheckUnprivilegedRun();
+  if (!why.empty()) GTEST_SKIP() << why;
+  ScopedTempDir dir;
+  chmod(dir.path.c_str(), 01777);
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/root-only", "root's own bytes"));
+  chmod((dir.path + "/root-only").c_str(), 0600);
+  const std::string archive =
+      LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "title", 0, "from the archive"}}});
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/x.pzk", archive));
+  ASSERT_EQ(RunTool("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+                                "mkdir x && ln -s ../root-only x/title.bin && "
+                                "ln -s ../root-only x/00_OrderList.txt"},
+                    dir.path)
+                .exitCode,
+            0);
+
+  ToolRun run = RunTool(ExtractorProgram(), {"x.pzk"}, dir.path);
+
+  EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
+                                        {"\n -> x.pzk\n    Extracting:\n\n    > title.bin\n"}));
+  EXPECT_EQ(ReadFileBytes(dir.path + "/root-only"), "root's own bytes");
+  EXPECT_EQ(ReadFileBytes(dir.path + "/x/title.bin"), "from the archive");
+  EXPECT_EQ(ReadFileBytes(dir.path + "/x/00_OrderList.txt"), OrderList({"title.bin"}));
+}
+
 struct ExtractionFault {
   const char* name;
   Needs needs;

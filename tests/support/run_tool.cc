@@ -132,7 +132,9 @@ ToolRun RunToolWithEnvironment(const std::string& program,
 
 std::string FaultShimPath() {
 #ifdef PZK_FAULT_SHIM
-  return PZK_FAULT_SHIM;
+  // Under a runner (valgrind, Wine) the shim would fail the runner's own
+  // calls, not the tool's.
+  return FromEnvironment("PZK_TOOL_RUNNER", "").empty() ? PZK_FAULT_SHIM : "";
 #else
   return "";
 #endif

@@ -40,7 +40,7 @@ ToolRun RunToolWithEnvironment(const std::string& program,
 
 // The shared library that fails, counts and traces a program's system
 // calls when preloaded (tests/fault_shim/fault_shim.cc tells how); empty
-// where there is none.
+// where there is none, and when the tools run under PZK_TOOL_RUNNER.
 std::string FaultShimPath();
 
 // As RunTool, with the fault shim preloaded: `fault` is its PZK_FAULT
