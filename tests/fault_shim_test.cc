@@ -59,9 +59,15 @@ const ShimCase kCases[] = {
 
 void PrintTo(const ShimCase& shimCase, std::ostream* out) { *out << '"' << shimCase.fault << '"'; }
 
+// Empty when the shim cannot be used here.
+std::string WhyNoShim() {
+  return FaultShimPath().empty() ? "no fault shim for tools run under a runner" : "";
+}
+
 class FaultShim : public testing::TestWithParam<ShimCase> {};
 
 TEST_P(FaultShim, FailsTheChosenCall) {
+  if (!WhyNoShim().empty()) GTEST_SKIP() << WhyNoShim();
   const ShimCase& shimCase = GetParam();
   ScopedTempDir dir;
 
@@ -92,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultShim, testing::ValuesIn(kCases),
                          });
 
 TEST(FaultShimReport, CountsAndTracesEachCallButNotTheConsole) {
+  if (!WhyNoShim().empty()) GTEST_SKIP() << WhyNoShim();
   ScopedTempDir dir;
   ScopedTempDir reports;
   const std::string counts = reports.path + "/counts";
