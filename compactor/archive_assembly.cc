@@ -21,6 +21,14 @@ constexpr char kCouldNotRead[] = "      Error: Could not read the whole file";
 
 constexpr int64_t kNotReadable = -1;
 
+// Files up to this size are read into the copy buffer in one call and
+// written through the output's own buffer, so that many small files and
+// their fill leave in few writes; larger ones are copied by the system.
+constexpr int64_t kStagedFileLimit = 64 * 1024;
+
+// One buffer for every copy that does not go inside the system.
+constexpr int32_t kCopyBufferSize = 1 << 20;
+
 const char* FileNameOf(const PackingPlan& plan, const ListedEntry& entry) {
   return plan.fileNames.data() + entry.nameStart;
 }
@@ -32,19 +40,9 @@ bool NamesAFileInTheFolder(const char* name, std::size_t length) {
   return NameStaysInFolder(name, length) && std::memchr(name, '\0', length) == nullptr;
 }
 
-// Length of the listed file at `path`, or kNotReadable when it is no
-// regular file inside the folder.
-int64_t MeasureListedFile(const char* path, std::size_t folderEnd) {
-  std::FILE* file = OpenInFolder(path, folderEnd);
-  if (file == nullptr) return kNotReadable;
-  const int64_t size = MeasureStream(file);
-  std::fclose(file);
-  return size < 0 ? kNotReadable : size;
-}
-
-// Sizes every listed file before anything is copied, so that the archive
-// is allocated once at its final length. A file that cannot be packed gets
-// kNotReadable; packing stops there.
+// Sizes every listed file before anything is written, so that the header,
+// the entry table and the names can go first. A file that cannot be packed
+// gets kNotReadable; packing stops there.
 bool MeasureFiles(const PackingPlan& plan, char* path, std::size_t folderEnd,
                   std::vector<int64_t>* sizes) {
   sizes->clear();
@@ -55,99 +53,163 @@ bool MeasureFiles(const PackingPlan& plan, char* path, std::size_t folderEnd,
       std::puts(kPathTooLong);
       return false;
     }
-    sizes->push_back(NamesAFileInTheFolder(name, entry.nameLength) ? MeasureListedFile(path, folderEnd)
-                                                                      : kNotReadable);
+    const int64_t size =
+        NamesAFileInTheFolder(name, entry.nameLength) ? MeasureInFolder(path, folderEnd) : -1;
+    sizes->push_back(size < 0 ? kNotReadable : size);
   }
   return true;
 }
 
-// Final length of the archive: up to the data of the first file that cannot
-// be packed, or to the aligned end of the last file's data.
-int64_t MeasureArchive(int64_t nameBlockEnd, const std::vector<int64_t>& sizes, int32_t unit) {
-  int64_t position = AlignPosition(nameBlockEnd, unit);
+// The layout that the sizes give: each entry's data offset, and the
+// archive's length, up to the data of the first file that cannot be packed.
+struct Layout {
+  int64_t tableEnd;
+  int64_t nameBlockEnd;
+  int32_t unit;
+  uint32_t alignmentWord;
+  std::vector<int64_t> dataOffsets;
+  int64_t total;
+};
+
+void PlanLayout(const PackingPlan& plan, const std::vector<int64_t>& sizes, Layout* layout) {
+  const int64_t entryCount = static_cast<int64_t>(plan.entries.size());
+  layout->tableEnd = kHeaderSize + entryCount * kEntryRecordSize;
+  layout->nameBlockEnd = layout->tableEnd + plan.nameBlockSize;
+  layout->alignmentWord = LoadWord(plan.header + kAlignmentWordOffset);
+  layout->unit = ChooseAlignmentUnit(layout->alignmentWord);
+  layout->dataOffsets.clear();
+  int64_t position = AlignPosition(layout->nameBlockEnd, layout->unit);
   for (int64_t size : sizes) {
     if (size == kNotReadable || position > INT32_MAX) break;
-    position = AlignPosition(position + size, unit);
+    layout->dataOffsets.push_back(position);
+    position = AlignPosition(position + size, layout->unit);
   }
-  return position;
+  layout->total = position;
 }
 
-// Returns the failure text, or nullptr. A file that can be measured but not
-// opened (no read permission) is reported like a missing one; a read error
-// is told from the end of the file.
-const char* CopyFile(const char* path, std::size_t folderEnd, char* destination, int64_t size) {
+// Header, entry table, names and the fill up to the first entry's data, as
+// the plan and the sizes give them. Records of entries whose file cannot
+// be packed stay zero; the archive is not written then.
+void LayOutHead(const PackingPlan& plan, const std::vector<int64_t>& sizes, const Layout& layout,
+                char* head) {
+  const int64_t dataStart = AlignPosition(layout.nameBlockEnd, layout.unit);
+  std::memset(head, 0, static_cast<std::size_t>(layout.tableEnd));
+  std::memcpy(head, plan.header, kHeaderSize);
+  StoreWord(head + kEntryCountOffset, static_cast<uint32_t>(plan.entries.size()));
+  StoreWord(head + kArchiveSizeOffset, static_cast<uint32_t>(layout.total));
+  int64_t nameCursor = layout.tableEnd;
+  char* record = head + kHeaderSize;
+  for (std::size_t index = 0; index < plan.entries.size(); ++index, record += kEntryRecordSize) {
+    const ListedEntry& entry = plan.entries[index];
+    uint32_t nameWord = entry.creationType;
+    if (entry.creationType == 0) {
+      const char* name = FileNameOf(plan, entry);
+      const std::size_t storedLength = MeasureStoredName(name, entry.nameLength);
+      std::memcpy(head + nameCursor, name, storedLength);
+      head[nameCursor + static_cast<int64_t>(storedLength)] = '\0';
+      nameWord = static_cast<uint32_t>(nameCursor - layout.tableEnd);
+      nameCursor += static_cast<int64_t>(storedLength) + 1;
+    }
+    if (index >= layout.dataOffsets.size()) continue;
+    StoreWord(record + kRecordTypeOffset, entry.type);
+    StoreWord(record + kRecordDataOffsetOffset, static_cast<uint32_t>(layout.dataOffsets[index]));
+    StoreWord(record + kRecordDataSizeOffset, static_cast<uint32_t>(sizes[index]));
+    StoreWord(record + kRecordNameWordOffset, nameWord);
+  }
+  char* filled = head;
+  PadData(static_cast<int32_t>(nameCursor), static_cast<int32_t>(dataStart), filled, layout.alignmentWord);
+}
+
+// The output: a write error shows when the archive is committed, so that
+// the console goes on to list every entry as before.
+struct ArchiveWriter {
+  std::FILE* stream;
+  bool failed;
+};
+
+void Write(ArchiveWriter* out, const char* bytes, std::size_t size) {
+  if (!out->failed && std::fwrite(bytes, 1, size, out->stream) != size) out->failed = true;
+}
+
+// Copies the listed file's `size` bytes to the output. Returns the failure
+// text, or nullptr. A file that can be measured but not opened (no read
+// permission) is reported like a missing one; a file that is shorter or
+// longer than it was measured, or cannot be read, cannot be packed.
+const char* CopyListedFile(const char* path, std::size_t folderEnd, int64_t size, ArchiveWriter* out,
+                           char* buffer, std::size_t bufferSize) {
   std::FILE* file = OpenInFolder(path, folderEnd);
   if (file == nullptr) return kCouldNotOpen;
-  // The bytes go straight into the archive buffer; then the file must end.
-  const std::size_t count = static_cast<std::size_t>(size);
-  bool complete = ReadAllBytes(file, destination, count) && std::fgetc(file) == EOF &&
-                  std::ferror(file) == 0;
+  const char* failure = nullptr;
+  if (size <= kStagedFileLimit) {
+    // One read that would take a byte more, had the file grown.
+    if (ReadAt(file, 0, buffer, static_cast<std::size_t>(size) + 1) != size) {
+      failure = kCouldNotRead;
+    } else {
+      Write(out, buffer, static_cast<std::size_t>(size));
+    }
+  } else if (!out->failed) {
+    const CopyResult result = CopyBytes(file, 0, out->stream, size, buffer, bufferSize);
+    char extra;
+    if (result == CopyResult::kSourceFailed || (result == CopyResult::kCopied && ReadAt(file, size, &extra, 1) != 0)) {
+      failure = kCouldNotRead;
+    } else if (result == CopyResult::kTargetFailed) {
+      out->failed = true;
+    }
+  }
   std::fclose(file);
-  return complete ? nullptr : kCouldNotRead;
+  return failure;
 }
 
 }  // namespace
 
-bool AssembleArchive(const PackingPlan& plan, char* path, std::size_t folderEnd, char*& archive,
-                     int32_t& length) {
+Assembly AssembleArchive(const PackingPlan& plan, char* path, std::size_t folderEnd, std::FILE* output,
+                         char*& buffer, int32_t& bufferLength) {
   std::vector<int64_t> sizes;
-  if (!MeasureFiles(plan, path, folderEnd, &sizes)) return false;
-
-  const int64_t entryCount = static_cast<int64_t>(plan.entries.size());
-  const int64_t tableEnd = kHeaderSize + entryCount * kEntryRecordSize;
-  const int64_t nameBlockEnd = tableEnd + plan.nameBlockSize;
-  const uint32_t alignmentWord = LoadWord(plan.header + kAlignmentWordOffset);
-  const int32_t unit = ChooseAlignmentUnit(alignmentWord);
-  const int64_t total = MeasureArchive(nameBlockEnd, sizes, unit);
-  if (total > INT32_MAX) {
+  if (!MeasureFiles(plan, path, folderEnd, &sizes)) return Assembly::kStopped;
+  Layout layout;
+  PlanLayout(plan, sizes, &layout);
+  if (layout.total > INT32_MAX) {
     std::puts(kTooLarge);
-    return false;
+    return Assembly::kStopped;
   }
-  if (AllocChar(archive, length, static_cast<int32_t>(total)) != 0) {
+  const int64_t dataStart = AlignPosition(layout.nameBlockEnd, layout.unit);
+  char* head = nullptr;
+  int32_t headLength = 0;
+  if (dataStart > INT32_MAX || AllocChar(head, headLength, static_cast<int32_t>(dataStart)) != 0 ||
+      AllocChar(buffer, bufferLength, kCopyBufferSize) != 0) {
+    FreeBuffer(head, headLength);
     std::puts(kNoMemory);
-    return false;
+    return Assembly::kStopped;
   }
-  std::memcpy(archive, plan.header, kHeaderSize);
-  StoreWord(archive + kEntryCountOffset, static_cast<uint32_t>(entryCount));
+  LayOutHead(plan, sizes, layout, head);
+  // Every gap after an entry starts its fill afresh and is shorter than
+  // one unit: one unit of fill serves them all.
+  char fill[kLargeAlignmentUnit];
+  char* filled = fill;
+  PadData(0, layout.unit, filled, layout.alignmentWord);
 
   std::printf("    Packing files...\n\n");
-  int32_t dataEnd = static_cast<int32_t>(nameBlockEnd);
-  int32_t nameCursor = static_cast<int32_t>(tableEnd);
-  char* record = archive + kHeaderSize;
-  for (std::size_t index = 0; index < plan.entries.size(); ++index, record += kEntryRecordSize) {
+  ArchiveWriter out{output, false};
+  Write(&out, head, static_cast<std::size_t>(headLength));
+  FreeBuffer(head, headLength);
+  bool packed = true;
+  for (std::size_t index = 0; index < plan.entries.size() && packed; ++index) {
     const ListedEntry& entry = plan.entries[index];
-    const int32_t gapStart = dataEnd;
-    dataEnd = static_cast<int32_t>(AlignPosition(dataEnd, unit));
-    PadData(gapStart, dataEnd, archive, alignmentWord);
-    StoreWord(record + kRecordTypeOffset, entry.type);
-    StoreWord(record + kRecordDataOffsetOffset, static_cast<uint32_t>(dataEnd));
-
-    const char* name = FileNameOf(plan, entry);
-    PlaceText(path, folderEnd + 1, name, entry.nameLength);
-    uint32_t nameWord = entry.creationType;
-    if (entry.creationType == 0) {
-      const std::size_t storedLength = MeasureStoredName(name, entry.nameLength);
-      std::memcpy(archive + nameCursor, name, storedLength);
-      archive[nameCursor + static_cast<int32_t>(storedLength)] = '\0';
-      nameWord = static_cast<uint32_t>(nameCursor - tableEnd);
-      nameCursor += static_cast<int32_t>(storedLength) + 1;
-    }
+    PlaceText(path, folderEnd + 1, FileNameOf(plan, entry), entry.nameLength);
     std::printf("    > %s\n", path);
-
-    const int64_t size = sizes[index];
-    if (size == kNotReadable) {
-      std::puts(kCouldNotOpen);
-      return false;
-    }
-    if (const char* failure = CopyFile(path, folderEnd, archive + dataEnd, size)) {
+    const char* failure = sizes[index] == kNotReadable
+                              ? kCouldNotOpen
+                              : CopyListedFile(path, folderEnd, sizes[index], &out, buffer,
+                                               static_cast<std::size_t>(bufferLength));
+    if (failure != nullptr) {
       std::puts(failure);
-      return false;
+      packed = false;
+      continue;
     }
-    dataEnd += static_cast<int32_t>(size);
-    StoreWord(record + kRecordDataSizeOffset, static_cast<uint32_t>(size));
-    StoreWord(record + kRecordNameWordOffset, nameWord);
+    const int64_t dataEnd = layout.dataOffsets[index] + sizes[index];
+    Write(&out, fill, static_cast<std::size_t>(AlignPosition(dataEnd, layout.unit) - dataEnd));
   }
-  PadData(dataEnd, length, archive, alignmentWord);
-  StoreWord(archive + kArchiveSizeOffset, static_cast<uint32_t>(length));
-  return true;
+  if (!packed) return Assembly::kStopped;
+  if (std::fflush(output) != 0 || std::ferror(output) != 0) out.failed = true;
+  return out.failed ? Assembly::kNotWritten : Assembly::kComplete;
 }

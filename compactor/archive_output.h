@@ -2,19 +2,21 @@
 // temporary file beside the target, reaches the disk, and takes the
 // target's name in one step only once it is complete. Where a rename would
 // break the archive's identity (another hard link shares it) or cannot be
-// made (its folder takes no new file), the archive is rewritten in place,
-// but only once the new one is ready and the room for it is reserved.
+// made (its folder takes no new file), the new archive is made in a
+// scratch file first and copied over the old one in place, once the room
+// for it is reserved.
 #ifndef PZK_COMPACTOR_ARCHIVE_OUTPUT_H
 #define PZK_COMPACTOR_ARCHIVE_OUTPUT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "path_buffer.h"
 
 struct ArchiveOutput {
-  std::FILE* stream;
-  bool inPlace;                    // the target itself is open for writing
+  std::FILE* stream;               // where the new archive is written
+  std::FILE* inPlace;              // the target, open for rewriting; or nullptr
   char target[kPathBufferSize];    // the file that is replaced: links followed
   char temporaryPath[kPathBufferSize + 32];
 };
@@ -31,9 +33,10 @@ enum class CommitResult {
   kDamaged,    // a write in place failed half-way
 };
 
-// Writes `bytes` and puts them in place. Every step is checked; on failure
-// the temporary file is removed.
-CommitResult CommitArchiveOutput(ArchiveOutput* output, const char* bytes, int32_t length);
+// Puts the archive that was written to `output->stream` in place. Every
+// step is checked; on failure the temporary file is removed. `buffer`
+// (`bufferSize` bytes) carries the copy of a rewrite in place.
+CommitResult CommitArchiveOutput(ArchiveOutput* output, char* buffer, std::size_t bufferSize);
 
 // Closes the output and removes the temporary file; the target is left as
 // it was.

@@ -109,15 +109,17 @@ void CompactFile(char* path) {
   }
 
   path[folderEnd] = '/';
-  char* archive = nullptr;
-  int32_t length = 0;
+  char* buffer = nullptr;
+  int32_t bufferLength = 0;
   CommitResult result = CommitResult::kUnchanged;
-  if (AssembleArchive(plan, path, folderEnd, archive, length)) {
-    result = CommitArchiveOutput(&output, archive, length);
+  const Assembly assembly = AssembleArchive(plan, path, folderEnd, output.stream, buffer, bufferLength);
+  if (assembly == Assembly::kComplete) {
+    result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
     if (result != CommitResult::kReplaced) std::puts(result == CommitResult::kDamaged ? kDamaged : kNotWritten);
   } else {
     AbandonArchiveOutput(&output);
+    if (assembly == Assembly::kNotWritten) std::puts(kNotWritten);
   }
-  FreeBuffer(archive, length);
+  FreeBuffer(buffer, bufferLength);
   if (result == CommitResult::kUnchanged) std::puts(kLeftUnchanged);
 }

@@ -8,8 +8,8 @@
 #include "archive_layout.h"
 #include "byte_buffer.h"
 #include "hex_text.h"
-#include "listed_name.h"
 #include "order_list_format.h"
+#include "order_list_writing.h"
 #include "path_buffer.h"
 #include "platform.h"
 
@@ -30,6 +30,7 @@ constexpr char kNoRoom[] =
 
 constexpr char kEntryNotCreated[] = "      Error: Could not create the file, Halting process...";
 constexpr char kEntryNotWritten[] = "      Error: Could not write the file, Halting process...";
+constexpr char kEntryNotRead[] = "      Error: Could not read the archive, Halting process...";
 constexpr char kNamePastEnd[] =
     "      Error: The entry's name runs past the end of the file, Halting process...";
 constexpr char kNameTooLong[] = "      Error: The entry's name is too long, Halting process...";
@@ -41,6 +42,28 @@ constexpr char kPathTooLong[] = "      Error: The entry's path is too long, Halt
 // extension and NUL.
 constexpr std::size_t kLongestStoredName = kPathBufferSize - kEntryExtensionLength - 1;
 
+// One buffer for every copy that does not go inside the system.
+constexpr int32_t kCopyBufferSize = 1 << 20;
+
+// The archive being extracted: the open file, and what of it is held in
+// memory. Names and data are read from the file as each entry needs them.
+struct Archive {
+  std::FILE* file;
+  int64_t length;
+  char header[kHeaderSize];
+  int32_t entryCount;
+  char* table;
+  int32_t tableLength;
+  char* buffer;
+  int32_t bufferLength;
+};
+
+void ReleaseArchive(Archive* archive) {
+  std::fclose(archive->file);
+  FreeBuffer(archive->table, archive->tableLength);
+  FreeBuffer(archive->buffer, archive->bufferLength);
+}
+
 bool StartsWithMagic(std::FILE* file) {
   for (int32_t i = 0; i < kMagicSize; ++i) {
     if (std::fgetc(file) != static_cast<unsigned char>(kArchiveMagic[i])) return false;
@@ -48,208 +71,164 @@ bool StartsWithMagic(std::FILE* file) {
   return true;
 }
 
-// Loads the whole file of `size` bytes into the buffer and closes it.
-// Prints the reason and returns false when it cannot.
-bool LoadArchive(std::FILE* file, int64_t size, char*& archive, int32_t& length) {
-  const char* failure = nullptr;
-  if (size < 0) {
-    failure = kCouldNotRead;
-  } else if (size > INT32_MAX) {
-    failure = kTooLarge;
-  } else if (AllocChar(archive, length, static_cast<int32_t>(size)) != 0) {
-    failure = kNoMemory;
-  } else if (std::fseek(file, 0, SEEK_SET) != 0 ||
-             !ReadAllBytes(file, archive, static_cast<std::size_t>(length))) {
-    failure = kCouldNotRead;
+// Reads the header and the entry table, within the file's length. Returns
+// the failure text, or nullptr.
+const char* LoadTable(Archive* archive) {
+  archive->length = MeasureStream(archive->file);
+  if (archive->length < 0) return kCouldNotRead;
+  if (archive->length > INT32_MAX) return kTooLarge;
+  if (AllocChar(archive->buffer, archive->bufferLength, kCopyBufferSize) != 0) return kNoMemory;
+  if (archive->length < kHeaderSize) return kShortHeader;
+  if (ReadAt(archive->file, 0, archive->header, kHeaderSize) != kHeaderSize) return kCouldNotRead;
+  archive->entryCount = AsSigned(LoadWord(archive->header + kEntryCountOffset));
+  const int64_t tableLength =
+      archive->entryCount > 0 ? static_cast<int64_t>(archive->entryCount) * kEntryRecordSize : 0;
+  if (kHeaderSize + tableLength > archive->length) return kShortTable;
+  if (AllocChar(archive->table, archive->tableLength, static_cast<int32_t>(tableLength)) != 0) {
+    return kNoMemory;
   }
-  std::fclose(file);
-  if (failure == nullptr) return true;
-  std::puts(failure);
-  FreeBuffer(archive, length);
-  return false;
+  if (ReadAt(archive->file, kHeaderSize, archive->table, static_cast<std::size_t>(tableLength)) !=
+      tableLength) {
+    return kCouldNotRead;
+  }
+  return nullptr;
 }
 
-bool IsNestedArchive(const char* archive, int32_t length, uint32_t dataOffset) {
-  return static_cast<int64_t>(dataOffset) + kMagicSize <= length &&
-         std::memcmp(archive + dataOffset, kArchiveMagic, kMagicSize) == 0;
-}
-
-void WriteText(std::FILE* list, const char* text, std::size_t length) {
-  std::fwrite(text, 1, length, list);
-}
-
-void WriteLineEnd(std::FILE* list) { WriteText(list, kLineEnd, sizeof kLineEnd - 1); }
-
-// The order list's lines before the first entry line.
-struct ListHead {
-  char text[kPathBufferSize + 256];
-  std::size_t length;
+// One entry record, as read from the table.
+struct Entry {
+  int32_t index;
+  uint32_t type;
+  uint32_t dataOffset;
+  int32_t dataSize;
+  uint32_t nameWord;
 };
 
-void AppendText(ListHead* head, const char* text, std::size_t length) {
-  std::memcpy(head->text + head->length, text, length);
-  head->length += length;
+Entry EntryAt(const Archive& archive, int32_t index) {
+  const char* record = archive.table + static_cast<int64_t>(index) * kEntryRecordSize;
+  return Entry{index, LoadWord(record + kRecordTypeOffset), LoadWord(record + kRecordDataOffsetOffset),
+               AsSigned(LoadWord(record + kRecordDataSizeOffset)), LoadWord(record + kRecordNameWordOffset)};
 }
 
-void AppendValue(ListHead* head, uint32_t value) {
-  FormatHex(value, head->text + head->length);
-  head->length += kHexDigitCount;
-}
-
-void MakeOrderListHead(const char* extension, std::size_t extensionLength, const char* archive,
-                       ListHead* head) {
-  head->length = 0;
-  AppendText(head, extension, extensionLength);
-  AppendText(head, kLineEnd, sizeof kLineEnd - 1);
-  AppendText(head, kOffsetCommentLine, sizeof kOffsetCommentLine - 1);
-  AppendText(head, kLineEnd, sizeof kLineEnd - 1);
-  for (int32_t offset : kHeaderValueOffsets) {
-    AppendValue(head, static_cast<uint32_t>(offset));
-    AppendText(head, &kFieldSeparator, 1);
-    AppendValue(head, LoadWord(archive + offset));
-    AppendText(head, &kFieldSeparator, 1);
-    AppendText(head, kLineEnd, sizeof kLineEnd - 1);
-  }
-  AppendText(head, kEntryCommentLine, sizeof kEntryCommentLine - 1);
-  AppendText(head, kLineEnd, sizeof kLineEnd - 1);
-}
-
-// The marker and its line end, which stand over the list's first bytes
-// until every entry is written: a list left by an extraction that stopped
-// at any moment is one that the compactor refuses.
-constexpr std::size_t kMarkedLength = sizeof kFailureMarker - 1 + sizeof kLineEnd - 1;
-
-void WriteMarkedHead(std::FILE* list, const ListHead& head) {
-  WriteText(list, kFailureMarker, sizeof kFailureMarker - 1);
-  WriteLineEnd(list);
-  WriteText(list, head.text + kMarkedLength, head.length - kMarkedLength);
-}
-
-// Puts the list's real first bytes over the marker; false when the list
-// could not be written.
-bool FinishList(std::FILE* list, const ListHead& head) {
-  if (std::fflush(list) != 0 || std::ferror(list) != 0) return false;
-  if (std::fseek(list, 0, SEEK_SET) != 0) return false;
-  WriteText(list, head.text, kMarkedLength);
-  return std::fflush(list) == 0 && std::ferror(list) == 0;
-}
-
-// Writes an entry's file name to the list, quoted when the list could not
-// carry it as it is.
-void WriteListedName(std::FILE* list, const char* name, std::size_t length) {
-  if (!NameNeedsQuotes(name, length)) {
-    WriteText(list, name, length);
-    return;
-  }
-  char quoted[QuotedNameCapacity(kPathBufferSize)];
-  WriteText(list, quoted, QuoteName(name, length, quoted));
-}
-
-// Writes one entry's data to its file. Returns the failure text, or nullptr.
-const char* WriteEntryFile(const char* path, std::size_t cut, const char* data, int32_t size) {
-  std::FILE* file = CreateInFolder(path, cut);
-  if (file == nullptr) return kEntryNotCreated;
-  // Straight from the archive buffer; a stream buffer would only add a copy.
-  std::size_t count = size > 0 ? static_cast<std::size_t>(size) : 0;
-  bool written = WriteAllBytes(file, data, count) && std::ferror(file) == 0;
-  if (std::fclose(file) != 0) written = false;
-  if (written) return nullptr;
-  // A cut-off file must not pass for the entry.
-  std::remove(path);
-  return kEntryNotWritten;
-}
-
-// Extracts the entries in table order; stops at the first entry that fails
-// and returns false then.
-bool ExtractEntries(const char* archive, int32_t length, char* path, std::size_t cut,
-                    std::FILE* list) {
-  const int32_t entryCount = AsSigned(LoadWord(archive + kEntryCountOffset));
-  const int32_t archiveSize = AsSigned(LoadWord(archive + kArchiveSizeOffset));
-  const uint32_t tableEnd = ComputeTableEnd(static_cast<uint32_t>(entryCount));
-  char entryName[kPathBufferSize];
-  bool stop = false;
-  for (int32_t index = 0; index < entryCount && !stop; ++index) {
-    const char* record = archive + kHeaderSize + static_cast<int64_t>(index) * kEntryRecordSize;
-    const uint32_t type = LoadWord(record + kRecordTypeOffset);
-    const uint32_t dataOffset = LoadWord(record + kRecordDataOffsetOffset);
-    const int32_t dataSize = AsSigned(LoadWord(record + kRecordDataSizeOffset));
-    const uint32_t nameWord = LoadWord(record + kRecordNameWordOffset);
-
-    WriteValue(AsSigned(type), list);
-    std::fputc(kFieldSeparator, list);
-    const int32_t namePosition = AsSigned(nameWord + tableEnd);
-    const char* extension =
-        IsNestedArchive(archive, length, dataOffset) ? kArchiveFileExtension : kDataFileExtension;
-
-    const char* failure = nullptr;
-    std::size_t nameLength = 0;
-    if (namePosition >= 0 && namePosition <= archiveSize) {
-      WriteText(list, kNamedCreationType, sizeof kNamedCreationType - 1);
-      const void* nul = namePosition < length
-                            ? std::memchr(archive + namePosition, '\0',
-                                          static_cast<std::size_t>(length - namePosition))
-                            : nullptr;
-      if (nul == nullptr) {
-        failure = kNamePastEnd;
-      } else {
-        nameLength = static_cast<std::size_t>(static_cast<const char*>(nul) - (archive + namePosition));
-        if (nameLength > kLongestStoredName) {
-          failure = kNameTooLong;
-        } else {
-          std::memcpy(entryName, archive + namePosition, nameLength);
-        }
-      }
-    } else {
-      WriteValue(AsSigned(nameWord), list);
-      std::memcpy(entryName, kFallbackNamePrefix, sizeof kFallbackNamePrefix - 1);
-      nameLength = sizeof kFallbackNamePrefix - 1;
-      FormatHex(static_cast<uint32_t>(index), entryName + nameLength);
-      nameLength += kHexDigitCount;
-    }
-    std::fputc(kFieldSeparator, list);
-
-    if (failure == nullptr) {
-      std::memcpy(entryName + nameLength, extension, kEntryExtensionLength);
-      nameLength += kEntryExtensionLength;
-      entryName[nameLength] = '\0';
-      WriteListedName(list, entryName, nameLength);
-      std::fputc(kFieldSeparator, list);
-      std::printf("    > %s\n", entryName);
-      if (dataSize > 0 && static_cast<int64_t>(dataOffset) + dataSize > length) {
-        failure = kDataPastEnd;
-      } else if (!PlaceText(path, cut + 1, entryName, nameLength)) {
-        failure = kPathTooLong;
-      } else if (!NameStaysInFolder(entryName, nameLength)) {
-        failure = kEntryNotCreated;
-      } else {
-        // An empty entry's offset is bounded by nothing: form no pointer from it.
-        const char* data = dataSize > 0 ? archive + dataOffset : archive;
-        failure = WriteEntryFile(path, cut, data, dataSize);
-      }
-    }
-    if (failure != nullptr) {
-      // The list keeps the marker, and the failed entry's line no end.
-      std::puts(failure);
-      stop = true;
-    } else {
-      WriteLineEnd(list);
-    }
-  }
-  return !stop;
+bool DataLieInFile(const Archive& archive, const Entry& entry) {
+  return entry.dataSize <= 0 || static_cast<int64_t>(entry.dataOffset) + entry.dataSize <= archive.length;
 }
 
 // Bytes that the entries' files would take: the sum of every data range
 // that lies within the archive.
-int64_t MeasureEntryData(const char* archive, int32_t length) {
-  const int32_t entryCount = AsSigned(LoadWord(archive + kEntryCountOffset));
+int64_t MeasureEntryData(const Archive& archive) {
   int64_t total = 0;
-  for (int32_t index = 0; index < entryCount; ++index) {
-    const char* record = archive + kHeaderSize + static_cast<int64_t>(index) * kEntryRecordSize;
-    const uint32_t dataOffset = LoadWord(record + kRecordDataOffsetOffset);
-    const int32_t dataSize = AsSigned(LoadWord(record + kRecordDataSizeOffset));
-    if (dataSize > 0 && static_cast<int64_t>(dataOffset) + dataSize <= length) total += dataSize;
+  for (int32_t index = 0; index < archive.entryCount; ++index) {
+    const Entry entry = EntryAt(archive, index);
+    if (entry.dataSize > 0 && DataLieInFile(archive, entry)) total += entry.dataSize;
   }
   return total;
+}
+
+// Sets `nested` when the four bytes at the entry's data offset are the
+// magic. Returns false on a read error.
+bool TestNested(const Archive& archive, const Entry& entry, bool* nested) {
+  *nested = false;
+  if (static_cast<int64_t>(entry.dataOffset) + kMagicSize > archive.length) return true;
+  char bytes[kMagicSize];
+  if (ReadAt(archive.file, entry.dataOffset, bytes, kMagicSize) != kMagicSize) return false;
+  *nested = std::memcmp(bytes, kArchiveMagic, kMagicSize) == 0;
+  return true;
+}
+
+// Reads the stored name at `position` into `name`. Returns the failure
+// text, or nullptr.
+const char* ReadStoredName(const Archive& archive, int32_t position, char* name, std::size_t* length) {
+  // The name and its NUL, when it is short enough to be used at all.
+  const int64_t room = archive.length - position;
+  const std::size_t want = room < static_cast<int64_t>(kLongestStoredName + 1)
+                               ? static_cast<std::size_t>(room > 0 ? room : 0)
+                               : kLongestStoredName + 1;
+  const int64_t got = ReadAt(archive.file, position, name, want);
+  if (got < 0) return kEntryNotRead;
+  if (const void* nul = std::memchr(name, '\0', static_cast<std::size_t>(got))) {
+    *length = static_cast<std::size_t>(static_cast<const char*>(nul) - name);
+    return nullptr;
+  }
+  if (got < static_cast<int64_t>(kLongestStoredName + 1)) return kNamePastEnd;
+  // Too long to use; whether it ends before the file does tells which.
+  for (int64_t at = position + got; at < archive.length;) {
+    const int64_t chunk = ReadAt(archive.file, at, archive.buffer, static_cast<std::size_t>(archive.bufferLength));
+    if (chunk <= 0) return chunk < 0 ? kEntryNotRead : kNamePastEnd;
+    if (std::memchr(archive.buffer, '\0', static_cast<std::size_t>(chunk)) != nullptr) return kNameTooLong;
+    at += chunk;
+  }
+  return kNamePastEnd;
+}
+
+// Finds the entry's file name (without extension) and writes its creation
+// type to the list. Returns the failure text, or nullptr.
+const char* NameEntry(const Archive& archive, const Entry& entry, std::FILE* list, char* name,
+                      std::size_t* length) {
+  const int32_t archiveSize = AsSigned(LoadWord(archive.header + kArchiveSizeOffset));
+  const uint32_t tableEnd = ComputeTableEnd(static_cast<uint32_t>(archive.entryCount));
+  const int32_t namePosition = AsSigned(entry.nameWord + tableEnd);
+  if (namePosition >= 0 && namePosition <= archiveSize) {
+    WriteNamedCreationType(list);
+    return ReadStoredName(archive, namePosition, name, length);
+  }
+  WriteCreationType(list, entry.nameWord);
+  std::memcpy(name, kFallbackNamePrefix, sizeof kFallbackNamePrefix - 1);
+  FormatHex(static_cast<uint32_t>(entry.index), name + sizeof kFallbackNamePrefix - 1);
+  *length = sizeof kFallbackNamePrefix - 1 + kHexDigitCount;
+  return nullptr;
+}
+
+// Copies the entry's data into its file at `path`. Returns the failure
+// text, or nullptr.
+const char* WriteEntryFile(const Archive& archive, const Entry& entry, const char* path, std::size_t cut) {
+  std::FILE* file = CreateInFolder(path, cut);
+  if (file == nullptr) return kEntryNotCreated;
+  CopyResult result = CopyResult::kCopied;
+  if (entry.dataSize > 0) {
+    result = CopyBytes(archive.file, entry.dataOffset, file, entry.dataSize, archive.buffer,
+                       static_cast<std::size_t>(archive.bufferLength));
+  }
+  if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
+  if (result == CopyResult::kCopied) return nullptr;
+  // A cut-off file must not pass for the entry.
+  std::remove(path);
+  return result == CopyResult::kSourceFailed ? kEntryNotRead : kEntryNotWritten;
+}
+
+// Extracts one entry: its line in the list, its console line, its file.
+// Returns the failure text, or nullptr.
+const char* ExtractEntry(const Archive& archive, const Entry& entry, char* path, std::size_t cut,
+                         std::FILE* list) {
+  WriteEntryType(list, entry.type);
+  bool nested = false;
+  const bool tested = TestNested(archive, entry, &nested);
+  char name[kPathBufferSize];
+  std::size_t length = 0;
+  const char* failure = NameEntry(archive, entry, list, name, &length);
+  if (failure == nullptr && !tested) failure = kEntryNotRead;
+  if (failure != nullptr) return failure;
+  std::memcpy(name + length, nested ? kArchiveFileExtension : kDataFileExtension, kEntryExtensionLength);
+  length += kEntryExtensionLength;
+  name[length] = '\0';
+  WriteFileName(list, name, length);
+  std::printf("    > %s\n", name);
+  if (!DataLieInFile(archive, entry)) return kDataPastEnd;
+  if (!PlaceText(path, cut + 1, name, length)) return kPathTooLong;
+  if (!NameStaysInFolder(name, length)) return kEntryNotCreated;
+  return WriteEntryFile(archive, entry, path, cut);
+}
+
+// Extracts the entries in table order; stops at the first entry that
+// fails, whose line then keeps no line end. True when all were extracted.
+bool ExtractEntries(const Archive& archive, char* path, std::size_t cut, std::FILE* list) {
+  for (int32_t index = 0; index < archive.entryCount; ++index) {
+    if (const char* failure = ExtractEntry(archive, EntryAt(archive, index), path, cut, list)) {
+      std::puts(failure);
+      return false;
+    }
+    WriteLineEnd(list);
+  }
+  return true;
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -268,72 +247,64 @@ std::size_t FindCut(const char* path, std::size_t pathLength) {
   return cut;
 }
 
-}  // namespace
-
-void ExtractFile(char* path) {
-  std::FILE* file = OpenForReading(path);
-  if (file == nullptr) {
-    std::puts(kCouldNotOpen);
-    return;
-  }
-  if (!StartsWithMagic(file)) {
-    std::fclose(file);
-    std::puts(kNotAnArchive);
-    return;
-  }
-  char* archive = nullptr;
-  int32_t length = 0;
-  if (!LoadArchive(file, MeasureStream(file), archive, length)) return;
-  if (length < kHeaderSize) {
-    std::puts(kShortHeader);
-    FreeBuffer(archive, length);
-    return;
-  }
-  const int32_t entryCount = AsSigned(LoadWord(archive + kEntryCountOffset));
-  if (entryCount > 0 && kHeaderSize + static_cast<int64_t>(entryCount) * kEntryRecordSize > length) {
-    std::puts(kShortTable);
-    FreeBuffer(archive, length);
-    return;
-  }
-
+// Makes the folder and the order list for `archive`, whose path `path`
+// holds. Returns the list, or nullptr after printing the reason.
+std::FILE* StartFolder(const Archive& archive, char* path, std::size_t* cut, ListHead* head) {
   // The text from the cut on is the extension that the compactor appends
   // again; a '.' in a folder's name is no extension.
   const std::size_t pathLength = std::strlen(path);
-  const std::size_t cut = FindCut(path, pathLength);
-  char extension[kPathBufferSize];
-  const std::size_t extensionLength = pathLength - cut;
-  std::memcpy(extension, path + cut, extensionLength);
-  if (cut + 1 + (sizeof kOrderListName - 1) > kLongestPath) {
+  *cut = FindCut(path, pathLength);
+  if (*cut + 1 + (sizeof kOrderListName - 1) > kLongestPath) {
     std::puts(kFolderTooLong);
-    FreeBuffer(archive, length);
-    return;
+    return nullptr;
   }
-  path[cut] = '\0';
+  MakeListHead(path + *cut, pathLength - *cut, archive.header, head);
+  path[*cut] = '\0';
   // Records may share data, so a small archive can ask for far more bytes
   // than it holds: nothing is begun that the disk cannot take.
-  const int64_t needed = MeasureEntryData(archive, length);
+  const int64_t needed = MeasureEntryData(archive);
   const int64_t free = MeasureFreeSpace(path);
   if (free >= 0 && needed > free) {
     std::printf(kNoRoom, static_cast<long long>(needed), static_cast<long long>(free));
-    FreeBuffer(archive, length);
-    return;
+    return nullptr;
   }
   MakeFolder(path);
-  path[cut] = '/';
-  PlaceText(path, cut + 1, kOrderListName, sizeof kOrderListName - 1);
+  path[*cut] = '/';
+  PlaceText(path, *cut + 1, kOrderListName, sizeof kOrderListName - 1);
+  std::FILE* list = CreateInFolder(path, *cut);
+  if (list == nullptr) std::puts(kListNotCreated);
+  return list;
+}
 
-  std::FILE* list = CreateInFolder(path, cut);
-  if (list == nullptr) {
-    std::puts(kListNotCreated);
-    FreeBuffer(archive, length);
+}  // namespace
+
+void ExtractFile(char* path) {
+  Archive archive{OpenForReading(path), 0, {}, 0, nullptr, 0, nullptr, 0};
+  if (archive.file == nullptr) {
+    std::puts(kCouldNotOpen);
     return;
   }
+  if (!StartsWithMagic(archive.file)) {
+    ReleaseArchive(&archive);
+    std::puts(kNotAnArchive);
+    return;
+  }
+  if (const char* failure = LoadTable(&archive)) {
+    ReleaseArchive(&archive);
+    std::puts(failure);
+    return;
+  }
+  std::size_t cut = 0;
   ListHead head;
-  MakeOrderListHead(extension, extensionLength, archive, &head);
+  std::FILE* list = StartFolder(archive, path, &cut, &head);
+  if (list == nullptr) {
+    ReleaseArchive(&archive);
+    return;
+  }
   WriteMarkedHead(list, head);
   std::printf("    Extracting:\n\n");
-  const bool extracted = ExtractEntries(archive, length, path, cut, list);
-  FreeBuffer(archive, length);
+  const bool extracted = ExtractEntries(archive, path, cut, list);
+  ReleaseArchive(&archive);
   bool listWritten = extracted ? FinishList(list, head) : std::fflush(list) == 0 && std::ferror(list) == 0;
   if (std::fclose(list) != 0) listWritten = false;
   if (!listWritten) std::puts(kListNotWritten);

@@ -33,11 +33,26 @@ std::FILE* OpenForReading(const char* path);
 // stays inside the folder; anything else gives nullptr, as a missing file.
 std::FILE* OpenInFolder(const char* path, std::size_t folderEnd);
 
-// Reads exactly `size` bytes from the stream's descriptor into `bytes`, past
-// the stream's buffer (call it on a stream that was just opened or
-// positioned). Interrupted and partial reads are carried on. False on a read
-// error or when the file ends first.
-bool ReadAllBytes(std::FILE* stream, char* bytes, std::size_t size);
+// Length of the regular file that OpenInFolder would open, or -1.
+int64_t MeasureInFolder(const char* path, std::size_t folderEnd);
+
+// Reads up to `size` bytes at `offset` of the file open as `stream`,
+// without using or moving the stream's position. Interrupted and partial
+// reads are carried on. Returns the count read, fewer than `size` only at
+// the end of the file, or -1 on a read error.
+int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size);
+
+// How a copy ended.
+enum class CopyResult { kCopied, kSourceFailed, kTargetFailed };
+
+// Copies `size` bytes at `offset` of `source` to the current end of what
+// has been written to `target` (what the target buffers is written first).
+// Large copies go inside the system where it can (no byte enters the
+// process); otherwise, and for small ones, through `buffer` (`bufferSize`
+// bytes). kSourceFailed when a read fails or the source ends first,
+// kTargetFailed when a write fails.
+CopyResult CopyBytes(std::FILE* source, int64_t offset, std::FILE* target, int64_t size, char* buffer,
+                     std::size_t bufferSize);
 
 // Length in bytes of the file open as `stream`, or -1 when it cannot be told.
 int64_t MeasureStream(std::FILE* stream);
@@ -58,11 +73,6 @@ void MakeFolder(const char* path);
 // to it is not followed; anything else that stands there (a folder, a FIFO)
 // gives nullptr. Opening never waits.
 std::FILE* CreateInFolder(const char* path, std::size_t folderEnd);
-
-// Writes what the stream buffers, then `size` bytes from `bytes` straight
-// to its descriptor. Interrupted and partial writes are carried on. False
-// on a write error.
-bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size);
 
 // Writes what `stream` buffers and asks the system to put the file's bytes
 // on the disk. False when either fails.
@@ -100,6 +110,11 @@ void ReleaseTemporaryFile(bool remove);
 // Moves `source` over `target`, replacing an existing file in one step, and
 // makes the change of the folder durable where the system allows.
 bool ReplaceFile(const char* source, const char* target);
+
+// Creates a file without a name in the system's folder for temporary
+// files, open for reading and writing as bytes: it goes away when closed.
+// nullptr when none can be made.
+std::FILE* CreateScratchFile();
 
 // Opens the existing regular file `path` for writing in place, without
 // truncating it; nullptr when it cannot be.

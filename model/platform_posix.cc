@@ -113,8 +113,7 @@ int KeepRegular(int descriptor) {
     close(descriptor);
     return -1;
   }
-  const int flags = fcntl(descriptor, F_GETFL);
-  if (flags >= 0) (void)fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK, kept on, changes nothing for a regular file.
   return descriptor;
 }
 
@@ -215,40 +214,125 @@ std::FILE* OpenForReading(const char* path) {
   return StreamOf(KeepRegular(open(path, kReadFlags)), "rb");
 }
 
+namespace {
+
+// Where the link, or the name with folders, at `path` leads, in `realFile`
+// (PATH_MAX bytes); false unless that lies inside the folder path[0, folderEnd).
+bool ResolveInFolder(const char* path, std::size_t folderEnd, char* realFile) {
+  static char folder[PATH_MAX];
+  static char realFolder[PATH_MAX];
+  static char lastFolder[PATH_MAX] = "";
+  if (!FolderOf(path, folderEnd, folder, sizeof folder)) return false;
+  if (std::strcmp(folder, lastFolder) != 0) {
+    lastFolder[0] = '\0';
+    if (realpath(folder, realFolder) == nullptr) return false;
+    CopyPath(folder, lastFolder, sizeof lastFolder);
+  }
+  return realpath(path, realFile) != nullptr && LiesInside(realFile, realFolder);
+}
+
+}  // namespace
+
 std::FILE* OpenInFolder(const char* path, std::size_t folderEnd) {
-  const char* name = path + folderEnd + 1;
-  if (std::strchr(name, '/') == nullptr) {
+  if (std::strchr(path + folderEnd + 1, '/') == nullptr) {
     // The usual case: a plain name, not a link, is inside the folder.
     const int descriptor = open(path, kReadFlags | O_NOFOLLOW);
     if (descriptor >= 0 || errno != ELOOP) return StreamOf(KeepRegular(descriptor), "rb");
   }
-  // A link, or a name with folders: where it leads must lie inside.
-  static char folder[PATH_MAX];
-  static char realFolder[PATH_MAX];
-  static char lastFolder[PATH_MAX] = "";
-  if (!FolderOf(path, folderEnd, folder, sizeof folder)) return nullptr;
-  if (std::strcmp(folder, lastFolder) != 0) {
-    lastFolder[0] = '\0';
-    if (realpath(folder, realFolder) == nullptr) return nullptr;
-    CopyPath(folder, lastFolder, sizeof lastFolder);
-  }
   char realFile[PATH_MAX];
-  if (realpath(path, realFile) == nullptr || !LiesInside(realFile, realFolder)) return nullptr;
+  if (!ResolveInFolder(path, folderEnd, realFile)) return nullptr;
   return StreamOf(KeepRegular(open(realFile, kReadFlags | O_NOFOLLOW)), "rb");
 }
 
-bool ReadAllBytes(std::FILE* stream, char* bytes, std::size_t size) {
+int64_t MeasureInFolder(const char* path, std::size_t folderEnd) {
+  struct stat info;
+  if (std::strchr(path + folderEnd + 1, '/') == nullptr) {
+    if (lstat(path, &info) != 0) return -1;
+    if (S_ISREG(info.st_mode)) return static_cast<int64_t>(info.st_size);
+    if (!S_ISLNK(info.st_mode)) return -1;
+  }
+  char realFile[PATH_MAX];
+  if (!ResolveInFolder(path, folderEnd, realFile) || stat(realFile, &info) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return -1;
+  }
+  return static_cast<int64_t>(info.st_size);
+}
+
+int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size) {
   const int descriptor = DescriptorOf(stream);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = read(descriptor, bytes + done, size - done);
+    const ssize_t got = pread(descriptor, bytes + done, size - done, static_cast<off_t>(offset + done));
     if (got > 0) {
       done += static_cast<std::size_t>(got);
-    } else if (got == 0 || errno != EINTR) {
-      return false;
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return -1;
     }
   }
-  return true;
+  return static_cast<int64_t>(done);
+}
+
+namespace {
+
+// Below this size a copy through the buffer takes fewer calls than one in
+// the kernel plus whatever the caller writes next.
+constexpr int64_t kKernelCopyThreshold = 64 * 1024;
+
+// Moves bytes inside the kernel. Returns the count moved before the copy
+// stopped: -1 when the system cannot copy between these files (the caller
+// then uses the buffer), else *result tells why it stopped early.
+int64_t CopyInKernel(int from, int64_t offset, int to, int64_t size, CopyResult* result) {
+  int64_t done = 0;
+  while (done < size) {
+    off64_t at = static_cast<off64_t>(offset + done);
+    const ssize_t moved = copy_file_range(from, &at, to, nullptr, static_cast<size_t>(size - done), 0);
+    if (moved > 0) {
+      done += moved;
+      continue;
+    }
+    if (moved == 0) {
+      *result = CopyResult::kSourceFailed;
+      return done;
+    }
+    if (errno == EINTR) continue;
+    if (done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                      errno == EPERM || errno == ETXTBSY)) {
+      return -1;
+    }
+    *result = (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) ? CopyResult::kTargetFailed
+                                                                       : CopyResult::kSourceFailed;
+    return done;
+  }
+  *result = CopyResult::kCopied;
+  return done;
+}
+
+}  // namespace
+
+CopyResult CopyBytes(std::FILE* source, int64_t offset, std::FILE* target, int64_t size, char* buffer,
+                     std::size_t bufferSize) {
+  if (std::fflush(target) != 0 || std::ferror(target) != 0) return CopyResult::kTargetFailed;
+  const int from = DescriptorOf(source);
+  const int to = DescriptorOf(target);
+  int64_t done = 0;
+  if (size >= kKernelCopyThreshold) {
+    CopyResult result = CopyResult::kCopied;
+    const int64_t moved = CopyInKernel(from, offset, to, size, &result);
+    if (moved >= 0) return result;
+  }
+  Channel channel{to, target, true};
+  while (done < size) {
+    const std::size_t want =
+        size - done < static_cast<int64_t>(bufferSize) ? static_cast<std::size_t>(size - done) : bufferSize;
+    const int64_t got = ReadAt(source, offset + done, buffer, want);
+    if (got <= 0) return CopyResult::kSourceFailed;
+    if (ChannelWrite(&channel, buffer, static_cast<size_t>(got)) != got) return CopyResult::kTargetFailed;
+    done += got;
+  }
+  return CopyResult::kCopied;
 }
 
 int64_t MeasureStream(std::FILE* stream) {
@@ -303,12 +387,6 @@ std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
   }
   close(at);
   return StreamOf(KeepRegular(descriptor), "wb");
-}
-
-bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
-  if (std::fflush(stream) != 0) return false;
-  Channel channel{DescriptorOf(stream), stream, true};
-  return ChannelWrite(&channel, bytes, size) == static_cast<ssize_t>(size);
 }
 
 bool FlushToDisk(std::FILE* stream) {
@@ -390,6 +468,19 @@ bool ReplaceFile(const char* source, const char* target) {
     close(descriptor);
   }
   return true;
+}
+
+std::FILE* CreateScratchFile() {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || *folder == '\0') folder = "/tmp";
+  char path[PATH_MAX];
+  if (std::snprintf(path, sizeof path, "%s/pzk-scratch.XXXXXX", folder) >= static_cast<int>(sizeof path)) {
+    return nullptr;
+  }
+  const int descriptor = mkostemp(path, O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  (void)unlink(path);
+  return StreamOf(descriptor, "r+b");
 }
 
 std::FILE* OpenForRewriting(const char* path) {

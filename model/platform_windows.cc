@@ -80,8 +80,32 @@ std::FILE* OpenForReading(const char* path) {
 
 std::FILE* OpenInFolder(const char* path, std::size_t) { return OpenForReading(path); }
 
-bool ReadAllBytes(std::FILE* stream, char* bytes, std::size_t size) {
-  return std::fread(bytes, 1, size, stream) == size;
+int64_t MeasureInFolder(const char* path, std::size_t) {
+  struct _stat64 info;
+  if (_stat64(path, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size) {
+  if (_fseeki64(stream, offset, SEEK_SET) != 0) return -1;
+  const std::size_t got = std::fread(bytes, 1, size, stream);
+  return std::ferror(stream) != 0 ? -1 : static_cast<int64_t>(got);
+}
+
+CopyResult CopyBytes(std::FILE* source, int64_t offset, std::FILE* target, int64_t size, char* buffer,
+                     std::size_t bufferSize) {
+  int64_t done = 0;
+  while (done < size) {
+    const std::size_t want =
+        size - done < static_cast<int64_t>(bufferSize) ? static_cast<std::size_t>(size - done) : bufferSize;
+    const int64_t got = ReadAt(source, offset + done, buffer, want);
+    if (got <= 0) return CopyResult::kSourceFailed;
+    if (std::fwrite(buffer, 1, static_cast<std::size_t>(got), target) != static_cast<std::size_t>(got)) {
+      return CopyResult::kTargetFailed;
+    }
+    done += got;
+  }
+  return std::fflush(target) == 0 ? CopyResult::kCopied : CopyResult::kTargetFailed;
 }
 
 int64_t MeasureStream(std::FILE* stream) {
@@ -110,10 +134,6 @@ std::FILE* CreateInFolder(const char* path, std::size_t) {
     }
   }
   return std::fopen(path, "wb");
-}
-
-bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
-  return std::fwrite(bytes, 1, size, stream) == size && std::fflush(stream) == 0;
 }
 
 bool FlushToDisk(std::FILE* stream) {
@@ -195,6 +215,27 @@ void ReleaseTemporaryFile(bool remove) {
 
 bool ReplaceFile(const char* source, const char* target) {
   return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+std::FILE* CreateScratchFile() {
+  char folder[MAX_PATH + 1];
+  char path[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "pzk", 0, path) == 0) return nullptr;
+  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DeleteFileA(path);
+    return nullptr;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(descriptor, "w+b");
+  if (stream == nullptr) _close(descriptor);
+  return stream;
 }
 
 std::FILE* OpenForRewriting(const char* path) {
