@@ -42,8 +42,24 @@ constexpr char kPathTooLong[] = "      Error: The entry's path is too long, Halt
 // extension and NUL.
 constexpr std::size_t kLongestStoredName = kPathBufferSize - kEntryExtensionLength - 1;
 
-// One buffer for every copy that does not go inside the system.
+// One buffer for every copy that does not go inside the system, and one
+// window onto the archive from which names and small entries are taken:
+// for archives laid out in order, one read serves many entries.
 constexpr int32_t kCopyBufferSize = 1 << 20;
+constexpr int32_t kWindowSize = 64 * 1024;
+
+// Entries up to the window's size are written from it in one write;
+// larger ones are copied by the system, and their nested-archive test
+// reads its four bytes alone, so that their data never pass through here.
+constexpr int32_t kWindowedEntryLimit = kWindowSize;
+
+// Bytes of the archive held from an earlier read.
+struct Window {
+  char* bytes;
+  int32_t length;
+  int64_t start;  // offset of the first byte held
+  int64_t end;    // offset after the last one
+};
 
 // The archive being extracted: the open file, and what of it is held in
 // memory. Names and data are read from the file as each entry needs them.
@@ -56,12 +72,29 @@ struct Archive {
   int32_t tableLength;
   char* buffer;
   int32_t bufferLength;
+  Window names;  // names lie together in the name block, as a rule
+  Window data;   // and small entries' data one after the other
 };
 
 void ReleaseArchive(Archive* archive) {
   std::fclose(archive->file);
   FreeBuffer(archive->table, archive->tableLength);
   FreeBuffer(archive->buffer, archive->bufferLength);
+  FreeBuffer(archive->names.bytes, archive->names.length);
+  FreeBuffer(archive->data.bytes, archive->data.length);
+}
+
+// The `size` bytes at `offset` (which lie within the file, and are no
+// more than the window holds), from `window`; it is read afresh at
+// `offset` when they are not in it. nullptr on a read error.
+const char* ReadThroughWindow(std::FILE* file, Window* window, int64_t offset, std::size_t size) {
+  if (offset < window->start || offset + static_cast<int64_t>(size) > window->end) {
+    const int64_t got = ReadAt(file, offset, window->bytes, static_cast<std::size_t>(window->length));
+    window->start = offset;
+    window->end = got < 0 ? offset : offset + got;
+    if (got < static_cast<int64_t>(size)) return nullptr;
+  }
+  return window->bytes + (offset - window->start);
 }
 
 bool StartsWithMagic(std::FILE* file) {
@@ -77,7 +110,11 @@ const char* LoadTable(Archive* archive) {
   archive->length = MeasureStream(archive->file);
   if (archive->length < 0) return kCouldNotRead;
   if (archive->length > INT32_MAX) return kTooLarge;
-  if (AllocChar(archive->buffer, archive->bufferLength, kCopyBufferSize) != 0) return kNoMemory;
+  if (AllocChar(archive->buffer, archive->bufferLength, kCopyBufferSize) != 0 ||
+      AllocChar(archive->names.bytes, archive->names.length, kWindowSize) != 0 ||
+      AllocChar(archive->data.bytes, archive->data.length, kWindowSize) != 0) {
+    return kNoMemory;
+  }
   if (archive->length < kHeaderSize) return kShortHeader;
   if (ReadAt(archive->file, 0, archive->header, kHeaderSize) != kHeaderSize) return kCouldNotRead;
   archive->entryCount = AsSigned(LoadWord(archive->header + kEntryCountOffset));
@@ -126,35 +163,43 @@ int64_t MeasureEntryData(const Archive& archive) {
 
 // Sets `nested` when the four bytes at the entry's data offset are the
 // magic. Returns false on a read error.
-bool TestNested(const Archive& archive, const Entry& entry, bool* nested) {
+bool TestNested(Archive* archive, const Entry& entry, bool* nested) {
   *nested = false;
-  if (static_cast<int64_t>(entry.dataOffset) + kMagicSize > archive.length) return true;
-  char bytes[kMagicSize];
-  if (ReadAt(archive.file, entry.dataOffset, bytes, kMagicSize) != kMagicSize) return false;
+  if (static_cast<int64_t>(entry.dataOffset) + kMagicSize > archive->length) return true;
+  char alone[kMagicSize];
+  const char* bytes = alone;
+  if (entry.dataSize > kWindowedEntryLimit) {
+    if (ReadAt(archive->file, entry.dataOffset, alone, kMagicSize) != kMagicSize) return false;
+  } else {
+    bytes = ReadThroughWindow(archive->file, &archive->data, entry.dataOffset, kMagicSize);
+    if (bytes == nullptr) return false;
+  }
   *nested = std::memcmp(bytes, kArchiveMagic, kMagicSize) == 0;
   return true;
 }
 
 // Reads the stored name at `position` into `name`. Returns the failure
 // text, or nullptr.
-const char* ReadStoredName(const Archive& archive, int32_t position, char* name, std::size_t* length) {
+const char* ReadStoredName(Archive* archive, int32_t position, char* name, std::size_t* length) {
   // The name and its NUL, when it is short enough to be used at all.
-  const int64_t room = archive.length - position;
+  const int64_t room = archive->length - position;
   const std::size_t want = room < static_cast<int64_t>(kLongestStoredName + 1)
                                ? static_cast<std::size_t>(room > 0 ? room : 0)
                                : kLongestStoredName + 1;
-  const int64_t got = ReadAt(archive.file, position, name, want);
-  if (got < 0) return kEntryNotRead;
-  if (const void* nul = std::memchr(name, '\0', static_cast<std::size_t>(got))) {
-    *length = static_cast<std::size_t>(static_cast<const char*>(nul) - name);
+  const char* bytes = want == 0 ? name : ReadThroughWindow(archive->file, &archive->names, position, want);
+  if (bytes == nullptr) return kEntryNotRead;
+  if (const void* nul = std::memchr(bytes, '\0', want)) {
+    *length = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+    std::memcpy(name, bytes, *length);
     return nullptr;
   }
-  if (got < static_cast<int64_t>(kLongestStoredName + 1)) return kNamePastEnd;
+  if (want < kLongestStoredName + 1) return kNamePastEnd;
   // Too long to use; whether it ends before the file does tells which.
-  for (int64_t at = position + got; at < archive.length;) {
-    const int64_t chunk = ReadAt(archive.file, at, archive.buffer, static_cast<std::size_t>(archive.bufferLength));
+  for (int64_t at = position + static_cast<int64_t>(want); at < archive->length;) {
+    const int64_t chunk =
+        ReadAt(archive->file, at, archive->buffer, static_cast<std::size_t>(archive->bufferLength));
     if (chunk <= 0) return chunk < 0 ? kEntryNotRead : kNamePastEnd;
-    if (std::memchr(archive.buffer, '\0', static_cast<std::size_t>(chunk)) != nullptr) return kNameTooLong;
+    if (std::memchr(archive->buffer, '\0', static_cast<std::size_t>(chunk)) != nullptr) return kNameTooLong;
     at += chunk;
   }
   return kNamePastEnd;
@@ -162,10 +207,10 @@ const char* ReadStoredName(const Archive& archive, int32_t position, char* name,
 
 // Finds the entry's file name (without extension) and writes its creation
 // type to the list. Returns the failure text, or nullptr.
-const char* NameEntry(const Archive& archive, const Entry& entry, std::FILE* list, char* name,
+const char* NameEntry(Archive* archive, const Entry& entry, std::FILE* list, char* name,
                       std::size_t* length) {
-  const int32_t archiveSize = AsSigned(LoadWord(archive.header + kArchiveSizeOffset));
-  const uint32_t tableEnd = ComputeTableEnd(static_cast<uint32_t>(archive.entryCount));
+  const int32_t archiveSize = AsSigned(LoadWord(archive->header + kArchiveSizeOffset));
+  const uint32_t tableEnd = ComputeTableEnd(static_cast<uint32_t>(archive->entryCount));
   const int32_t namePosition = AsSigned(entry.nameWord + tableEnd);
   if (namePosition >= 0 && namePosition <= archiveSize) {
     WriteNamedCreationType(list);
@@ -180,13 +225,21 @@ const char* NameEntry(const Archive& archive, const Entry& entry, std::FILE* lis
 
 // Copies the entry's data into its file at `path`. Returns the failure
 // text, or nullptr.
-const char* WriteEntryFile(const Archive& archive, const Entry& entry, const char* path, std::size_t cut) {
+const char* WriteEntryFile(Archive* archive, const Entry& entry, const char* path, std::size_t cut) {
   std::FILE* file = CreateInFolder(path, cut);
   if (file == nullptr) return kEntryNotCreated;
   CopyResult result = CopyResult::kCopied;
-  if (entry.dataSize > 0) {
-    result = CopyBytes(archive.file, entry.dataOffset, file, entry.dataSize, archive.buffer,
-                       static_cast<std::size_t>(archive.bufferLength));
+  if (entry.dataSize > kWindowedEntryLimit) {
+    result = CopyBytes(archive->file, entry.dataOffset, file, entry.dataSize, archive->buffer,
+                       static_cast<std::size_t>(archive->bufferLength));
+  } else if (entry.dataSize > 0) {
+    const std::size_t size = static_cast<std::size_t>(entry.dataSize);
+    const char* data = ReadThroughWindow(archive->file, &archive->data, entry.dataOffset, size);
+    if (data == nullptr) {
+      result = CopyResult::kSourceFailed;
+    } else if (std::fwrite(data, 1, size, file) != size || std::fflush(file) != 0) {
+      result = CopyResult::kTargetFailed;
+    }
   }
   if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
   if (result == CopyResult::kCopied) return nullptr;
@@ -197,7 +250,7 @@ const char* WriteEntryFile(const Archive& archive, const Entry& entry, const cha
 
 // Extracts one entry: its line in the list, its console line, its file.
 // Returns the failure text, or nullptr.
-const char* ExtractEntry(const Archive& archive, const Entry& entry, char* path, std::size_t cut,
+const char* ExtractEntry(Archive* archive, const Entry& entry, char* path, std::size_t cut,
                          std::FILE* list) {
   WriteEntryType(list, entry.type);
   bool nested = false;
@@ -212,7 +265,7 @@ const char* ExtractEntry(const Archive& archive, const Entry& entry, char* path,
   name[length] = '\0';
   WriteFileName(list, name, length);
   std::printf("    > %s\n", name);
-  if (!DataLieInFile(archive, entry)) return kDataPastEnd;
+  if (!DataLieInFile(*archive, entry)) return kDataPastEnd;
   if (!PlaceText(path, cut + 1, name, length)) return kPathTooLong;
   if (!NameStaysInFolder(name, length)) return kEntryNotCreated;
   return WriteEntryFile(archive, entry, path, cut);
@@ -220,9 +273,9 @@ const char* ExtractEntry(const Archive& archive, const Entry& entry, char* path,
 
 // Extracts the entries in table order; stops at the first entry that
 // fails, whose line then keeps no line end. True when all were extracted.
-bool ExtractEntries(const Archive& archive, char* path, std::size_t cut, std::FILE* list) {
-  for (int32_t index = 0; index < archive.entryCount; ++index) {
-    if (const char* failure = ExtractEntry(archive, EntryAt(archive, index), path, cut, list)) {
+bool ExtractEntries(Archive* archive, char* path, std::size_t cut, std::FILE* list) {
+  for (int32_t index = 0; index < archive->entryCount; ++index) {
+    if (const char* failure = ExtractEntry(archive, EntryAt(*archive, index), path, cut, list)) {
       std::puts(failure);
       return false;
     }
@@ -279,7 +332,7 @@ std::FILE* StartFolder(const Archive& archive, char* path, std::size_t* cut, Lis
 }  // namespace
 
 void ExtractFile(char* path) {
-  Archive archive{OpenForReading(path), 0, {}, 0, nullptr, 0, nullptr, 0};
+  Archive archive{OpenForReading(path), 0, {}, 0, nullptr, 0, nullptr, 0, {nullptr, 0, 0, 0}, {nullptr, 0, 0, 0}};
   if (archive.file == nullptr) {
     std::puts(kCouldNotOpen);
     return;
@@ -303,7 +356,7 @@ void ExtractFile(char* path) {
   }
   WriteMarkedHead(list, head);
   std::printf("    Extracting:\n\n");
-  const bool extracted = ExtractEntries(archive, path, cut, list);
+  const bool extracted = ExtractEntries(&archive, path, cut, list);
   ReleaseArchive(&archive);
   bool listWritten = extracted ? FinishList(list, head) : std::fflush(list) == 0 && std::ferror(list) == 0;
   if (std::fclose(list) != 0) listWritten = false;

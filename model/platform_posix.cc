@@ -281,6 +281,11 @@ namespace {
 // the kernel plus whatever the caller writes next.
 constexpr int64_t kKernelCopyThreshold = 64 * 1024;
 
+// The kernel copies whole pages of the page cache fast, but a source that
+// starts inside a page (an entry's data in an archive) measured slower
+// than reads and writes through the buffer.
+constexpr int64_t kPageSize = 4096;
+
 // Moves bytes inside the kernel. Returns the count moved before the copy
 // stopped: -1 when the system cannot copy between these files (the caller
 // then uses the buffer), else *result tells why it stopped early.
@@ -318,7 +323,7 @@ CopyResult CopyBytes(std::FILE* source, int64_t offset, std::FILE* target, int64
   const int from = DescriptorOf(source);
   const int to = DescriptorOf(target);
   int64_t done = 0;
-  if (size >= kKernelCopyThreshold) {
+  if (size >= kKernelCopyThreshold && offset % kPageSize == 0) {
     CopyResult result = CopyResult::kCopied;
     const int64_t moved = CopyInKernel(from, offset, to, size, &result);
     if (moved >= 0) return result;
@@ -351,6 +356,16 @@ bool IsFolder(const char* path) {
 void MakeFolder(const char* path) { (void)mkdir(path, 0777); }
 
 std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
+  constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  if (std::strchr(path + folderEnd + 1, '/') == nullptr) {
+    // The usual case, a plain name: the open itself refuses to follow a
+    // link there, and a link found is replaced.
+    int descriptor = open(path, kCreateFlags, 0666);
+    if (descriptor < 0 && errno == ELOOP && unlink(path) == 0) {
+      descriptor = open(path, kCreateFlags | O_EXCL, 0666);
+    }
+    return StreamOf(KeepRegular(descriptor), "wb");
+  }
   char folder[PATH_MAX];
   if (!FolderOf(path, folderEnd, folder, sizeof folder)) return nullptr;
   int at = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -382,8 +397,7 @@ std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
   }
   int descriptor = -1;
   if (usable) {
-    descriptor = openat(at, step, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                        0666);
+    descriptor = openat(at, step, kCreateFlags, 0666);
   }
   close(at);
   return StreamOf(KeepRegular(descriptor), "wb");
