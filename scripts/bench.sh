@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures the extractor and the compactor side by side with GNU tar on the
-# same files, and with the cost of moving the bytes once (cp -r of the
-# unpacked folder, cat of its files into one file). Prints the medians,
-# their ratios and every side's peak memory as a table, the compactor's time
-# per byte at 200 and at 20,000 entries, and then the micro-benchmarks.
+# same files, with the cost of moving the bytes once (cp -r of the unpacked
+# folder, cat of its files into one file, and a plain streaming copy of the
+# archive through one 1 MiB buffer), and with what flushing the new archive
+# to the disk costs. Prints the medians, their ratios and every side's peak
+# memory as a table, the compactor's time per byte at 200 and at 20,000
+# entries, and then the micro-benchmarks.
 #
 #   scripts/bench.sh                 full sets (about 4.5 GiB of scratch space)
 #   QUICK=1 scripts/bench.sh         smaller sets, for a first look
@@ -15,6 +17,17 @@
 # MICRO=0 skips the micro-benchmarks.
 set -euo pipefail
 export LC_ALL=C
+case ${1-} in
+  "") ;;
+  -h | --help)
+    sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+    exit 0
+    ;;
+  *)
+    echo "bench.sh takes no arguments (settings go in QUICK, RUNS, BENCH_DIR, MICRO); see --help" >&2
+    exit 2
+    ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
@@ -48,13 +61,20 @@ if [ "$quick" = 1 ]; then
   sets=("200 x 256 KiB:200:262144" "20000 x 1 KiB:20000:1024" "1 x 64 MiB:1:67108864")
 else
   runs=${RUNS:-7}
-  sets=("2000 x 256 KiB:2000:262144" "20000 x 1 KiB:20000:1024" "1 x 1 GiB:1:1073741824")
+  sets=("2000 x 256 KiB:2000:262144" "20000 x 1 KiB:20000:1024" "200000 x 100 B:200000:100"
+        "1 x 1 GiB:1:1073741824")
 fi
 
 parent=${BENCH_DIR:-${TMPDIR:-/tmp}}
 mkdir -p "$parent"
 scratch=$(mktemp -d "$parent/pzk-bench.XXXXXX")
 trap 'cd / && rm -rf "$scratch"' EXIT
+# A signal (a closed pipe too) ends the script through its exit, and so
+# through the clean-up.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 141' PIPE
+trap 'exit 143' TERM
 # Each set needs its archive, the unpacked folder, a tar of it and one
 # output at a time: four times its size.
 largest=0
@@ -70,7 +90,10 @@ if [ "$free_kib" -lt "$need_kib" ]; then
 fi
 
 results=$scratch/results
-hugepages=GLIBC_TUNABLES=glibc.malloc.hugetlb=1
+# The test suite's fault shim, asked to skip every flush: the compactor
+# then shows what it would cost without putting the archive on the disk.
+shim=$build/tests/libpzk_fault_shim.so
+unflushed=(env "LD_PRELOAD=$shim" "PZK_FAULT=fsync:1:skip:always")
 : >"$results"
 
 # Every run starts from the same state: no output of an earlier run is left
@@ -118,6 +141,7 @@ for set in "${sets[@]}"; do
   make_set "$count" "$size"
   archive_size=$(stat -c %s a.pzk)
   echo "$name|archive|$archive_size" >>"$scratch/sizes"
+  echo "$name|entries|$count" >>"$scratch/sizes"
   files=(src/e*.bin)
   for round in $(seq 0 "$runs"); do
     # Round 0 warms the caches and is not counted.
@@ -128,15 +152,13 @@ for set in "${sets[@]}"; do
     measure "$tag" compactor /dev/null "$compactor" src
     measure "$tag" "tar -cf" /dev/null tar -cf t.tar src
     measure "$tag" cat w cat "${files[@]}"
-    # cp and cat copy inside the kernel (copy_file_range); dd with one block
-    # of the archive's size moves the bytes through one buffer in memory, as
-    # both tools do.
-    measure "$tag" dd /dev/null dd if=a.pzk of=w bs="$archive_size" count=1 iflag=fullblock status=none
-    # The same tools with their archive buffer in huge pages (glibc's malloc
-    # then asks for transparent huge pages), to show what the first touch of
-    # the buffer's pages costs.
-    measure "$tag" "extractor+thp" /dev/null env "$hugepages" "$extractor" a.pzk
-    measure "$tag" "compactor+thp" /dev/null env "$hugepages" "$compactor" src
+    # The compactor flushes its archive to the disk before it takes the old
+    # one's place; the floor that does the same, and the compactor without.
+    measure "$tag" "cat+sync" /dev/null sh -c 'cat "$@" >w && sync w' sh "${files[@]}"
+    measure "$tag" "compactor-noflush" /dev/null "${unflushed[@]}" "$compactor" src
+    # cp and cat copy inside the kernel (copy_file_range); dd moves the
+    # bytes through one reused 1 MiB buffer, read and write.
+    measure "$tag" dd /dev/null dd if=a.pzk of=w bs=1M status=none
   done
   cd "$scratch"
   rm -rf "$dir"
@@ -167,7 +189,7 @@ done
 cd "$scratch"
 
 echo
-awk -F'|' -v runs="$runs" -v hugepages="$hugepages" '
+awk -F'|' -v runs="$runs" '
   function median(key,    n, i, j, t, v) {
     n = split(times[key], v, " ")
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) {
@@ -175,7 +197,7 @@ awk -F'|' -v runs="$runs" -v hugepages="$hugepages" '
     }
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
-  FILENAME ~ /sizes$/ { size[$1] = $3; next }
+  FILENAME ~ /sizes$/ { if ($2 == "entries") entries[$1] = $3; else size[$1] = $3; next }
   $1 == "warm" { next }
   {
     key = $1 "|" $2
@@ -185,7 +207,8 @@ awk -F'|' -v runs="$runs" -v hugepages="$hugepages" '
   }
   function row(set, tool, other, target,    a, b, ratio, limit, ok, shown) {
     a = median(set "|" tool); b = median(set "|" other); ratio = a / b
-    limit = size[set] / 1048576 + 16
+    # 32 MiB and the entry table and names (16 bytes and some 20 per entry).
+    limit = 32 + entries[set] * 36 / 1048576
     if (target == "") {
       ok = "-"; shown = "-"
     } else {
@@ -211,22 +234,22 @@ awk -F'|' -v runs="$runs" -v hugepages="$hugepages" '
     for (i = 1; i <= sets; i++) {
       s = order[i]
       if (s ~ /^scale / || s == "start") continue
-      row(s, "extractor", "tar -xf", 1.0)
-      row(s, "extractor", "cp -r", 1.3)
-      row(s, "compactor", "tar -cf", 1.0)
-      row(s, "compactor", "cat", 1.3)
+      small = entries[s] >= 20000
+      row(s, "extractor", "tar -xf", small ? 1.0 : 0.6)
+      row(s, "extractor", "cp -r", small ? "" : 1.1)
       row(s, "extractor", "dd", "")
-      row(s, "compactor", "dd", "")
-      row(s, "dd", "tar -xf", "")
-      row(s, "dd", "tar -cf", "")
-      row(s, "extractor+thp", "tar -xf", "")
-      row(s, "compactor+thp", "tar -cf", "")
+      row(s, "compactor", "tar -cf", small ? 1.0 : 0.6)
+      row(s, "compactor", "cat+sync", small ? "" : 1.1)
+      row(s, "compactor-noflush", "cat", small ? "" : 1.1)
+      row(s, "compactor", "compactor-noflush", "")
+      row(s, "dd", "cat", "")
     }
     print ""
     print "Times are medians of " runs " alternating runs, wall clock; MiB is the peak resident memory"
-    print "(GNU time %M, largest of the runs); limit is the archive size + 16 MiB. cp -r and cat copy"
-    print "inside the kernel; dd (one block of the archive size) reads and writes through one buffer;"
-    print "+thp: the tool with " hugepages ", its archive buffer in huge pages."
+    print "(GNU time %M, largest of the runs); limit is 32 MiB and the entry table and names. cp -r and"
+    print "cat copy inside the kernel; dd reads and writes through one 1 MiB buffer. The compactor flushes"
+    print "its archive to the disk before the rename (cat+sync does the same); compactor-noflush is the"
+    print "compactor with every flush skipped, and compactor / compactor-noflush what the flush costs."
     print ""
     scaling("compactor", "Scaling: compactor")
     scaling("tar -cf", "         tar -cf  ")

@@ -10,7 +10,9 @@
 //
 // Kinds: read write open close rename fsync copy allocate chown.
 // Errors: EIO ENOSPC EINTR EACCES EDQUOT, or "short": a read, write or
-// copy of max(1, count/2) bytes, really made (EIO for the other kinds).
+// copy of max(1, count/2) bytes, really made (EIO for the other kinds), or
+// "skip": a flush that reports success without being made, so that a
+// benchmark can show what flushing costs (EIO for the other kinds).
 // A failed call is not made, except close, which closes the descriptor
 // and then reports the error, as NFS does.
 //
@@ -62,10 +64,12 @@ const char* const kKindNames[kKinds] = {"read",  "write", "open",     "close", "
 
 struct ErrorName {
   const char* name;
-  int number;  // 0 for "short"
+  int number;  // 0 for "short", kSkipped for "skip"
 };
+constexpr int kSkipped = -1;
 const ErrorName kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EINTR", EINTR},
-                             {"EACCES", EACCES}, {"EDQUOT", EDQUOT}, {"short", 0}};
+                             {"EACCES", EACCES}, {"EDQUOT", EDQUOT}, {"short", 0},
+                             {"skip", kSkipped}};
 
 enum Action { kPass, kFail, kShort };
 
@@ -160,7 +164,7 @@ const char* ErrorText(int number) {
 
 bool Shortable(Kind kind) { return kind == kRead || kind == kWrite || kind == kCopy; }
 
-int FailureErrno() { return fault.error != 0 ? fault.error : EIO; }
+int FailureErrno() { return fault.error > 0 ? fault.error : EIO; }
 
 // Counts a call, traces it with its arguments, and tells what to do.
 Action Begin(Kind kind, const char* function, const char* arguments) {
@@ -442,13 +446,16 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
 
 // --- fsync --------------------------------------------------------------
 
+// A skipped flush succeeds without reaching the disk.
+int Unflushed() { return fault.error == kSkipped ? 0 : Failed(); }
+
 int fsync(int fd) {
-  if (BeginFd(kFsync, "fsync", fd) != kPass) return Failed();
+  if (BeginFd(kFsync, "fsync", fd) != kPass) return Unflushed();
   return REAL(fsync)(fd);
 }
 
 int fdatasync(int fd) {
-  if (BeginFd(kFsync, "fdatasync", fd) != kPass) return Failed();
+  if (BeginFd(kFsync, "fdatasync", fd) != kPass) return Unflushed();
   return REAL(fdatasync)(fd);
 }
 
