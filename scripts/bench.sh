@@ -34,7 +34,7 @@ cd "$root"
 # What the benchmark needs beyond the build: GNU time for the peak memory,
 # GNU tar and coreutils for the comparison, Google Benchmark for the micro
 # benchmarks.
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build
 missing=()
 for package in time tar coreutils libbenchmark-dev; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when missing.
+# Installs the Debian packages (Debian 12) that a job needs, when missing.
+#
+#   install-deps.sh build     compiler, CMake, GoogleTest: build and the demo
+#   install-deps.sh test      build, and valgrind for the hostile inputs
+#   install-deps.sh windows   build, and mingw-w64 and Wine for the Windows programs
+#   install-deps.sh fuzz      build, and clang with libFuzzer and the sanitizer runtimes
+#   install-deps.sh all       everything above (the default)
 set -euo pipefail
 
-packages=(
-  g++ make cmake
-  libgtest-dev
-  valgrind
-  # The Windows programs: cross compiler, and Wine to run their tests.
-  g++-mingw-w64-x86-64-win32 wine wine64
-  # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
-  clang libclang-rt-14-dev
-)
+build=(g++ make cmake libgtest-dev)
+test=(valgrind)
+windows=(g++-mingw-w64-x86-64-win32 wine wine64)
+# The sanitizer runtimes' package carries clang's major version: 14 is the
+# clang of Debian 12.
+fuzz=(clang libclang-rt-14-dev)
+
+packages=("${build[@]}")
+for group in "${@:-all}"; do
+  case $group in
+    build) ;;
+    test) packages+=("${test[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    all) packages+=("${test[@]}" "${windows[@]}" "${fuzz[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group' (build, test, windows, fuzz, all)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

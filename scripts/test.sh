@@ -1,27 +1,76 @@
 #!/usr/bin/env bash
-# Builds with warnings as errors and runs every test, then builds again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there,
-# runs the programs on hostile inputs under valgrind, and finally runs the
-# fuzz targets.
+# Builds with warnings as errors and runs every test; builds again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there;
+# runs the programs on hostile inputs under valgrind; runs the end-to-end
+# tests against the Windows programs under Wine; and runs each fuzz target
+# for FUZZ_SECONDS (default 60). About five minutes on two cores, two of
+# them fuzzing. Each step's full output goes to build-logs/; the console
+# gets one line per step and a verdict at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh all
 jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-60}
+logs=build-logs
+mkdir -p "$logs"
+start=$SECONDS
+summary=()
+skipped=()
 
-cmake --preset ci
-cmake --build --preset ci -j "$jobs"
-ctest --preset ci -j "$jobs"
+# step NAME COMMAND...: runs the command with its output in the step's log;
+# on failure shows the log's end and stops.
+step() {
+  local name=$1 began=$SECONDS
+  shift
+  if "$@" >"$logs/$name.log" 2>&1; then
+    printf '%-10s ok (%d s)\n' "$name" $((SECONDS - began))
+  else
+    printf '%-10s FAILED (%d s); the end of %s:\n' "$name" $((SECONDS - began)) "$logs/$name.log" >&2
+    tail -n 60 "$logs/$name.log" >&2
+    echo "FAILED: $name, after $((SECONDS - start)) s" >&2
+    exit 1
+  fi
+}
 
-cmake --preset sanitize
-cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
+# What the step's ctest run says: the count that ran, and each skipped
+# test with the reason it gave (from the run's LastTest.log in `build`).
+count_tests() {
+  local name=$1 build=$2 passed
+  passed=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$logs/$name.log" | tail -n 1)
+  summary+=("$name ${passed:-?} tests")
+  while IFS= read -r line; do
+    skipped+=("$name: $line")
+  done < <(awk '
+    / Testing: / { test = $0; sub(/.* Testing: /, "", test); sub(/ *#.*/, "", test) }
+    skip { print test " (" $0 ")"; skip = 0 }
+    /: Skipped$/ { skip = 1 }
+  ' "$build/Testing/Temporary/LastTest.log")
+}
 
+build_and_test() {
+  local preset=$1
+  cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs" && ctest --preset "$preset" -j "$jobs"
+}
+
+step native build_and_test ci
+count_tests native build-ci
+step sanitize build_and_test sanitize
+count_tests sanitize build-sanitize
 # The hostile inputs once more, every run of the programs under valgrind.
-PZK_TOOL_RUNNER="valgrind --error-exitcode=1 -q" \
+step valgrind env PZK_TOOL_RUNNER="valgrind --error-exitcode=1 -q" \
   ctest --preset ci -j "$jobs" -R 'Hostile|GivesUpLists|StopsAt|ReadsTheGrammar'
+count_tests valgrind build-ci
+step windows bash scripts/test-windows.sh
+count_tests windows build-ci
+step fuzz bash scripts/fuzz.sh "$fuzz_seconds"
+summary+=("fuzz 2 targets x ${fuzz_seconds} s")
 
-# The Windows programs, run under Wine against the end-to-end tests.
-bash scripts/test-windows.sh
-
-# Each fuzz target for about a minute on top of the test suites.
-bash scripts/fuzz.sh 60
+echo
+echo "Skipped, and why (a test that needs root, a mount, or what Windows lacks skips itself):"
+if [ ${#skipped[@]} -eq 0 ]; then
+  echo "  nothing"
+else
+  for test in "${skipped[@]}"; do echo "  $test"; done
+fi
+joined=$(printf '%s; ' "${summary[@]}")
+echo "PASSED in $((SECONDS - start)) s: ${joined%; } (${#skipped[@]} skipped; logs in $logs/)"
