@@ -43,21 +43,18 @@ bool NamesAFileInTheFolder(const char* name, std::size_t length) {
 // Sizes every listed file before anything is written, so that the header,
 // the entry table and the names can go first. A file that cannot be packed
 // gets kNotReadable; packing stops there.
-bool MeasureFiles(const PackingPlan& plan, char* path, std::size_t folderEnd,
-                  std::vector<int64_t>* sizes) {
+const char* MeasureFiles(const PackingPlan& plan, char* path, std::size_t folderEnd,
+                         std::vector<int64_t>* sizes) {
   sizes->clear();
   sizes->reserve(plan.entries.size());
   for (const ListedEntry& entry : plan.entries) {
     const char* name = FileNameOf(plan, entry);
-    if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) {
-      std::puts(kPathTooLong);
-      return false;
-    }
+    if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) return kPathTooLong;
     const int64_t size =
         NamesAFileInTheFolder(name, entry.nameLength) ? MeasureInFolder(path, folderEnd) : -1;
     sizes->push_back(size < 0 ? kNotReadable : size);
   }
-  return true;
+  return nullptr;
 }
 
 // The layout that the sizes give: each entry's data offset, and the
@@ -162,24 +159,22 @@ const char* CopyListedFile(const char* path, std::size_t folderEnd, int64_t size
 
 }  // namespace
 
-Assembly AssembleArchive(const PackingPlan& plan, char* path, std::size_t folderEnd, std::FILE* output,
-                         char*& buffer, int32_t& bufferLength) {
+const char kArchiveNotWritten[] = "    Error: Could not write .pzk file";
+
+const char* AssembleArchive(const PackingPlan& plan, char* path, std::size_t folderEnd, std::FILE* output,
+                            char*& buffer, int32_t& bufferLength) {
   std::vector<int64_t> sizes;
-  if (!MeasureFiles(plan, path, folderEnd, &sizes)) return Assembly::kStopped;
+  if (const char* failure = MeasureFiles(plan, path, folderEnd, &sizes)) return failure;
   Layout layout;
   PlanLayout(plan, sizes, &layout);
-  if (layout.total > INT32_MAX) {
-    std::puts(kTooLarge);
-    return Assembly::kStopped;
-  }
+  if (layout.total > INT32_MAX) return kTooLarge;
   const int64_t dataStart = AlignPosition(layout.nameBlockEnd, layout.unit);
   char* head = nullptr;
   int32_t headLength = 0;
   if (dataStart > INT32_MAX || AllocChar(head, headLength, static_cast<int32_t>(dataStart)) != 0 ||
       AllocChar(buffer, bufferLength, kCopyBufferSize) != 0) {
     FreeBuffer(head, headLength);
-    std::puts(kNoMemory);
-    return Assembly::kStopped;
+    return kNoMemory;
   }
   LayOutHead(plan, sizes, layout, head);
   // Every gap after an entry starts its fill afresh and is shorter than
@@ -192,24 +187,18 @@ Assembly AssembleArchive(const PackingPlan& plan, char* path, std::size_t folder
   ArchiveWriter out{output, false};
   Write(&out, head, static_cast<std::size_t>(headLength));
   FreeBuffer(head, headLength);
-  bool packed = true;
-  for (std::size_t index = 0; index < plan.entries.size() && packed; ++index) {
+  for (std::size_t index = 0; index < plan.entries.size(); ++index) {
     const ListedEntry& entry = plan.entries[index];
     PlaceText(path, folderEnd + 1, FileNameOf(plan, entry), entry.nameLength);
     std::printf("    > %s\n", path);
-    const char* failure = sizes[index] == kNotReadable
-                              ? kCouldNotOpen
-                              : CopyListedFile(path, folderEnd, sizes[index], &out, buffer,
-                                               static_cast<std::size_t>(bufferLength));
-    if (failure != nullptr) {
-      std::puts(failure);
-      packed = false;
-      continue;
+    if (sizes[index] == kNotReadable) return kCouldNotOpen;
+    const std::size_t copyLength = static_cast<std::size_t>(bufferLength);
+    if (const char* failure = CopyListedFile(path, folderEnd, sizes[index], &out, buffer, copyLength)) {
+      return failure;
     }
     const int64_t dataEnd = layout.dataOffsets[index] + sizes[index];
     Write(&out, fill, static_cast<std::size_t>(AlignPosition(dataEnd, layout.unit) - dataEnd));
   }
-  if (!packed) return Assembly::kStopped;
   if (std::fflush(output) != 0 || std::ferror(output) != 0) out.failed = true;
-  return out.failed ? Assembly::kNotWritten : Assembly::kComplete;
+  return out.failed ? kArchiveNotWritten : nullptr;
 }

@@ -18,7 +18,6 @@ constexpr char kListNotOpened[] = "    Error: Could not open \"00_OrderList.txt\
 constexpr char kListNotRead[] = "    Error: Could not read \"00_OrderList.txt\"";
 constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long";
 constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
-constexpr char kNotWritten[] = "    Error: Could not write .pzk file";
 constexpr char kDamaged[] =
     "    Error: Could not write .pzk file in place, the archive is damaged";
 constexpr char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged";
@@ -58,12 +57,10 @@ bool MakeArchivePath(const char* folder, std::size_t folderEnd, const char* exte
   return PlaceText(target, length, extension, std::strlen(extension));
 }
 
-// Prints `failure`, or the read error that an early end of the list was
-// in truth. True when there was neither.
-bool ListIsUsable(std::FILE* list, const char* failure) {
-  if (std::ferror(list) != 0) failure = kListNotRead;
-  if (failure != nullptr) std::puts(failure);
-  return failure == nullptr;
+// The read error that an early end of the list was in truth, else
+// `failure`.
+const char* ReadFailure(std::FILE* list, const char* failure) {
+  return std::ferror(list) != 0 ? kListNotRead : failure;
 }
 
 }  // namespace
@@ -83,16 +80,12 @@ void CompactFile(char* path) {
   }
   path[folderEnd] = '\0';
   char extension[kPathBufferSize];
-  if (!ListIsUsable(list, ReadExtensionLine(list, extension, sizeof extension))) {
-    std::fclose(list);
-    return;
-  }
   char target[kPathBufferSize];
   ArchiveOutput output;
-  const char* failure = nullptr;
-  if (!MakeArchivePath(path, folderEnd, extension, target)) {
+  const char* failure = ReadFailure(list, ReadExtensionLine(list, extension, sizeof extension));
+  if (failure == nullptr && !MakeArchivePath(path, folderEnd, extension, target)) {
     failure = kArchivePathTooLong;
-  } else if (!OpenArchiveOutput(target, &output)) {
+  } else if (failure == nullptr && !OpenArchiveOutput(target, &output)) {
     failure = kNotCreated;
   }
   if (failure != nullptr) {
@@ -101,9 +94,10 @@ void CompactFile(char* path) {
     return;
   }
   PackingPlan plan;
-  const bool listRead = ListIsUsable(list, ReadOrderList(list, &plan));
+  failure = ReadFailure(list, ReadOrderList(list, &plan));
   std::fclose(list);
-  if (!listRead) {
+  if (failure != nullptr) {
+    std::puts(failure);
     AbandonArchiveOutput(&output);
     return;
   }
@@ -112,14 +106,15 @@ void CompactFile(char* path) {
   char* buffer = nullptr;
   int32_t bufferLength = 0;
   CommitResult result = CommitResult::kUnchanged;
-  const Assembly assembly = AssembleArchive(plan, path, folderEnd, output.stream, buffer, bufferLength);
-  if (assembly == Assembly::kComplete) {
+  failure = AssembleArchive(plan, path, folderEnd, output.stream, buffer, bufferLength);
+  if (failure == nullptr) {
     result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
-    if (result != CommitResult::kReplaced) std::puts(result == CommitResult::kDamaged ? kDamaged : kNotWritten);
+    if (result == CommitResult::kDamaged) failure = kDamaged;
+    if (result == CommitResult::kUnchanged) failure = kArchiveNotWritten;
   } else {
     AbandonArchiveOutput(&output);
-    if (assembly == Assembly::kNotWritten) std::puts(kNotWritten);
   }
   FreeBuffer(buffer, bufferLength);
+  if (failure != nullptr) std::puts(failure);
   if (result == CommitResult::kUnchanged) std::puts(kLeftUnchanged);
 }

@@ -272,16 +272,16 @@ const char* ExtractEntry(Archive* archive, const Entry& entry, char* path, std::
 }
 
 // Extracts the entries in table order; stops at the first entry that
-// fails, whose line then keeps no line end. True when all were extracted.
-bool ExtractEntries(Archive* archive, char* path, std::size_t cut, std::FILE* list) {
+// fails, whose line then keeps no line end. Returns its failure text, or
+// nullptr when all were extracted.
+const char* ExtractEntries(Archive* archive, char* path, std::size_t cut, std::FILE* list) {
   for (int32_t index = 0; index < archive->entryCount; ++index) {
     if (const char* failure = ExtractEntry(archive, EntryAt(*archive, index), path, cut, list)) {
-      std::puts(failure);
-      return false;
+      return failure;
     }
     WriteLineEnd(list);
   }
-  return true;
+  return nullptr;
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -301,32 +301,27 @@ std::size_t FindCut(const char* path, std::size_t pathLength) {
 }
 
 // Makes the folder and the order list for `archive`, whose path `path`
-// holds. Returns the list, or nullptr after printing the reason.
-std::FILE* StartFolder(const Archive& archive, char* path, std::size_t* cut, ListHead* head) {
+// holds, and fills `head`. Returns the failure text, or nullptr. `noRoom`
+// receives the bytes needed and free when the disk is too small.
+const char* StartFolder(const Archive& archive, char* path, std::size_t* cut, ListHead* head,
+                        std::FILE** list, int64_t noRoom[2]) {
   // The text from the cut on is the extension that the compactor appends
   // again; a '.' in a folder's name is no extension.
   const std::size_t pathLength = std::strlen(path);
   *cut = FindCut(path, pathLength);
-  if (*cut + 1 + (sizeof kOrderListName - 1) > kLongestPath) {
-    std::puts(kFolderTooLong);
-    return nullptr;
-  }
+  if (*cut + 1 + (sizeof kOrderListName - 1) > kLongestPath) return kFolderTooLong;
   MakeListHead(path + *cut, pathLength - *cut, archive.header, head);
   path[*cut] = '\0';
   // Records may share data, so a small archive can ask for far more bytes
   // than it holds: nothing is begun that the disk cannot take.
-  const int64_t needed = MeasureEntryData(archive);
-  const int64_t free = MeasureFreeSpace(path);
-  if (free >= 0 && needed > free) {
-    std::printf(kNoRoom, static_cast<long long>(needed), static_cast<long long>(free));
-    return nullptr;
-  }
+  noRoom[0] = MeasureEntryData(archive);
+  noRoom[1] = MeasureFreeSpace(path);
+  if (noRoom[1] >= 0 && noRoom[0] > noRoom[1]) return kNoRoom;
   MakeFolder(path);
   path[*cut] = '/';
   PlaceText(path, *cut + 1, kOrderListName, sizeof kOrderListName - 1);
-  std::FILE* list = CreateInFolder(path, *cut);
-  if (list == nullptr) std::puts(kListNotCreated);
-  return list;
+  *list = CreateInFolder(path, *cut);
+  return *list == nullptr ? kListNotCreated : nullptr;
 }
 
 }  // namespace
@@ -349,16 +344,23 @@ void ExtractFile(char* path) {
   }
   std::size_t cut = 0;
   ListHead head;
-  std::FILE* list = StartFolder(archive, path, &cut, &head);
-  if (list == nullptr) {
+  std::FILE* list = nullptr;
+  int64_t noRoom[2];
+  if (const char* failure = StartFolder(archive, path, &cut, &head, &list, noRoom)) {
     ReleaseArchive(&archive);
+    if (failure == kNoRoom) {
+      std::printf(kNoRoom, static_cast<long long>(noRoom[0]), static_cast<long long>(noRoom[1]));
+    } else {
+      std::puts(failure);
+    }
     return;
   }
   WriteMarkedHead(list, head);
   std::printf("    Extracting:\n\n");
-  const bool extracted = ExtractEntries(&archive, path, cut, list);
+  const char* failure = ExtractEntries(&archive, path, cut, list);
   ReleaseArchive(&archive);
-  bool listWritten = extracted ? FinishList(list, head) : std::fflush(list) == 0 && std::ferror(list) == 0;
+  if (failure != nullptr) std::puts(failure);
+  bool listWritten = failure == nullptr ? FinishList(list, head) : std::fflush(list) == 0 && std::ferror(list) == 0;
   if (std::fclose(list) != 0) listWritten = false;
   if (!listWritten) std::puts(kListNotWritten);
 }
