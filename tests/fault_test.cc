@@ -355,6 +355,19 @@ std::string PrepareCaseFolder(const std::string& m, Needs needs, const ScopedMou
   return "";
 }
 
+// d/ with f1.bin and f2.bin and its order list, beside the old archive d.pzk,
+// all open to every user.
+void WritePackingScene(const std::string& m, const std::string& old) {
+  ASSERT_TRUE(WriteFileBytes(m + "/d.pzk", old));
+  ASSERT_TRUE(MakeDirectory(m + "/d"));
+  ASSERT_TRUE(WriteFileBytes(m + "/d/f1.bin", kFirst));
+  ASSERT_TRUE(WriteFileBytes(m + "/d/f2.bin", kSecond));
+  ASSERT_TRUE(WriteFileBytes(m + "/d/00_OrderList.txt", OrderList({"f1.bin", "f2.bin"})));
+  chmod(m.c_str(), 0777);
+  chmod((m + "/d").c_str(), 0777);
+  chmod((m + "/d.pzk").c_str(), 0666);
+}
+
 void PrintTo(const PackingFault& fault, std::ostream* out) { *out << fault.name; }
 
 class PackingFaults : public testing::TestWithParam<PackingFault> {};
@@ -368,14 +381,8 @@ TEST_P(PackingFaults, ReportTheFaultAndChangeNothing) {
   const std::string why = PrepareCaseFolder(m, fault.needs, disk);
   if (!why.empty()) GTEST_SKIP() << why;
   const std::string old = LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "f1", 0, "old"}}});
-  ASSERT_TRUE(WriteFileBytes(m + "/d.pzk", old));
-  ASSERT_TRUE(MakeDirectory(m + "/d"));
-  ASSERT_TRUE(WriteFileBytes(m + "/d/f1.bin", kFirst));
-  ASSERT_TRUE(WriteFileBytes(m + "/d/f2.bin", kSecond));
-  ASSERT_TRUE(WriteFileBytes(m + "/d/00_OrderList.txt", OrderList({"f1.bin", "f2.bin"})));
-  // Everything usable by nobody too, until the fault spoils it.
-  chmod((m + "/d.pzk").c_str(), 0666);
-  chmod((m + "/d").c_str(), 0777);
+  WritePackingScene(m, old);
+  // Everything is usable by nobody too, until the fault spoils it.
   fault.spoil(m);
   if (fault.needs == Needs::kMount) {
     ASSERT_TRUE(disk.MakeReadOnly());
@@ -400,19 +407,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, PackingFaults, testing::ValuesIn(kPackingFaults
                          });
 
 // --- The archive's identity ----------------------------------------------
-
-// d/ with f1.bin and f2.bin and its order list, beside the old archive d.pzk,
-// all open to every user.
-void WritePackingScene(const std::string& m, const std::string& old) {
-  ASSERT_TRUE(WriteFileBytes(m + "/d.pzk", old));
-  ASSERT_TRUE(MakeDirectory(m + "/d"));
-  ASSERT_TRUE(WriteFileBytes(m + "/d/f1.bin", kFirst));
-  ASSERT_TRUE(WriteFileBytes(m + "/d/f2.bin", kSecond));
-  ASSERT_TRUE(WriteFileBytes(m + "/d/00_OrderList.txt", OrderList({"f1.bin", "f2.bin"})));
-  chmod(m.c_str(), 0777);
-  chmod((m + "/d").c_str(), 0777);
-  chmod((m + "/d.pzk").c_str(), 0666);
-}
 
 std::string PackedArchive() {
   return LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "f1", 0, kFirst}, {1, "f2", 0, kSecond}}});
