@@ -65,12 +65,12 @@ void CheckSurroundings(const Scene& scene, const std::string& archive) {
   if (ListFolder(scene.parent) != std::vector<std::string>{"scratch", kSentinelName}) {
     Fail("something was created beside the scratch folder");
   }
-  if (ReadBytes(scene.sentinel) != kSentinelBytes) Fail("the sentinel file changed");
+  if (ReadFileBytes(scene.sentinel) != kSentinelBytes) Fail("the sentinel file changed");
   for (const std::string& name : ListFolder(scene.scratch)) {
     if (name != "a" && name != "a.pzk") Fail("something was created beside the archive", name);
   }
   bool exists = false;
-  if (ReadBytes(scene.archive, &exists) != archive || !exists) Fail("the archive changed");
+  if (ReadFileBytes(scene.archive, &exists) != archive || !exists) Fail("the archive changed");
   bool onlyFiles = true;
   SnapshotFolder(scene.folder, &onlyFiles);
   if (!onlyFiles) Fail("the folder holds something other than files");
@@ -172,7 +172,7 @@ void CheckRoundTrip(const Scene& scene, const std::string& input) {
     if (name != "a" && name != "a.pzk") Fail("packing left a file beside the archive", name);
   }
   bool packedExists = false;
-  const std::string packed = ReadBytes(scene.archive, &packedExists);
+  const std::string packed = ReadFileBytes(scene.archive, &packedExists);
   if (!packedExists) Fail("packing lost the archive");
   if (packFailed) {
     if (packed != input) Fail("failed packing changed the archive", packConsole);
@@ -203,6 +203,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   RunWorker(ExtractFile, scene.archive);
   CheckSurroundings(scene, input);
   CheckRoundTrip(scene, input);
-  CheckSurroundings(scene, ReadBytes(scene.archive));
+  CheckSurroundings(scene, ReadFileBytes(scene.archive));
   return 0;
 }

@@ -27,11 +27,6 @@ void WriteSeeds(const std::string& folder, const std::vector<std::string>& seeds
   }
 }
 
-BuiltArchive WorkedExample(uint32_t alignmentWord) {
-  return BuiltArchive{{1, alignmentWord, 0, 0},
-                      {{0x10, "title", 0, "Hello"}, {0x20, "", 0x80000000u, "xyz"}}};
-}
-
 // The packing fuzzer's folder as the archive it was extracted from.
 BuiltArchive PackFolderArchive(uint32_t alignmentWord) {
   BuiltArchive archive{{0x11, alignmentWord, 0x22, 0x33}, {}};
@@ -94,7 +89,7 @@ std::string ExtractedOrderList(const std::string& archive) {
   ExtractFile(path);
   std::fflush(stdout);
   (void)quiet;
-  const std::string list = ReadBytes(base + "/d/00_OrderList.txt");
+  const std::string list = ReadFileBytes(base + "/d/00_OrderList.txt");
   RemoveTree(base);
   return list;
 }

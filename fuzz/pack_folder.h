@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-struct FolderFile {
-  std::string name;
-  std::string bytes;
-};
+#include "test_files.h"
 
 // The entry files, in the order of the archive that the seeds come from.
 const std::vector<FolderFile>& PackFolderFiles();

@@ -68,8 +68,8 @@ void Compare(const std::string& folder, const std::map<std::string, std::string>
   for (const auto& item : found) {
     if (item.first == skip) continue;
     auto want = expected.find(item.first);
-    if (want == expected.end() || want->second != item.second || IsFolderPath(folder + "/" + item.first)) {
-      changes->push_back({folder + "/" + item.first, !IsFolderPath(folder + "/" + item.first)});
+    if (want == expected.end() || want->second != item.second || FolderExists(folder + "/" + item.first)) {
+      changes->push_back({folder + "/" + item.first, !FolderExists(folder + "/" + item.first)});
     }
   }
   for (const auto& item : expected) {
@@ -87,19 +87,19 @@ bool IsCompleteArchive(const std::string& bytes) {
 void Restore(const Scene& scene, const std::vector<Change>& changes) {
   for (const Change& change : changes) RemoveTree(change.path);
   for (const auto& file : scene.parentFiles) {
-    if (!IsFolderPath(scene.parent + "/" + file.first)) {
+    if (!FolderExists(scene.parent + "/" + file.first)) {
       bool exists = false;
-      if (ReadBytes(scene.parent + "/" + file.first, &exists) != file.second || !exists) {
+      if (ReadFileBytes(scene.parent + "/" + file.first, &exists) != file.second || !exists) {
         WriteBytes(scene.parent + "/" + file.first, file.second);
       }
     }
   }
-  if (!IsFolderPath(scene.folder) && mkdir(scene.folder.c_str(), 0777) != 0) {
+  if (!FolderExists(scene.folder) && mkdir(scene.folder.c_str(), 0777) != 0) {
     Fail("cannot restore the folder");
   }
   for (const auto& file : scene.folderFiles) {
     bool exists = false;
-    if (ReadBytes(scene.folder + "/" + file.first, &exists) != file.second || !exists) {
+    if (ReadFileBytes(scene.folder + "/" + file.first, &exists) != file.second || !exists) {
       WriteBytes(scene.folder + "/" + file.first, file.second);
     }
   }
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<Change> changes;
   std::map<std::string, std::string> parentFound = SnapshotFolder(scene.parent, &onlyFiles);
   Compare(scene.parent, scene.parentFiles, parentFound, kFolderName, &changes);
-  if (!IsFolderPath(scene.folder)) Fail("the folder is gone");
+  if (!FolderExists(scene.folder)) Fail("the folder is gone");
   Compare(scene.folder, folderExpected, SnapshotFolder(scene.folder, &onlyFiles), "", &changes);
   if (!onlyFiles && changes.empty()) Fail("a folder item changed its kind");
 
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!failed) {
     // No file of the scene is a complete archive, so the target changes.
     if (changes.size() != 1) Fail("packing did not change exactly its target", report);
-    if (!changes[0].isFile || !IsCompleteArchive(ReadBytes(changes[0].path))) {
+    if (!changes[0].isFile || !IsCompleteArchive(ReadFileBytes(changes[0].path))) {
       Fail("the packed archive is not complete", report);
     }
   }

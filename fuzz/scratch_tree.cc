@@ -33,45 +33,7 @@ std::string MakeBaseFolder(const char* tag) {
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) Fail("cannot write a scratch file", path);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  if (std::fclose(file) != 0) Fail("cannot write a scratch file", path);
-}
-
-std::string ReadBytes(const std::string& path, bool* exists) {
-  std::string bytes;
-  struct stat info;
-  std::FILE* file = nullptr;
-  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) file = std::fopen(path.c_str(), "rb");
-  if (exists) *exists = file != nullptr;
-  if (file == nullptr) return bytes;
-  char chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-  std::fclose(file);
-  return bytes;
-}
-
-bool IsFolderPath(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::map<std::string, std::string> SnapshotFolder(const std::string& path, bool* onlyFiles) {
-  std::map<std::string, std::string> files;
-  *onlyFiles = true;
-  for (const std::string& name : ListFolder(path)) {
-    struct stat info;
-    const std::string item = path + "/" + name;
-    if (lstat(item.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      *onlyFiles = false;
-      files[name] = "";
-      continue;
-    }
-    files[name] = ReadBytes(item);
-  }
-  return files;
+  if (!WriteFileBytes(path, bytes)) Fail("cannot write a scratch file", path);
 }
 
 void CaptureConsole(const std::string& path) {

@@ -13,14 +13,9 @@
 // it and everything in it are removed when the process exits normally.
 std::string MakeBaseFolder(const char* tag);
 
+// Writes a scratch file; a failure ends the run, since nothing after it
+// could be trusted.
 void WriteBytes(const std::string& path, const std::string& bytes);
-// The file's bytes; `exists` is false when it is no readable regular file.
-std::string ReadBytes(const std::string& path, bool* exists = nullptr);
-bool IsFolderPath(const std::string& path);
-
-// Every item of a folder with the bytes of the regular files. `onlyFiles`
-// turns false when the folder holds anything but regular files.
-std::map<std::string, std::string> SnapshotFolder(const std::string& path, bool* onlyFiles);
 
 // Standard output goes to a file beside the scratch tree, so that a target
 // can read what a worker printed without a terminal slowing it down.

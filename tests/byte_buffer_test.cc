@@ -1,12 +1,11 @@
 #include "byte_buffer.h"
+#include "exhausted_heap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-void* RefuseEverything(std::size_t) { return nullptr; }
 
 TEST(AllocChar, GrowsTheEmptyBufferWithoutCopying) {
   char* block = nullptr;
@@ -46,7 +45,7 @@ TEST(AllocChar, FailureLeavesTheBufferAsItWas) {
   ASSERT_EQ(AllocChar(block, length, 3), 0);
   std::memcpy(block, "xyz", 3);
   char* before = block;
-  SetBlockAllocator(RefuseEverything);
+  SetBlockAllocator(RefuseEveryBlock);
   EXPECT_EQ(AllocChar(block, length, 100), 1);
   SetBlockAllocator(nullptr);
   EXPECT_EQ(block, before);

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "byte_buffer.h"
+#include "exhausted_heap.h"
 #include "compact_file.h"
 #include "path_buffer.h"
 #include "test_files.h"
 
 namespace {
-
-void* RefuseEverything(std::size_t) { return nullptr; }
 
 // A folder "sample" whose archive would take 384 bytes, beside an archive
 // that must survive.
@@ -48,7 +47,7 @@ struct PackingScene {
 
 TEST(CompactFile, LeavesTheArchiveWhenTheBufferCannotBeAllocated) {
   PackingScene scene;
-  SetBlockAllocator(RefuseEverything);
+  SetBlockAllocator(RefuseEveryBlock);
   const std::string console = scene.Pack();
   SetBlockAllocator(nullptr);
 

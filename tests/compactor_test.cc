@@ -33,26 +33,10 @@ const char kWorkedEntryLines[] =
     "00000020 80000000 Unknown00000001.bin \r\n";
 const char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged\n";
 
-struct FolderFile {
-  std::string name;
-  std::string bytes;
-};
-
 std::string Hex8(uint32_t value) {
   char text[9];
   std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
   return text;
-}
-
-std::string Repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
-
-BuiltArchive WorkedExample(uint32_t alignmentWord = 1) {
-  return BuiltArchive{{1, alignmentWord, 0, 0},
-                      {{0x10, "title", 0, "Hello"}, {0x20, "", 0x80000000u, "xyz"}}};
 }
 
 std::vector<FolderFile> WorkedFiles() {
@@ -120,18 +104,6 @@ std::vector<std::string> NamesOf(const std::vector<FolderFile>& files) {
 std::string WithMagic(std::string bytes, const std::string& magic) {
   bytes.replace(0, 4, magic);
   return bytes;
-}
-
-// Everything in a folder tree, names and bytes, to show that a run left it alone.
-std::string Snapshot(const std::string& path) {
-  std::string text;
-  for (const std::string& name : ListFolder(path)) {
-    const std::string full = path + "/" + name;
-    struct stat info;
-    const bool isFolder = stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    text += name + (isFolder ? "/{" + Snapshot(full) + "}" : "=" + ReadFileBytes(full)) + ";";
-  }
-  return text;
 }
 
 TEST(Compactor, PacksTheWorkedExampleByteForByte) {
@@ -468,12 +440,12 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
     if (c.folderInTheWay != "sample.pzk") {
       ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
     }
-    const std::string before = Snapshot(dir.path);
+    const std::string before = SnapshotTree(dir.path);
 
     ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
 
     EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {"\n -> sample\n" + c.error + "\n"}));
-    EXPECT_EQ(Snapshot(dir.path), before);
+    EXPECT_EQ(SnapshotTree(dir.path), before);
   }
 }
 
@@ -483,11 +455,11 @@ TEST(Compactor, RefusesAnArchivePathThatCannotBeWritten) {
   WriteFolder(dir.path + "/sample", WorkedList(), WorkedFiles());
   ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "read only"));
   chmod((dir.path + "/sample.pzk").c_str(), 0444);
-  const std::string before = Snapshot(dir.path);
+  const std::string before = SnapshotTree(dir.path);
   ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
   EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner,
                                         {"\n -> sample\n    Error: Could not create .pzk file\n"}));
-  EXPECT_EQ(Snapshot(dir.path), before);
+  EXPECT_EQ(SnapshotTree(dir.path), before);
 }
 
 // Entry files that cannot be packed: the console shows how far packing got,
@@ -534,13 +506,13 @@ TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
       if (archiveExisted) {
         ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
       }
-      const std::string before = Snapshot(dir.path);
+      const std::string before = SnapshotTree(dir.path);
 
       ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
 
       EXPECT_EQ(run.output,
                 ExpectedConsole(kCompactorBanner, {"\n -> sample\n" + c.console + kLeftUnchanged}));
-      EXPECT_EQ(Snapshot(dir.path), before);
+      EXPECT_EQ(SnapshotTree(dir.path), before);
     }
   }
 }

@@ -17,7 +17,6 @@ namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-const char kExtracting[] = "    Extracting:\n\n";
 const char kShortHeader[] = "    Error: The file is shorter than the .pzk ( DOR) header\n";
 const char kShortTable[] = "    Error: The entry table runs past the end of the file\n";
 const char kNotAnArchive[] = "    Error: The file is not a valid .pzk ( DOR) file\n";

@@ -8,13 +8,12 @@
 
 #include "archive_builder.h"
 #include "byte_buffer.h"
+#include "exhausted_heap.h"
 #include "extract_file.h"
 #include "path_buffer.h"
 #include "test_files.h"
 
 namespace {
-
-void* RefuseEverything(std::size_t) { return nullptr; }
 
 TEST(ExtractFile, CreatesNothingWhenTheArchiveDoesNotFitInMemory) {
   ScopedTempDir dir;
@@ -24,7 +23,7 @@ TEST(ExtractFile, CreatesNothingWhenTheArchiveDoesNotFitInMemory) {
   char path[kPathBufferSize];
   std::memcpy(path, archive.c_str(), archive.size() + 1);
 
-  SetBlockAllocator(RefuseEverything);
+  SetBlockAllocator(RefuseEveryBlock);
   testing::internal::CaptureStdout();
   ExtractFile(path);
   std::fflush(stdout);

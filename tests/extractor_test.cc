@@ -14,10 +14,6 @@
 
 namespace {
 
-BuiltArchive WorkedExample() {
-  return BuiltArchive{{1, 1, 0, 0}, {{0x10, "title", 0, "Hello"}, {0x20, "", 0x80000000u, "xyz"}}};
-}
-
 TEST(Extractor, UnpacksTheWorkedExample) {
   ScopedTempDir dir;
   const std::string archive = LayOutArchive(WorkedExample());

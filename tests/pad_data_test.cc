@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "test_files.h"
 
-std::string Repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
+namespace {
 
 TEST(PadData, FillsExactlyTheGapAndNothingAroundIt) {
   const struct {

@@ -93,3 +93,8 @@ bool WriteArchiveFile(const char* path, const std::string& bytes) {
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   return std::fclose(out) == 0 && written;
 }
+
+BuiltArchive WorkedExample(uint32_t alignmentWord) {
+  return BuiltArchive{{1, alignmentWord, 0, 0},
+                      {{0x10, "title", 0, "Hello"}, {0x20, "", 0x80000000u, "xyz"}}};
+}

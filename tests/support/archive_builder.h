@@ -19,6 +19,11 @@ struct BuiltArchive {
   std::vector<BuiltEntry> entries;
 };
 
+// The example of the format's description: header values 1, the alignment
+// word, 0, 0; entry "title" of type 0x10 holding "Hello", and an unnamed
+// entry of type 0x20 and creation type 0x80000000 holding "xyz".
+BuiltArchive WorkedExample(uint32_t alignmentWord = 1);
+
 // The archive in the layout the compactor writes.
 std::string LayOutArchive(const BuiltArchive& archive);
 

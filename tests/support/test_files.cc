@@ -29,14 +29,53 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFileBytes(const std::string& path, bool* exists) {
-  std::ifstream in(path, std::ios::binary);
-  if (exists) *exists = static_cast<bool>(in);
+  struct stat info;
+  std::ifstream in;
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) in.open(path, std::ios::binary);
+  if (exists) *exists = in.is_open() && static_cast<bool>(in);
+  if (!in.is_open()) return "";
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool PathExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::map<std::string, std::string> SnapshotFolder(const std::string& path, bool* onlyFiles) {
+  std::map<std::string, std::string> files;
+  *onlyFiles = true;
+  for (const std::string& name : ListFolder(path)) {
+    struct stat info;
+    const std::string item = path + "/" + name;
+    if (lstat(item.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      *onlyFiles = false;
+      files[name] = "";
+      continue;
+    }
+    files[name] = ReadFileBytes(item);
+  }
+  return files;
+}
+
+std::string SnapshotTree(const std::string& path) {
+  std::string text;
+  for (const std::string& name : ListFolder(path)) {
+    const std::string full = path + "/" + name;
+    text += name + (FolderExists(full) ? "/{" + SnapshotTree(full) + "}" : "=" + ReadFileBytes(full)) + ";";
+  }
+  return text;
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
 }
 
 std::vector<std::string> ListFolder(const std::string& path) {

@@ -1,0 +1,3 @@
+#include "exhausted_heap.h"
+
+void* RefuseEveryBlock(std::size_t) { return nullptr; }
