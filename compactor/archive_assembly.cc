@@ -21,12 +21,13 @@ constexpr char kCouldNotRead[] = "      Error: Could not read the whole file";
 
 constexpr int64_t kNotReadable = -1;
 
-// Files up to this size are read into the copy buffer in one call and
-// written through the output's own buffer, so that many small files and
-// their fill leave in few writes; larger ones are copied by the system.
+// Files up to this size are read into the copy buffer in one call, so that
+// many small files and their fill leave in few writes; larger ones are
+// copied by the system.
 constexpr int64_t kStagedFileLimit = 64 * 1024;
 
-// One buffer for every copy that does not go inside the system.
+// The copy buffer: the stage of the output, and the buffer of a copy that
+// cannot go inside the system.
 constexpr int32_t kCopyBufferSize = 1 << 20;
 
 const char* FileNameOf(const PackingPlan& plan, const ListedEntry& entry) {
@@ -117,40 +118,69 @@ void LayOutHead(const PackingPlan& plan, const std::vector<int64_t>& sizes, cons
   PadData(static_cast<int32_t>(nameCursor), static_cast<int32_t>(dataStart), filled, layout.alignmentWord);
 }
 
-// The output: a write error shows when the archive is committed, so that
-// the console goes on to list every entry as before.
+// The output. Small files and the fill collect in the copy buffer and
+// leave in few writes; the head and large files go straight to the file,
+// after what is staged. A write error shows when the archive is committed,
+// so that the console goes on to list every entry as before.
 struct ArchiveWriter {
   std::FILE* stream;
+  char* stage;
+  std::size_t capacity;
+  std::size_t used;
   bool failed;
 };
 
+void Drain(ArchiveWriter* out) {
+  if (!out->failed && out->used > 0 && !WriteAllBytes(out->stream, out->stage, out->used)) out->failed = true;
+  out->used = 0;
+}
+
+// Room for `size` more bytes at the end of the stage, drained first when it
+// has too little; nullptr when the stage can never hold them.
+char* Reserve(ArchiveWriter* out, std::size_t size) {
+  if (size > out->capacity) return nullptr;
+  if (out->capacity - out->used < size) Drain(out);
+  return out->stage + out->used;
+}
+
 void Write(ArchiveWriter* out, const char* bytes, std::size_t size) {
-  if (!out->failed && std::fwrite(bytes, 1, size, out->stream) != size) out->failed = true;
+  if (char* room = Reserve(out, size)) {
+    std::memcpy(room, bytes, size);
+    out->used += size;
+    return;
+  }
+  Drain(out);
+  if (!out->failed && !WriteAllBytes(out->stream, bytes, size)) out->failed = true;
 }
 
 // Copies the listed file's `size` bytes to the output. Returns the failure
 // text, or nullptr. A file that can be measured but not opened (no read
 // permission) is reported like a missing one; a file that is shorter or
 // longer than it was measured, or cannot be read, cannot be packed.
-const char* CopyListedFile(const char* path, std::size_t folderEnd, int64_t size, ArchiveWriter* out,
-                           char* buffer, std::size_t bufferSize) {
+const char* CopyListedFile(const char* path, std::size_t folderEnd, int64_t size, ArchiveWriter* out) {
   std::FILE* file = OpenInFolder(path, folderEnd);
   if (file == nullptr) return kCouldNotOpen;
   const char* failure = nullptr;
   if (size <= kStagedFileLimit) {
-    // One read that would take a byte more, had the file grown.
-    if (ReadAt(file, 0, buffer, static_cast<std::size_t>(size) + 1) != size) {
+    // Straight into the stage, with one read that would take a byte more,
+    // had the file grown.
+    char* room = Reserve(out, static_cast<std::size_t>(size) + 1);
+    if (ReadAt(file, 0, room, static_cast<std::size_t>(size) + 1) != size) {
       failure = kCouldNotRead;
     } else {
-      Write(out, buffer, static_cast<std::size_t>(size));
+      out->used += static_cast<std::size_t>(size);
     }
-  } else if (!out->failed) {
-    const CopyResult result = CopyBytes(file, 0, out->stream, size, buffer, bufferSize);
-    char extra;
-    if (result == CopyResult::kSourceFailed || (result == CopyResult::kCopied && ReadAt(file, size, &extra, 1) != 0)) {
-      failure = kCouldNotRead;
-    } else if (result == CopyResult::kTargetFailed) {
-      out->failed = true;
+  } else {
+    Drain(out);
+    if (!out->failed) {
+      const CopyResult result = CopyBytes(file, 0, out->stream, size, out->stage, out->capacity);
+      char extra;
+      if (result == CopyResult::kSourceFailed ||
+          (result == CopyResult::kCopied && ReadAt(file, size, &extra, 1) != 0)) {
+        failure = kCouldNotRead;
+      } else if (result == CopyResult::kTargetFailed) {
+        out->failed = true;
+      }
     }
   }
   std::fclose(file);
@@ -184,7 +214,7 @@ const char* AssembleArchive(const PackingPlan& plan, char* path, std::size_t fol
   PadData(0, layout.unit, filled, layout.alignmentWord);
 
   std::printf("    Packing files...\n\n");
-  ArchiveWriter out{output, false};
+  ArchiveWriter out{output, buffer, static_cast<std::size_t>(bufferLength), 0, false};
   Write(&out, head, static_cast<std::size_t>(headLength));
   FreeBuffer(head, headLength);
   for (std::size_t index = 0; index < plan.entries.size(); ++index) {
@@ -192,13 +222,11 @@ const char* AssembleArchive(const PackingPlan& plan, char* path, std::size_t fol
     PlaceText(path, folderEnd + 1, FileNameOf(plan, entry), entry.nameLength);
     std::printf("    > %s\n", path);
     if (sizes[index] == kNotReadable) return kCouldNotOpen;
-    const std::size_t copyLength = static_cast<std::size_t>(bufferLength);
-    if (const char* failure = CopyListedFile(path, folderEnd, sizes[index], &out, buffer, copyLength)) {
-      return failure;
-    }
+    if (const char* failure = CopyListedFile(path, folderEnd, sizes[index], &out)) return failure;
     const int64_t dataEnd = layout.dataOffsets[index] + sizes[index];
     Write(&out, fill, static_cast<std::size_t>(AlignPosition(dataEnd, layout.unit) - dataEnd));
   }
+  Drain(&out);
   if (std::fflush(output) != 0 || std::ferror(output) != 0) out.failed = true;
   return out.failed ? kArchiveNotWritten : nullptr;
 }

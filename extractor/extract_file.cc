@@ -192,6 +192,14 @@ void ExtractFile(char* path) {
   CloseArchive(&reader);
   if (failure != nullptr) std::puts(failure);
   bool listWritten = failure == nullptr ? FinishList(list, head) : std::fflush(list) == 0 && std::ferror(list) == 0;
-  if (std::fclose(list) != 0) listWritten = false;
+  if (std::fclose(list) != 0) {
+    // A close that fails may have lost writes before it: a finished list
+    // must not pass for a complete one.
+    if (failure == nullptr && listWritten) {
+      PlaceText(path, cut + 1, kOrderListName, sizeof kOrderListName - 1);
+      MarkListUnfinished(path);
+    }
+    listWritten = false;
+  }
   if (!listWritten) std::puts(kListNotWritten);
 }

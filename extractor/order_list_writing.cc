@@ -6,6 +6,7 @@
 #include "hex_text.h"
 #include "listed_name.h"
 #include "order_list_format.h"
+#include "platform.h"
 
 namespace {
 
@@ -82,4 +83,14 @@ bool FinishList(std::FILE* list, const ListHead& head) {
   if (std::fseek(list, 0, SEEK_SET) != 0) return false;
   WriteText(list, head.text, kMarkedLength);
   return std::fflush(list) == 0 && std::ferror(list) == 0;
+}
+
+void MarkListUnfinished(const char* path) {
+  std::FILE* list = OpenForRewriting(path);
+  if (list == nullptr) return;
+  char marked[kMarkedLength];
+  std::memcpy(marked, kFailureMarker, sizeof kFailureMarker - 1);
+  std::memcpy(marked + sizeof kFailureMarker - 1, kLineEnd, sizeof kLineEnd - 1);
+  (void)WriteAllBytes(list, marked, sizeof marked);
+  std::fclose(list);
 }

@@ -45,4 +45,8 @@ void WriteLineEnd(std::FILE* list);
 // the list could not be written.
 bool FinishList(std::FILE* list, const ListHead& head);
 
+// Puts the marker back over the first bytes of the finished list at
+// `path`, whose close failed: what it holds cannot be trusted.
+void MarkListUnfinished(const char* path);
+
 #endif

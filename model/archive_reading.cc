@@ -183,6 +183,5 @@ CopyResult CopyEntryData(ArchiveReader* reader, const EntryRecord& entry, std::F
   const std::size_t size = static_cast<std::size_t>(entry.dataSize);
   const char* data = ReadThroughWindow(reader->file, &reader->data, entry.dataOffset, size);
   if (data == nullptr) return CopyResult::kSourceFailed;
-  if (std::fwrite(data, 1, size, target) != size || std::fflush(target) != 0) return CopyResult::kTargetFailed;
-  return CopyResult::kCopied;
+  return WriteAllBytes(target, data, size) ? CopyResult::kCopied : CopyResult::kTargetFailed;
 }

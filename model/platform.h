@@ -74,6 +74,12 @@ void MakeFolder(const char* path);
 // gives nullptr. Opening never waits.
 std::FILE* CreateInFolder(const char* path, std::size_t folderEnd);
 
+// Writes what the stream buffers, then `size` bytes from `bytes` straight
+// to its file, past the stream's buffer (stdio cannot be trusted to report
+// a failed write of a large block). Interrupted and partial writes are
+// carried on. False on a write error.
+bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size);
+
 // Writes what `stream` buffers and asks the system to put the file's bytes
 // on the disk. False when either fails.
 bool FlushToDisk(std::FILE* stream);

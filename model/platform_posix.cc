@@ -403,6 +403,12 @@ std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
   return StreamOf(KeepRegular(descriptor), "wb");
 }
 
+bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
+  Channel channel{DescriptorOf(stream), stream, true};
+  return size == 0 || ChannelWrite(&channel, bytes, size) == static_cast<ssize_t>(size);
+}
+
 bool FlushToDisk(std::FILE* stream) {
   if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
   return fsync(DescriptorOf(stream)) == 0;
