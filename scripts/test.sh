@@ -58,7 +58,7 @@ step sanitize build_and_test sanitize
 count_tests sanitize build-sanitize
 # The hostile inputs once more, every run of the programs under valgrind.
 step valgrind env PZK_TOOL_RUNNER="valgrind --error-exitcode=1 -q" \
-  ctest --preset ci -j "$jobs" -R 'Hostile|GivesUpLists|StopsAt|ReadsTheGrammar'
+  ctest --preset ci -j "$jobs" -L hostile
 count_tests valgrind build-ci
 step windows bash scripts/test-windows.sh
 count_tests windows build-ci
