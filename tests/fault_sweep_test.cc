@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +28,6 @@
 #include "run_tool.h"
 #include "test_files.h"
 
-extern char** environ;
 
 namespace {
 
@@ -480,33 +478,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultSweepCommit, testing::ValuesIn(kCommitFaul
 
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Starts `program` with its output discarded and the interrupts at their
-// defaults, whatever the test's own runner ignores or holds back (nohup).
-pid_t StartQuietly(const std::string& program, const std::string& argument,
-                   const std::string& workingFolder) {
-  std::vector<std::string> words{program, argument};
-  std::vector<char*> argv{&words[0][0], &words[1][0], nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  sigemptyset(&none);
-  for (int signalNumber : kInterrupts) sigaddset(&defaults, signalNumber);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
-  pid_t child = -1;
-  if (posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ) != 0) child = -1;
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
 TEST(FaultSweep, AnInterruptedPackingLeavesTheOldOrTheNewArchiveAndNoTemporaryFile) {
   if (TestsWindowsPrograms()) GTEST_SKIP() << "POSIX signals";
   ScopedTempDir dir;
@@ -545,7 +516,7 @@ TEST(FaultSweep, AnInterruptedPackingLeavesTheOldOrTheNewArchiveAndNoTemporaryFi
     const int signalNumber = kInterrupts[run % 3];
     SCOPED_TRACE("run " + std::to_string(run) + ", signal " + std::to_string(signalNumber));
     ASSERT_TRUE(WriteFileBytes(target, kOld));
-    const pid_t child = StartQuietly(CompactorProgram(), "d", dir.path);
+    const pid_t child = StartToolQuietly(CompactorProgram(), "d", dir.path);
     ASSERT_GT(child, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     kill(child, signalNumber);
@@ -618,7 +589,7 @@ TEST(FaultSweep, AKilledExtractionLeavesAFolderThatPackingRefuses) {
   RunOnWorkers(kRuns, [&](std::size_t i, int w) {
     const std::string& root = scenes[w].path;
     Outcome& outcome = outcomes[i];
-    const pid_t child = StartQuietly(ExtractorProgram(), "x.pzk", root);
+    const pid_t child = StartToolQuietly(ExtractorProgram(), "x.pzk", root);
     outcome.started = child > 0;
     if (!outcome.started) return;
     std::this_thread::sleep_for(std::chrono::microseconds(moments[i]));

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,7 +23,6 @@
 #include "run_tool.h"
 #include "test_files.h"
 
-extern char** environ;
 
 namespace {
 
@@ -219,21 +217,6 @@ std::string ReadIfSized(const std::string& path, std::size_t size) {
   return got == size ? bytes : "";
 }
 
-pid_t StartQuietly(const std::string& program, const std::string& argument,
-                   const std::string& workingFolder) {
-  std::vector<std::string> words{program, argument};
-  std::vector<char*> argv{&words[0][0], &words[1][0], nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-  pid_t child = -1;
-  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
 TEST(InterruptedPacking, TheTargetIsAlwaysTheOldOrTheCompleteNewArchive) {
   ScopedTempDir dir;
   // 64 MiB in 16 files, packed over a small old archive of the same name.
@@ -267,7 +250,7 @@ TEST(InterruptedPacking, TheTargetIsAlwaysTheOldOrTheCompleteNewArchive) {
   std::uniform_int_distribution<long> moment(0, full.count() * 6 / 5);
   for (int run = 0; run < kRuns; ++run) {
     ASSERT_TRUE(WriteFileBytes(target, old));
-    const pid_t child = StartQuietly(CompactorProgram(), "d", dir.path);
+    const pid_t child = StartToolQuietly(CompactorProgram(), "d", dir.path);
     ASSERT_GT(child, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     kill(child, SIGKILL);

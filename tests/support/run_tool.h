@@ -4,6 +4,8 @@
 #define PZK_TESTS_RUN_TOOL_H
 
 #include <map>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -53,6 +55,13 @@ ToolRun RunToolWithFault(const std::string& program, const std::vector<std::stri
 
 // A counts file of the fault shim: kind -> calls. Empty when unreadable.
 std::map<std::string, long> ReadFaultCounts(const std::string& path);
+
+// Starts `program` with `argument` in `workingFolder`, standard input and
+// output on /dev/null and the interrupts at their defaults, whatever the
+// test's own runner ignores or holds back (nohup), for a test that signals
+// it. Returns its process id, or -1.
+pid_t StartToolQuietly(const std::string& program, const std::string& argument,
+                       const std::string& workingFolder);
 
 // Console text of a run: the banner, one block per argument, the prompt.
 std::string ExpectedConsole(const std::string& banner, const std::vector<std::string>& blocks);
