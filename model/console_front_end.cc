@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console_platform.h"
 #include "path_buffer.h"
 #include "platform.h"
 
@@ -10,11 +11,15 @@ int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hi
                        void (*worker)(char* path)) {
   static char path[kPathBufferSize];
   PrepareProcess();
+  StartReport();
+  int count = 0;
+  char** arguments = ReadArguments(argc, argv, &count);
   std::printf("%s\n", banner);
-  if (argc <= 1) std::printf("\n%s\n", hint);
-  for (int index = 1; index < argc; ++index) {
-    std::printf("\n -> %s\n", argv[index]);
-    if (!PlaceText(path, 0, argv[index], std::strlen(argv[index]))) {
+  if (count <= 1) std::printf("\n%s\n", hint);
+  for (int index = 1; index < count; ++index) {
+    TurnReportTo(arguments[index]);
+    std::printf("\n -> %s\n", arguments[index]);
+    if (!PlaceText(path, 0, arguments[index], std::strlen(arguments[index]))) {
       std::printf("    Error: The path is longer than %u characters\n",
                   static_cast<unsigned>(kLongestPath));
       continue;
@@ -23,6 +28,7 @@ int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hi
   }
   std::printf("\nPress enter key to exit...\n");
   std::fflush(stdout);
+  FinishReport();
   // Only a user at a console can press Enter; a script's input belongs to
   // the script (the next line of a `while read` loop, say).
   if (InputIsInteractive()) {

@@ -4,7 +4,8 @@
 #define PZK_MODEL_CONSOLE_FRONT_END_H
 
 // Handles every argument in turn with `worker`, which gets a writable
-// 1024-byte path buffer holding the argument. Always returns 0.
+// 1024-byte path buffer holding the argument as the system gives it (on
+// Windows, in UTF-8). Always returns 0.
 int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hint,
                        void (*worker)(char* path));
 

@@ -9,14 +9,108 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 // <windows.h> maps ReplaceFile to the system's own ReplaceFileA; the name
 // here is the tools' own procedure.
 #undef ReplaceFile
 #include "path_buffer.h"
 #include "platform.h"
+#include "text_windows.h"
 
 namespace {
+
+// --- Paths at the system's edge ------------------------------------------
+
+// Room for any path that the system takes, in its long form.
+constexpr std::size_t kWideCapacity = 32768;
+
+struct WidePath {
+  wchar_t text[kWideCapacity];
+};
+
+// Where a path that is the user's from end to end has its name part.
+constexpr std::size_t kWholePath = static_cast<std::size_t>(-1);
+
+bool StartsWith(const wchar_t* text, const wchar_t* start) {
+  return std::wcsncmp(text, start, std::wcslen(start)) == 0;
+}
+
+// The UTF-16 text of `path`: path[0, userEnd) is the user's, in UTF-8; what
+// follows (a separator and a name from an archive or an order list) is in
+// the ANSI code page. Every '/' becomes '\', the only separator of a path
+// in the long form.
+bool JoinWide(const char* path, std::size_t userEnd, wchar_t* joined, std::size_t capacity) {
+  const std::size_t length = std::strlen(path);
+  if (userEnd > length) userEnd = length;
+  std::size_t at = 0;
+  if (!AppendUtf8(path, userEnd, joined, capacity - 1, &at, false) ||
+      !AppendAnsi(path + userEnd, length - userEnd, joined, capacity - 1, &at)) {
+    return false;
+  }
+  joined[at] = L'\0';
+  for (std::size_t i = 0; i < at; ++i) {
+    if (joined[i] == L'/') joined[i] = L'\\';
+  }
+  return true;
+}
+
+// The absolute form of `joined`, "." and ".." steps resolved, written
+// `offset` units into `wide`. Its length, or 0 when it cannot be made.
+std::size_t MakeFull(const wchar_t* joined, WidePath* wide, std::size_t offset) {
+  const DWORD room = static_cast<DWORD>(kWideCapacity - offset);
+  const DWORD length = GetFullPathNameW(joined, room, wide->text + offset, nullptr);
+  return length == 0 || length >= room ? 0 : length;
+}
+
+// The path as the system gets it: absolute, and in the long form ("\\?\"
+// before a drive's path, "\\?\UNC\" for the "\\" of a share) to which no
+// 260-character limit applies. A path that the user gave in that form is
+// taken as it is.
+bool ToWidePath(const char* path, std::size_t userEnd, WidePath* wide) {
+  wchar_t joined[kPathBufferSize + 64];
+  if (!JoinWide(path, userEnd, joined, sizeof joined / sizeof joined[0])) return false;
+  if (StartsWith(joined, L"\\\\?\\")) {
+    std::wcscpy(wide->text, joined);
+    return true;
+  }
+  // The full path goes after room for the longest prefix.
+  const std::size_t kRoom = 8;
+  const std::size_t length = MakeFull(joined, wide, kRoom);
+  if (length == 0) return false;
+  const wchar_t* full = wide->text + kRoom;
+  const wchar_t* prefix = L"";
+  std::size_t dropped = 0;
+  if (StartsWith(full, L"\\\\")) {
+    // "\\.\NUL" and its kind are devices, and stay as they are.
+    if (!StartsWith(full, L"\\\\.\\") && !StartsWith(full, L"\\\\?\\")) {
+      prefix = L"\\\\?\\UNC\\";
+      dropped = 2;
+    }
+  } else if (length >= 2 && full[1] == L':') {
+    prefix = L"\\\\?\\";
+  }
+  const std::size_t prefixLength = std::wcslen(prefix);
+  std::memmove(wide->text + prefixLength, full + dropped, (length - dropped + 1) * sizeof(wchar_t));
+  std::memcpy(wide->text, prefix, prefixLength * sizeof(wchar_t));
+  return true;
+}
+
+// A path that is the user's from end to end, but for the ASCII texts that
+// the tools append to it ("00_OrderList.txt", ".packing.") and the
+// extension that an order list's first line gives, which is UTF-8 too: the
+// extractor writes it there from the archive's own path.
+bool ToWidePath(const char* path, WidePath* wide) { return ToWidePath(path, kWholePath, wide); }
+
+DWORD AttributesOf(const char* path) {
+  WidePath wide;
+  return ToWidePath(path, &wide) ? GetFileAttributesW(wide.text) : INVALID_FILE_ATTRIBUTES;
+}
+
+std::FILE* OpenWide(const char* path, std::size_t userEnd, const wchar_t* mode) {
+  WidePath wide;
+  return ToWidePath(path, userEnd, &wide) ? _wfopen(wide.text, mode) : nullptr;
+}
 
 bool CopyPath(const char* text, char* to, std::size_t capacity) {
   const std::size_t length = std::strlen(text);
@@ -38,19 +132,31 @@ std::FILE* KeepRegular(std::FILE* stream) {
 
 // --- The temporary file and interrupts ----------------------------------
 
-char g_temporaryPath[kPathBufferSize + 32];
+// Kept in the system's form: the interrupt handler converts nothing.
+wchar_t g_temporaryPath[kWideCapacity];
 volatile LONG g_temporaryActive = 0;
 
 // Ctrl+C, Ctrl+Break and closing the console window end the program on
 // another thread; the temporary file goes first. It is open with delete
 // sharing, so it can be removed while the main thread still writes to it.
 BOOL WINAPI RemoveTemporaryOnInterrupt(DWORD) {
-  if (InterlockedCompareExchange(&g_temporaryActive, 0, 0) != 0) DeleteFileA(g_temporaryPath);
+  if (InterlockedCompareExchange(&g_temporaryActive, 0, 0) != 0) DeleteFileW(g_temporaryPath);
   return FALSE;  // the default handling then ends the process
 }
 
 HANDLE HandleOf(std::FILE* stream) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+std::FILE* StreamOf(HANDLE file, int flags, const char* mode) {
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags);
+  if (descriptor < 0) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(descriptor, mode);
+  if (stream == nullptr) _close(descriptor);
+  return stream;
 }
 
 }  // namespace
@@ -74,16 +180,29 @@ void DiscardPendingInput() {
 
 // --- Files that are read -------------------------------------------------
 
-std::FILE* OpenForReading(const char* path) {
-  return KeepRegular(std::fopen(path, "rb"));
+std::FILE* OpenForReading(const char* path) { return KeepRegular(OpenWide(path, kWholePath, L"rb")); }
+
+std::FILE* OpenInFolder(const char* path, std::size_t folderEnd) {
+  return KeepRegular(OpenWide(path, folderEnd, L"rb"));
 }
 
-std::FILE* OpenInFolder(const char* path, std::size_t) { return OpenForReading(path); }
-
-int64_t MeasureInFolder(const char* path, std::size_t) {
-  struct _stat64 info;
-  if (_stat64(path, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
-  return static_cast<int64_t>(info.st_size);
+int64_t MeasureInFolder(const char* path, std::size_t folderEnd) {
+  WidePath wide;
+  if (!ToWidePath(path, folderEnd, &wide)) return -1;
+  // Opened as the read will open it, links followed.
+  HANDLE file = CreateFileW(wide.text, FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  BY_HANDLE_FILE_INFORMATION information;
+  int64_t length = -1;
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0) {
+    length = static_cast<int64_t>((static_cast<uint64_t>(information.nFileSizeHigh) << 32) |
+                                  information.nFileSizeLow);
+  }
+  CloseHandle(file);
+  return length;
 }
 
 int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size) {
@@ -115,25 +234,34 @@ int64_t MeasureStream(std::FILE* stream) {
 }
 
 bool IsFolder(const char* path) {
-  DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = AttributesOf(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // --- Files that are written ----------------------------------------------
 
-void MakeFolder(const char* path) { (void)CreateDirectoryA(path, nullptr); }
+void MakeFolder(const char* path) {
+  WidePath wide;
+  if (ToWidePath(path, &wide)) (void)CreateDirectoryW(wide.text, nullptr);
+}
 
-std::FILE* CreateInFolder(const char* path, std::size_t) {
-  const DWORD attributes = GetFileAttributesA(path);
+std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
+  WidePath wide;
+  if (!ToWidePath(path, folderEnd, &wide)) return nullptr;
+  const DWORD attributes = GetFileAttributesW(wide.text);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // A link is replaced by the file; anything but a plain file stays.
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      if (!DeleteFileA(path)) return nullptr;
+      if (!DeleteFileW(wide.text)) return nullptr;
     } else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
       return nullptr;
     }
   }
-  return std::fopen(path, "wb");
+  return _wfopen(wide.text, L"wb");
+}
+
+bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
+  return std::fwrite(bytes, 1, size, stream) == size && std::fflush(stream) == 0;
 }
 
 bool FlushToDisk(std::FILE* stream) {
@@ -149,11 +277,13 @@ bool ResolveTarget(const char* path, char* resolved, std::size_t capacity) {
 
 TargetState InspectTarget(const char* path) {
   TargetState state{false, false, false};
-  const DWORD attributes = GetFileAttributesA(path);
+  WidePath wide;
+  if (!ToWidePath(path, &wide)) return state;
+  const DWORD attributes = GetFileAttributesW(wide.text);
   if (attributes == INVALID_FILE_ATTRIBUTES) return state;
   state.exists = true;
   state.isRegular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
-  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  HANDLE file = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION information;
@@ -170,39 +300,33 @@ std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::siz
   if (!handlerInstalled) handlerInstalled = SetConsoleCtrlHandler(RemoveTemporaryOnInterrupt, TRUE) != 0;
   std::size_t baseLength = std::strlen(basePath);
   const std::size_t kSuffixLength = 15;  // ".packing." and six hex digits
-  if (baseLength + kSuffixLength + 1 > capacity || baseLength + kSuffixLength + 1 > sizeof g_temporaryPath) {
-    return nullptr;
-  }
+  if (baseLength + kSuffixLength + 1 > capacity) return nullptr;
   // The replacement keeps the attributes of the file it replaces (a read-only
   // one is never replaced); a new file gets the usual ones.
   const DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const DWORD existing = GetFileAttributesA(basePath);
+  const DWORD existing = AttributesOf(basePath);
+  WidePath created;
   unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
   for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 1103515245u + 12345u;
     std::snprintf(createdPath, capacity, "%s.packing.%06X", basePath, (seed >> 8) & 0xFFFFFFu);
-    HANDLE file = CreateFileA(createdPath, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+    if (!ToWidePath(createdPath, &created)) return nullptr;
+    HANDLE file = CreateFileW(created.text, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return nullptr;
     }
-    std::memcpy(g_temporaryPath, createdPath, std::strlen(createdPath) + 1);
+    std::wcscpy(g_temporaryPath, created.text);
     InterlockedExchange(&g_temporaryActive, 1);
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-    std::FILE* stream = descriptor >= 0 ? _fdopen(descriptor, "wb") : nullptr;
+    std::FILE* stream = StreamOf(file, _O_WRONLY | _O_BINARY, "wb");
     if (stream == nullptr) {
-      if (descriptor >= 0) {
-        _close(descriptor);
-      } else {
-        CloseHandle(file);
-      }
       ReleaseTemporaryFile(true);
       return nullptr;
     }
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & kKeptAttributes) != 0) {
-      (void)SetFileAttributesA(createdPath, existing & kKeptAttributes);
+      (void)SetFileAttributesW(created.text, existing & kKeptAttributes);
     }
     return stream;
   }
@@ -210,37 +334,31 @@ std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::siz
 }
 
 void ReleaseTemporaryFile(bool remove) {
-  if (InterlockedExchange(&g_temporaryActive, 0) != 0 && remove) DeleteFileA(g_temporaryPath);
+  if (InterlockedExchange(&g_temporaryActive, 0) != 0 && remove) DeleteFileW(g_temporaryPath);
 }
 
 bool ReplaceFile(const char* source, const char* target) {
-  return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  WidePath wideSource;
+  WidePath wideTarget;
+  return ToWidePath(source, &wideSource) && ToWidePath(target, &wideTarget) &&
+         MoveFileExW(wideSource.text, wideTarget.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 std::FILE* CreateScratchFile() {
-  char folder[MAX_PATH + 1];
-  char path[MAX_PATH + 1];
-  const DWORD length = GetTempPathA(sizeof folder, folder);
-  if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "pzk", 0, path) == 0) return nullptr;
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"pzk", 0, path) == 0) return nullptr;
+  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    DeleteFileA(path);
+    DeleteFileW(path);
     return nullptr;
   }
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
-  if (descriptor < 0) {
-    CloseHandle(file);
-    return nullptr;
-  }
-  std::FILE* stream = _fdopen(descriptor, "w+b");
-  if (stream == nullptr) _close(descriptor);
-  return stream;
+  return StreamOf(file, _O_RDWR | _O_BINARY, "w+b");
 }
 
-std::FILE* OpenForRewriting(const char* path) {
-  return KeepRegular(std::fopen(path, "r+b"));
-}
+std::FILE* OpenForRewriting(const char* path) { return KeepRegular(OpenWide(path, kWholePath, L"r+b")); }
 
 bool ReserveSpace(std::FILE* stream, int64_t length) {
   const int64_t current = _filelengthi64(_fileno(stream));
@@ -261,29 +379,33 @@ bool NameIsReserved(const char* name, std::size_t length) {
 }
 
 bool ResolveFolder(const char* path, char* resolved, std::size_t capacity) {
-  char full[MAX_PATH * 4];
-  const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full) return false;
+  wchar_t joined[kPathBufferSize + 64];
+  WidePath full;
+  if (!JoinWide(path, kWholePath, joined, sizeof joined / sizeof joined[0])) return false;
   // "C:\Games\data\." comes back as "C:\Games\data"; a trailing separator
-  // (a drive's root) has no name of its own.
-  return CopyPath(full, resolved, capacity);
+  // (a drive's root) has no name of its own. The result is a path that the
+  // user could have given, so it is not in the long form.
+  const std::size_t length = MakeFull(joined, &full, 0);
+  if (length == 0) return false;
+  const std::size_t size = EncodeUtf8(full.text, length, nullptr);
+  if (size >= capacity) return false;
+  EncodeUtf8(full.text, length, resolved);
+  resolved[size] = '\0';
+  return true;
 }
 
 int64_t MeasureFreeSpace(const char* path) {
-  ULARGE_INTEGER available;
-  char folder[MAX_PATH * 4];
-  if (!CopyPath(path, folder, sizeof folder)) return -1;
-  // The path may name a file or a folder not made yet: ask its folder.
-  if (!IsFolder(folder)) {
-    char* cut = std::strrchr(folder, '\\');
-    char* slash = std::strrchr(folder, '/');
-    if (slash > cut) cut = slash;
-    if (cut == nullptr) {
-      CopyPath(".", folder, sizeof folder);
-    } else {
-      cut[1] = '\0';
-    }
+  WidePath folder;
+  if (!ToWidePath(path, &folder)) return -1;
+  // The path may name a file or a folder not made yet: ask its folder. A
+  // full path has a '\' after its root at least.
+  const DWORD attributes = GetFileAttributesW(folder.text);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    wchar_t* cut = std::wcsrchr(folder.text, L'\\');
+    if (cut == nullptr) return -1;
+    cut[1] = L'\0';
   }
-  if (!GetDiskFreeSpaceExA(folder, &available, nullptr, nullptr)) return -1;
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(folder.text, &available, nullptr, nullptr)) return -1;
   return static_cast<int64_t>(available.QuadPart);
 }
