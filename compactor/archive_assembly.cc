@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive_layout.h"
+#include "archive_plan.h"
 #include "byte_buffer.h"
 #include "pad_data.h"
 #include "path_buffer.h"
@@ -13,13 +14,10 @@
 
 namespace {
 
-constexpr char kPathTooLong[] = "    Error: The path of a listed file is too long";
 constexpr char kTooLarge[] = "    Error: The archive would be larger than 2147483647 bytes";
 constexpr char kNoMemory[] = "    Error: Not enough memory to pack the archive";
 constexpr char kCouldNotOpen[] = "      Error: Could not open file";
 constexpr char kCouldNotRead[] = "      Error: Could not read the whole file";
-
-constexpr int64_t kNotReadable = -1;
 
 // Files up to this size are read into the copy buffer in one call, so that
 // many small files and their fill leave in few writes; larger ones are
@@ -29,94 +27,6 @@ constexpr int64_t kStagedFileLimit = 64 * 1024;
 // The copy buffer: the stage of the output, and the buffer of a copy that
 // cannot go inside the system.
 constexpr int32_t kCopyBufferSize = 1 << 20;
-
-const char* FileNameOf(const PackingPlan& plan, const ListedEntry& entry) {
-  return plan.fileNames.data() + entry.nameStart;
-}
-
-// A ".." step or a device name would reach outside the folder, and a NUL
-// would cut the path short, so that another file than the listed one would
-// be packed.
-bool NamesAFileInTheFolder(const char* name, std::size_t length) {
-  return NameStaysInFolder(name, length) && std::memchr(name, '\0', length) == nullptr;
-}
-
-// Sizes every listed file before anything is written, so that the header,
-// the entry table and the names can go first. A file that cannot be packed
-// gets kNotReadable; packing stops there.
-const char* MeasureFiles(const PackingPlan& plan, char* path, std::size_t folderEnd,
-                         std::vector<int64_t>* sizes) {
-  sizes->clear();
-  sizes->reserve(plan.entries.size());
-  for (const ListedEntry& entry : plan.entries) {
-    const char* name = FileNameOf(plan, entry);
-    if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) return kPathTooLong;
-    const int64_t size =
-        NamesAFileInTheFolder(name, entry.nameLength) ? MeasureInFolder(path, folderEnd) : -1;
-    sizes->push_back(size < 0 ? kNotReadable : size);
-  }
-  return nullptr;
-}
-
-// The layout that the sizes give: each entry's data offset, and the
-// archive's length, up to the data of the first file that cannot be packed.
-struct Layout {
-  int64_t tableEnd;
-  int64_t nameBlockEnd;
-  int32_t unit;
-  uint32_t alignmentWord;
-  std::vector<int64_t> dataOffsets;
-  int64_t total;
-};
-
-void PlanLayout(const PackingPlan& plan, const std::vector<int64_t>& sizes, Layout* layout) {
-  const int64_t entryCount = static_cast<int64_t>(plan.entries.size());
-  layout->tableEnd = kHeaderSize + entryCount * kEntryRecordSize;
-  layout->nameBlockEnd = layout->tableEnd + plan.nameBlockSize;
-  layout->alignmentWord = LoadWord(plan.header + kAlignmentWordOffset);
-  layout->unit = ChooseAlignmentUnit(layout->alignmentWord);
-  layout->dataOffsets.clear();
-  int64_t position = AlignPosition(layout->nameBlockEnd, layout->unit);
-  for (int64_t size : sizes) {
-    if (size == kNotReadable || position > INT32_MAX) break;
-    layout->dataOffsets.push_back(position);
-    position = AlignPosition(position + size, layout->unit);
-  }
-  layout->total = position;
-}
-
-// Header, entry table, names and the fill up to the first entry's data, as
-// the plan and the sizes give them. Records of entries whose file cannot
-// be packed stay zero; the archive is not written then.
-void LayOutHead(const PackingPlan& plan, const std::vector<int64_t>& sizes, const Layout& layout,
-                char* head) {
-  const int64_t dataStart = AlignPosition(layout.nameBlockEnd, layout.unit);
-  std::memset(head, 0, static_cast<std::size_t>(layout.tableEnd));
-  std::memcpy(head, plan.header, kHeaderSize);
-  StoreWord(head + kEntryCountOffset, static_cast<uint32_t>(plan.entries.size()));
-  StoreWord(head + kArchiveSizeOffset, static_cast<uint32_t>(layout.total));
-  int64_t nameCursor = layout.tableEnd;
-  char* record = head + kHeaderSize;
-  for (std::size_t index = 0; index < plan.entries.size(); ++index, record += kEntryRecordSize) {
-    const ListedEntry& entry = plan.entries[index];
-    uint32_t nameWord = entry.creationType;
-    if (entry.creationType == 0) {
-      const char* name = FileNameOf(plan, entry);
-      const std::size_t storedLength = MeasureStoredName(name, entry.nameLength);
-      std::memcpy(head + nameCursor, name, storedLength);
-      head[nameCursor + static_cast<int64_t>(storedLength)] = '\0';
-      nameWord = static_cast<uint32_t>(nameCursor - layout.tableEnd);
-      nameCursor += static_cast<int64_t>(storedLength) + 1;
-    }
-    if (index >= layout.dataOffsets.size()) continue;
-    StoreWord(record + kRecordTypeOffset, entry.type);
-    StoreWord(record + kRecordDataOffsetOffset, static_cast<uint32_t>(layout.dataOffsets[index]));
-    StoreWord(record + kRecordDataSizeOffset, static_cast<uint32_t>(sizes[index]));
-    StoreWord(record + kRecordNameWordOffset, nameWord);
-  }
-  char* filled = head;
-  PadData(static_cast<int32_t>(nameCursor), static_cast<int32_t>(dataStart), filled, layout.alignmentWord);
-}
 
 // The output. Small files and the fill collect in the copy buffer and
 // leave in few writes; the head and large files go straight to the file,
@@ -198,7 +108,7 @@ const char* AssembleArchive(const PackingPlan& plan, char* path, std::size_t fol
   Layout layout;
   PlanLayout(plan, sizes, &layout);
   if (layout.total > INT32_MAX) return kTooLarge;
-  const int64_t dataStart = AlignPosition(layout.nameBlockEnd, layout.unit);
+  const int64_t dataStart = MeasureHead(layout);
   char* head = nullptr;
   int32_t headLength = 0;
   if (dataStart > INT32_MAX || AllocChar(head, headLength, static_cast<int32_t>(dataStart)) != 0 ||
@@ -219,7 +129,7 @@ const char* AssembleArchive(const PackingPlan& plan, char* path, std::size_t fol
   FreeBuffer(head, headLength);
   for (std::size_t index = 0; index < plan.entries.size(); ++index) {
     const ListedEntry& entry = plan.entries[index];
-    PlaceText(path, folderEnd + 1, FileNameOf(plan, entry), entry.nameLength);
+    PlaceText(path, folderEnd + 1, ListedFileName(plan, entry), entry.nameLength);
     std::printf("    > %s\n", path);
     if (sizes[index] == kNotReadable) return kCouldNotOpen;
     if (const char* failure = CopyListedFile(path, folderEnd, sizes[index], &out)) return failure;
