@@ -166,8 +166,12 @@ void CheckRoundTrip(const Scene& scene, const std::string& input) {
   ClearConsole();
   RunWorker(CompactFile, scene.folder);
   const std::string packConsole = TakeConsole();
-  const bool packFailed = HasLineStartingWith(packConsole, "    Error: ") ||
-                          HasLineStartingWith(packConsole, "      Error: ");
+  // A name with a line feed can put any line on the console ("    > " and
+  // the name): only then the console cannot tell a failed packing.
+  bool namesBreakLines = false;
+  for (const auto& file : first) namesBreakLines = namesBreakLines || file.first.find('\n') != std::string::npos;
+  const bool packFailed = !namesBreakLines && (HasLineStartingWith(packConsole, "    Error: ") ||
+                                               HasLineStartingWith(packConsole, "      Error: "));
   for (const std::string& name : ListFolder(scene.scratch)) {
     if (name != "a" && name != "a.pzk") Fail("packing left a file beside the archive", name);
   }
