@@ -1,0 +1,146 @@
+// The Windows programs on paths that no ANSI code page spells, on paths
+// past 260 characters, and on the forms in which a user gives a path. They
+// run under Wine (scripts/test-windows.sh) and skip elsewhere.
+//
+// Wine maps Windows names to Linux ones in UTF-8: a folder made here as
+// "ゲーム" is "ゲーム" to the program, and an entry name stored as the byte
+// E9 (é in code page 1252, Wine's default) becomes the file "é".
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+#include "extractor_texts.h"
+#include "run_tool.h"
+#include "test_files.h"
+
+namespace {
+
+// How the argument spells the path `relative` below the test's folder.
+enum class Form {
+  kRelative,           // ゲーム/d.pzk
+  kRelativeBackslash,  // ゲーム\d.pzk
+  kAbsolute,           // Z:/tmp/.../ゲーム/d.pzk
+  kAbsoluteBackslash,  // Z:\tmp\...\ゲーム\d.pzk
+  kLongForm,           // \\?\Z:\tmp\...\ゲーム\d.pzk
+};
+
+std::string WithBackslashes(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+std::string Spell(Form form, const std::string& base, const std::string& relative) {
+  // Wine's drive Z: is the Linux root.
+  const std::string absolute = "Z:" + base + "/" + relative;
+  switch (form) {
+    case Form::kRelative: return relative;
+    case Form::kRelativeBackslash: return WithBackslashes(relative);
+    case Form::kAbsolute: return absolute;
+    case Form::kAbsoluteBackslash: return WithBackslashes(absolute);
+    case Form::kLongForm: return "\\\\?\\" + WithBackslashes(absolute);
+  }
+  return relative;
+}
+
+// Wine turns a Linux argument into the Windows command line by the locale.
+ToolRun RunUnderUtf8(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingFolder) {
+  return RunToolWithEnvironment(program, arguments, workingFolder, {"LC_ALL=C.UTF-8"});
+}
+
+// "title" is ASCII, "caf" and E9 the ANSI spelling of "café".
+BuiltArchive NamedInAnsi() {
+  return BuiltArchive{{1, 1, 0, 0},
+                      {{0x10, "title", 0, "Hello"}, {0x11, "caf\xE9", 0, "cafe data"},
+                       {0x20, "", 0x80000000u, "xyz"}}};
+}
+
+const char kPrintedEntries[] = "    > title.bin\n    > caf\xE9.bin\n    > Unknown00000002.bin\n";
+
+const char kListedEntries[] =
+    "00000010 0 title.bin \r\n"
+    "00000011 0 caf\xE9.bin \r\n"
+    "00000020 80000000 Unknown00000002.bin \r\n";
+
+// Extracts the archive `parent` + "d.pzk" (below `base`) through the
+// argument of `form`, checks the console, the folder and its files, then
+// packs the folder back through the same form and checks that the archive
+// came back byte for byte.
+void ExtractAndPack(const std::string& base, const std::string& parent, Form form) {
+  const std::string archive = LayOutArchive(NamedInAnsi());
+  const std::string archivePath = parent + "d.pzk";
+  const std::string folderPath = parent + "d";
+  ASSERT_TRUE(WriteFileBytes(base + "/" + archivePath, archive));
+  const std::string argument = Spell(form, base, archivePath);
+  SCOPED_TRACE(argument);
+
+  ToolRun extraction = RunUnderUtf8(ExtractorProgram(), {argument}, base);
+
+  EXPECT_EQ(extraction.output,
+            ExpectedConsole(kExtractorBanner, {EchoLine(argument) + kExtracting + kPrintedEntries}));
+  const std::string folder = base + "/" + folderPath;
+  EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"00_OrderList.txt", "Unknown00000002.bin",
+                                                          "caf\xC3\xA9.bin", "title.bin"}));
+  EXPECT_EQ(ReadFileBytes(folder + "/title.bin"), "Hello");
+  EXPECT_EQ(ReadFileBytes(folder + "/caf\xC3\xA9.bin"), "cafe data");
+  EXPECT_EQ(ReadFileBytes(folder + "/Unknown00000002.bin"), "xyz");
+  // The list keeps the names as the archive stores them.
+  EXPECT_EQ(ReadFileBytes(folder + "/00_OrderList.txt"),
+            std::string(".pzk\r\n") + kExampleListHead + kListedEntries);
+
+  ASSERT_EQ(std::remove((base + "/" + archivePath).c_str()), 0);
+  const std::string folderArgument = Spell(form, base, folderPath);
+
+  ToolRun packing = RunUnderUtf8(CompactorProgram(), {folderArgument}, base);
+
+  // Each file line is the folder as given, '/' and the name in its bytes.
+  std::string printed;
+  for (const char* name : {"title.bin", "caf\xE9.bin", "Unknown00000002.bin"}) {
+    printed += "    > " + folderArgument + "/" + name + "\n";
+  }
+  EXPECT_EQ(packing.output,
+            ExpectedConsole(kCompactorBanner, {EchoLine(folderArgument) + "    Packing files...\n\n" + printed}));
+  EXPECT_TRUE(ReadFileBytes(base + "/" + archivePath) == archive) << "the archive changed";
+  EXPECT_EQ(ListFolder(base + "/" + parent), (std::vector<std::string>{"d", "d.pzk"}));
+}
+
+TEST(WindowsPaths, FoldersNamedInOtherScripts) {
+  if (!TestsWindowsPrograms()) GTEST_SKIP() << "for the Windows programs";
+  const struct {
+    const char* folder;
+    Form form;
+  } cases[] = {
+      {"ゲーム", Form::kRelative},         {"Игры", Form::kRelativeBackslash},
+      {"遊戲", Form::kAbsolute},           {"ゲーム", Form::kAbsoluteBackslash},
+      {"Игры", Form::kLongForm},
+  };
+  for (const auto& c : cases) {
+    ScopedTempDir dir;
+    ASSERT_TRUE(MakeDirectory(dir.path + "/" + c.folder));
+    ExtractAndPack(dir.path, std::string(c.folder) + "/", c.form);
+  }
+}
+
+// The system's old limit is 260 characters for a whole path; only the
+// tools' 1023-byte path buffer limits them now.
+TEST(WindowsPaths, FolderPathsPast260Characters) {
+  if (!TestsWindowsPrograms()) GTEST_SKIP() << "for the Windows programs";
+  for (const Form form : {Form::kRelative, Form::kAbsoluteBackslash}) {
+    ScopedTempDir dir;
+    // Ten levels of 60 characters and a separator, in ASCII, so that only
+    // the length stands in the way.
+    std::string chain;
+    for (char level = 'a'; level < 'a' + 10; ++level) {
+      chain += std::string(60, level) + "/";
+      ASSERT_TRUE(MakeDirectory(dir.path + "/" + chain));
+    }
+    ExtractAndPack(dir.path, chain, form);
+  }
+}
+
+}  // namespace
