@@ -10,6 +10,16 @@ jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 
+# Fully static: the programs may import only DLLs that every Windows has.
+for program in build-windows/extractor/extractor.exe build-windows/compactor/compactor.exe; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
+  extra=$(grep -v -i -x -e KERNEL32.dll -e msvcrt.dll -e SHELL32.dll <<<"$imports" || true)
+  if [ -n "$extra" ]; then
+    echo "$program imports $extra" >&2
+    exit 1
+  fi
+done
+
 # The suite itself is a native program; it starts each .exe under Wine.
 cmake --preset ci
 cmake --build --preset ci -j "$jobs" --target end_to_end_tests
@@ -17,6 +27,10 @@ cmake --build --preset ci -j "$jobs" --target end_to_end_tests
 prefix=$(mktemp -d)
 export WINEPREFIX="$prefix/wine"
 export WINEDEBUG=-all
+# Wine turns the tests' UTF-8 arguments into the Windows command line, and
+# Windows names into Linux ones, by the locale; its ANSI code page stays
+# Western (1252), which the tests' names in that code page expect.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko: their installers would ask for a window.
 export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 # Wine keeps its files in the prefix; HOME only has to exist.
