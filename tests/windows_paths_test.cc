@@ -103,8 +103,8 @@ void ExtractAndPack(const std::string& base, const std::string& parent, Form for
   for (const char* name : {"title.bin", "caf\xE9.bin", "Unknown00000002.bin"}) {
     printed += "    > " + folderArgument + "/" + name + "\n";
   }
-  EXPECT_EQ(packing.output,
-            ExpectedConsole(kCompactorBanner, {EchoLine(folderArgument) + "    Packing files...\n\n" + printed}));
+  EXPECT_EQ(packing.output, ExpectedConsole(kCompactorBanner, {EchoLine(folderArgument) +
+                                                               "    Packing files...\n\n" + printed}));
   EXPECT_TRUE(ReadFileBytes(base + "/" + archivePath) == archive) << "the archive changed";
   EXPECT_EQ(ListFolder(base + "/" + parent), (std::vector<std::string>{"d", "d.pzk"}));
 }
@@ -124,6 +124,27 @@ TEST(WindowsPaths, FoldersNamedInOtherScripts) {
     ASSERT_TRUE(MakeDirectory(dir.path + "/" + c.folder));
     ExtractAndPack(dir.path, std::string(c.folder) + "/", c.form);
   }
+}
+
+// "." names the folder by where it is: the archive's name comes from the
+// folder's full path, which Windows gives in UTF-16.
+TEST(WindowsPaths, PacksTheFolderThatItRunsIn) {
+  if (!TestsWindowsPrograms()) GTEST_SKIP() << "for the Windows programs";
+  ScopedTempDir dir;
+  const std::string parent = dir.path + "/ゲーム";
+  ASSERT_TRUE(MakeDirectory(parent));
+  const std::string archive = LayOutArchive(NamedInAnsi());
+  ASSERT_TRUE(WriteFileBytes(parent + "/d.pzk", archive));
+  RunUnderUtf8(ExtractorProgram(), {"d.pzk"}, parent);
+  ASSERT_EQ(std::remove((parent + "/d.pzk").c_str()), 0);
+
+  ToolRun packing = RunUnderUtf8(CompactorProgram(), {"."}, parent + "/d");
+
+  EXPECT_EQ(packing.output,
+            ExpectedConsole(kCompactorBanner, {EchoLine(".") + "    Packing files...\n\n" +
+                                               "    > ./title.bin\n    > ./caf\xE9.bin\n"
+                                               "    > ./Unknown00000002.bin\n"}));
+  EXPECT_TRUE(ReadFileBytes(parent + "/d.pzk") == archive) << "the archive changed";
 }
 
 // The system's old limit is 260 characters for a whole path; only the
