@@ -261,7 +261,18 @@ std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
 }
 
 bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
-  return std::fwrite(bytes, 1, size, stream) == size && std::fflush(stream) == 0;
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
+  // The stream's descriptor writes at its handle's position, so the stream
+  // goes on after these bytes.
+  const HANDLE file = HandleOf(stream);
+  while (size > 0) {
+    const DWORD chunk = size < (1u << 30) ? static_cast<DWORD>(size) : 1u << 30;
+    DWORD written = 0;
+    if (!WriteFile(file, bytes, chunk, &written, nullptr) || written == 0) return false;
+    bytes += written;
+    size -= written;
+  }
+  return true;
 }
 
 bool FlushToDisk(std::FILE* stream) {
