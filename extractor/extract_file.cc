@@ -84,7 +84,7 @@ const char* WriteEntryFile(ArchiveReader* reader, const EntryRecord& entry, cons
   if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
   if (result == CopyResult::kCopied) return nullptr;
   // A cut-off file must not pass for the entry.
-  std::remove(path);
+  (void)RemoveInFolder(path, cut);
   return result == CopyResult::kSourceFailed ? kEntryNotRead : kEntryNotWritten;
 }
 

@@ -74,6 +74,11 @@ void MakeFolder(const char* path);
 // gives nullptr. Opening never waits.
 std::FILE* CreateInFolder(const char* path, std::size_t folderEnd);
 
+// Removes the file `path`, where path[0, folderEnd) is a folder and what
+// follows the separator at folderEnd a name inside it. False when it
+// cannot be removed.
+bool RemoveInFolder(const char* path, std::size_t folderEnd);
+
 // Writes what the stream buffers, then `size` bytes from `bytes` straight
 // to its file, past the stream's buffer (stdio cannot be trusted to report
 // a failed write of a large block). Interrupted and partial writes are

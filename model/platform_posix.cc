@@ -403,6 +403,8 @@ std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
   return StreamOf(KeepRegular(descriptor), "wb");
 }
 
+bool RemoveInFolder(const char* path, std::size_t) { return unlink(path) == 0; }
+
 bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
   if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
   Channel channel{DescriptorOf(stream), stream, true};

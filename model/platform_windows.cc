@@ -260,6 +260,11 @@ std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
   return _wfopen(wide.text, L"wb");
 }
 
+bool RemoveInFolder(const char* path, std::size_t folderEnd) {
+  WidePath wide;
+  return ToWidePath(path, folderEnd, &wide) && DeleteFileW(wide.text) != 0;
+}
+
 bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
   if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
   // The stream's descriptor writes at its handle's position, so the stream

@@ -247,9 +247,6 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // Windows' narrow file calls take no path of more than 260 characters:
-    // there only the refusals before the first file is made can be seen.
-    if (TestsWindowsPrograms() && (c.console.empty() || c.console == kPathTooLong)) continue;
     ScopedTempDir dir;
     const std::string parent = MakeFolderChain(dir.path, c.folderLength - 2);
     const std::string folder = parent + "/h";
