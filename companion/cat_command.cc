@@ -1,0 +1,67 @@
+#include "cat_command.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archive_reading.h"
+#include "command_words.h"
+#include "companion_platform.h"
+#include "entry_survey.h"
+#include "exit_status.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: pzk cat ARCHIVE NAME\n"
+    "Writes the bytes of the entry whose file the extractor names NAME (such as\n"
+    "title.bin or Unknown00000001.bin) to standard output, as they are. When\n"
+    "several entries get that name, the last one is taken: its file is the one\n"
+    "that extraction leaves.\n"
+    "Exit status: 0 when the bytes were written, 2 when there is no such entry,\n"
+    "its data lie outside the file, or the archive or the output fails.\n";
+
+// The index of the last entry that the extractor names `name`, or -1.
+int32_t FindEntry(ArchiveReader* reader, const char* name) {
+  const std::size_t length = std::strlen(name);
+  int32_t found = -1;
+  EntrySurvey survey;
+  for (int32_t index = 0; index < reader->entryCount; ++index) {
+    SurveyEntry(reader, index, &survey);
+    if (survey.nameKnown && survey.nameLength == length && std::memcmp(survey.name, name, length) == 0) {
+      found = index;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+int RunCatCommand(int count, char** words) {
+  CommandWords parsed;
+  if (!ReadCommandWords(count, words, "cat", kUsage, {}, &parsed)) return parsed.status;
+  if (parsed.operands.size() != 2) return ReportUsageError("cat", "an archive and one entry's file name are needed");
+  const char* path = parsed.operands[0];
+  const char* name = parsed.operands[1];
+  ArchiveReader reader;
+  const ReadProblem opened = OpenArchive(path, &reader);
+  if (opened != ReadProblem::kNone) {
+    std::fprintf(stderr, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
+    return kExitFailed;
+  }
+  const int32_t index = FindEntry(&reader, name);
+  const char* failure = nullptr;
+  if (index < 0) {
+    failure = "no entry has that file name";
+  } else if (!DataLieInFile(reader, RecordAt(reader, index))) {
+    failure = "the entry's data run past the end of the file";
+  } else {
+    SetOutputToBytes();
+    const CopyResult copied = CopyEntryData(&reader, RecordAt(reader, index), stdout);
+    if (copied == CopyResult::kSourceFailed) failure = "could not read the archive";
+    if (copied == CopyResult::kTargetFailed || std::fflush(stdout) != 0) failure = "could not write standard output";
+  }
+  CloseArchive(&reader);
+  if (failure == nullptr) return kExitClean;
+  std::fprintf(stderr, "pzk: %s: %s: %s\n", path, name, failure);
+  return kExitFailed;
+}

@@ -1,0 +1,230 @@
+#include "check_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "archive_layout.h"
+#include "archive_reading.h"
+#include "command_words.h"
+#include "companion_platform.h"
+#include "entry_survey.h"
+#include "exit_status.h"
+#include "finding_report.h"
+#include "image_comparison.h"
+#include "name_rules.h"
+#include "packed_image.h"
+#include "path_buffer.h"
+#include "progress_line.h"
+
+namespace {
+
+constexpr int64_t kShownFindings = 100;
+
+const char kUsage[] =
+    "Usage: pzk check ARCHIVE...\n"
+    "Reports every problem that each archive holds for extraction, and whether\n"
+    "extracting it and packing the folder unchanged gives back the same bytes.\n"
+    "Exit status: 0 when every archive is clean, 1 when a problem or a\n"
+    "difference was found, 2 when an archive could not be read.\n";
+
+// What the survey keeps of each entry: enough for the names and the layout.
+struct SurveyedEntry {
+  EntryRecord record;
+  bool named;
+  bool hasFile;       // the extraction would write its file
+  std::string name;   // its file name, when known
+};
+
+std::string Describe(const SurveyedEntry& entry) {
+  return "entry " + std::to_string(entry.record.index) + " (" +
+         (entry.name.empty() ? std::string("?") : ShowName(entry.name.data(), entry.name.size())) + ")";
+}
+
+// Problems of the names that the folder would meet: two entries for one
+// file, and names that a Windows folder cannot hold.
+void ReportNameProblems(const std::vector<SurveyedEntry>& entries, FindingReport* report) {
+  const bool windows = FoldersFollowWindowsRules();
+  std::unordered_map<std::string, int32_t> exact, folded;
+  for (const SurveyedEntry& entry : entries) {
+    if (!entry.hasFile) continue;
+    const char* name = entry.name.data();
+    const std::size_t length = entry.name.size();
+    const std::string exactKey = MakeFileKey(name, length, windows);
+    const std::string foldedKey = MakeFileKey(name, length, true);
+    const auto same = exact.find(exactKey);
+    const auto similar = folded.find(foldedKey);
+    if (same != exact.end()) {
+      ReportFinding(report, "%s: same file name as entry %d, whose file it would replace", Describe(entry).c_str(),
+                    same->second);
+    } else if (similar != folded.end()) {
+      ReportFinding(report, "%s: same file name as entry %d on Windows, where names compare without case",
+                    Describe(entry).c_str(), similar->second);
+    }
+    exact[exactKey] = entry.record.index;
+    folded[foldedKey] = entry.record.index;
+    if (windows) continue;  // there, the survey has stopped at these already
+    if (NameIsWindowsDevice(name, length)) {
+      ReportFinding(report, "%s: a Windows folder cannot hold this name, which Windows takes for a device",
+                    Describe(entry).c_str());
+    } else if (HasWindowsRefusedByte(name, length)) {
+      ReportFinding(report, "%s: a Windows folder cannot hold this name (it holds \" * : < > ? \\ | or a control byte)",
+                    Describe(entry).c_str());
+    }
+  }
+}
+
+// Entries whose data share bytes: each against the entry before it, in
+// the order of their offsets, whose data reach furthest.
+void ReportOverlaps(const ArchiveReader& reader, const std::vector<SurveyedEntry>& entries, FindingReport* report) {
+  struct Range {
+    int64_t start;
+    int64_t end;
+    int32_t index;
+  };
+  std::vector<Range> ranges;
+  for (const SurveyedEntry& entry : entries) {
+    if (entry.record.dataSize > 0 && DataLieInFile(reader, entry.record)) {
+      const int64_t start = entry.record.dataOffset;
+      ranges.push_back({start, start + entry.record.dataSize, entry.record.index});
+    }
+  }
+  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
+    return a.start != b.start ? a.start < b.start : a.index < b.index;
+  });
+  Range furthest{0, -1, -1};
+  for (const Range& range : ranges) {
+    if (range.start < furthest.end) {
+      ReportFinding(report, "entries %d and %d: data overlap at 0x%llX..0x%llX", furthest.index, range.index,
+                    static_cast<unsigned long long>(range.start),
+                    static_cast<unsigned long long>(std::min(range.end, furthest.end)));
+    }
+    if (range.end > furthest.end) furthest = range;
+  }
+}
+
+// Compares the archive with what packing its unchanged extraction would
+// write. Every entry has its file; entries of one file name all get the
+// data of the last of them, which the extraction leaves.
+RoundTrip CompareRoundTrip(const ArchiveReader& reader, const std::vector<SurveyedEntry>& entries,
+                           FindingReport* report) {
+  const bool windows = FoldersFollowWindowsRules();
+  std::unordered_map<std::string, int32_t> last;
+  for (const SurveyedEntry& entry : entries) last[MakeFileKey(entry.name.data(), entry.name.size(), windows)] = entry.record.index;
+  PackedImage image;
+  std::memcpy(image.plan.header, reader.header, kHeaderSize);
+  image.plan.nameBlockSize = 0;
+  std::vector<int32_t> owners;
+  for (const SurveyedEntry& entry : entries) {
+    const int32_t owner = last[MakeFileKey(entry.name.data(), entry.name.size(), windows)];
+    owners.push_back(owner);
+    AddListedEntry(&image.plan, entry.record.type, entry.named ? 0 : entry.record.nameWord, entry.name.data(),
+                   entry.name.size());
+    image.sizes.push_back(MeasureEntryFile(entries[owner].record));
+  }
+  if (const char* failure = LayOutImage(&image)) {
+    ReportFinding(report, "packing would stop: %s", failure);
+    return RoundTrip::kImpossible;
+  }
+  CompareWithImage(reader, image, report);
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const EntryRecord& owner = entries[owners[index]].record;
+    if (owner.index == entries[index].record.index) continue;
+    if (!HoldSameBytes(reader.file, image.layout.dataOffsets[index], reader.file, owner.dataOffset,
+                       image.sizes[index])) {
+      ReportFinding(report, "%s: its data would become those of entry %d, whose file replaces its own",
+                    Describe(entries[index]).c_str(), owner.index);
+    }
+  }
+  return report->count == 0 ? RoundTrip::kSame : RoundTrip::kChanges;
+}
+
+void PrintVerdict(const char* path, const CheckVerdict& verdict) {
+  if (verdict.problems == 0 && verdict.roundTrip == RoundTrip::kSame) {
+    std::printf("%s: clean\n", path);
+    return;
+  }
+  static const char* const kRoundTrips[] = {"extracting and packing gives back the same bytes",
+                                            "extracting and packing changes the archive",
+                                            "extracting and packing cannot be done"};
+  const char* problems = verdict.problems == 1 ? "problem" : "problems";
+  if (verdict.problems == 0) {
+    std::printf("%s: no problems, %s\n", path, kRoundTrips[static_cast<int>(verdict.roundTrip)]);
+  } else {
+    std::printf("%s: %lld %s, %s\n", path, static_cast<long long>(verdict.problems), problems,
+                kRoundTrips[static_cast<int>(verdict.roundTrip)]);
+  }
+}
+
+}  // namespace
+
+CheckVerdict CheckArchive(const char* path) {
+  CheckVerdict verdict{true, 0, RoundTrip::kImpossible};
+  ArchiveReader reader;
+  const ReadProblem opened = OpenArchive(path, &reader);
+  if (IsAccessProblem(opened)) {
+    std::fprintf(stderr, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
+    verdict.opened = false;
+    return verdict;
+  }
+  FindingReport problems = StartReport(path, kShownFindings);
+  if (opened != ReadProblem::kNone) {
+    ReportFinding(&problems, "%s", DescribeArchiveProblem(opened));
+    verdict.problems = problems.count;
+    PrintVerdict(path, verdict);
+    return verdict;
+  }
+
+  std::vector<SurveyedEntry> entries;
+  const int32_t count = reader.entryCount > 0 ? reader.entryCount : 0;
+  entries.reserve(static_cast<std::size_t>(count));
+  int32_t firstStop = -1;
+  ProgressLine progress;
+  StartProgress(&progress, "checking", path);
+  EntrySurvey survey;
+  for (int32_t index = 0; index < count; ++index) {
+    ShowProgress(&progress, index, count);
+    SurveyEntry(&reader, index, &survey);
+    entries.push_back({survey.record, survey.named, survey.stop == nullptr,
+                       survey.nameKnown ? std::string(survey.name, survey.nameLength) : std::string()});
+    if (survey.stop != nullptr) {
+      EndProgress(&progress);
+      ReportFinding(&problems, "%s: %s", Describe(entries.back()).c_str(), survey.stop);
+      if (firstStop < 0) firstStop = index;
+    }
+  }
+  EndProgress(&progress);
+  ReportNameProblems(entries, &problems);
+  ReportOverlaps(reader, entries, &problems);
+  FinishReport(problems);
+  verdict.problems = problems.count;
+
+  const std::string roundTripSubject = std::string(path) + ": round trip";
+  FindingReport roundTrip = StartReport(roundTripSubject.c_str(), kShownFindings);
+  if (firstStop >= 0) {
+    ReportFinding(&roundTrip, "the extraction would stop at %s", Describe(entries[firstStop]).c_str());
+    verdict.roundTrip = RoundTrip::kImpossible;
+  } else {
+    verdict.roundTrip = CompareRoundTrip(reader, entries, &roundTrip);
+  }
+  FinishReport(roundTrip);
+  CloseArchive(&reader);
+  PrintVerdict(path, verdict);
+  return verdict;
+}
+
+int RunCheckCommand(int count, char** words) {
+  CommandWords parsed;
+  if (!ReadCommandWords(count, words, "check", kUsage, {}, &parsed)) return parsed.status;
+  if (parsed.operands.empty()) return ReportUsageError("check", "no archive given");
+  int status = kExitClean;
+  for (const char* path : parsed.operands) {
+    const CheckVerdict verdict = CheckArchive(path);
+    const bool clean = verdict.problems == 0 && verdict.roundTrip == RoundTrip::kSame;
+    status = WorseStatus(status, !verdict.opened ? kExitFailed : clean ? kExitClean : kExitFound);
+  }
+  return status;
+}

@@ -1,0 +1,29 @@
+// `pzk check`: every problem that an archive holds for extraction, and
+// whether extracting and packing it unchanged gives back the same bytes.
+#ifndef PZK_COMPANION_CHECK_COMMAND_H
+#define PZK_COMPANION_CHECK_COMMAND_H
+
+#include <cstdint>
+
+// What an unchanged extract-and-pack would do to the archive.
+enum class RoundTrip {
+  kSame,        // the same bytes come back
+  kChanges,     // another archive comes back
+  kImpossible,  // the extraction or the packing would stop
+};
+
+struct CheckVerdict {
+  bool opened;        // false when the file could not be opened or read
+  int64_t problems;   // problems for extraction, the round trip not counted
+  RoundTrip roundTrip;
+};
+
+// Checks the archive at `path` and prints every finding on standard
+// output, then one verdict line.
+CheckVerdict CheckArchive(const char* path);
+
+// The subcommand: `words` are the arguments after "check". Returns the
+// exit status.
+int RunCheckCommand(int count, char** words);
+
+#endif

@@ -1,0 +1,67 @@
+#include "command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cat_command.h"
+#include "check_command.h"
+#include "diff_command.h"
+#include "exit_status.h"
+#include "list_command.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: pzk COMMAND [ARGUMENT...]\n"
+    "Reads .pzk archives and extracted folders for scripts, by the rules of\n"
+    "extractor and compactor, and changes nothing.\n"
+    "\n"
+    "Commands:\n"
+    "  list [--json] ARCHIVE...  one line per entry: index, type, offset, size,\n"
+    "                            nested or not, file name\n"
+    "  check ARCHIVE...          every problem for extraction, and whether an\n"
+    "                            unchanged extract-and-pack gives the same bytes\n"
+    "  diff FOLDER               what packing the folder would change in its archive\n"
+    "  cat ARCHIVE NAME          one entry's bytes on standard output\n"
+    "\n"
+    "Options:\n"
+    "  --help     this text; 'pzk COMMAND --help' tells about one command\n"
+    "  --version  the program's version\n"
+    "\n"
+    "Exit status: 0 all well, 1 differences or problems found, 2 could not do it\n"
+    "(a missing file, bad usage).\n";
+
+struct Command {
+  const char* name;
+  int (*run)(int count, char** words);
+};
+
+const Command kCommands[] = {
+    {"list", RunListCommand},
+    {"check", RunCheckCommand},
+    {"diff", RunDiffCommand},
+    {"cat", RunCatCommand},
+};
+
+}  // namespace
+
+int RunCompanion(int count, char** arguments) {
+  if (count < 2) {
+    std::fputs(kUsage, stderr);
+    return kExitFailed;
+  }
+  const char* first = arguments[1];
+  if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+    std::fputs(kUsage, stdout);
+    return kExitClean;
+  }
+  if (std::strcmp(first, "--version") == 0) {
+    std::printf("pzk (pzk tools) %s\n", PZK_VERSION);
+    return kExitClean;
+  }
+  for (const Command& command : kCommands) {
+    if (std::strcmp(first, command.name) == 0) return command.run(count - 2, arguments + 2);
+  }
+  std::fprintf(stderr, "pzk: unknown command '%s'\nTry 'pzk --help'.\n", first);
+  return kExitFailed;
+}

@@ -1,0 +1,30 @@
+// The words of a subcommand's command line: options and operands, in the
+// usual way. "--" ends the options; "--help" or "-h" prints the
+// subcommand's usage; any other option that it does not take is a usage
+// error.
+#ifndef PZK_COMPANION_COMMAND_WORDS_H
+#define PZK_COMPANION_COMMAND_WORDS_H
+
+#include <initializer_list>
+#include <vector>
+
+struct CommandWords {
+  std::vector<const char*> options;   // the options given, each one that `allowed` names
+  std::vector<const char*> operands;
+  int status;                         // the exit status, when reading ended the command
+};
+
+// Sorts `count` words after the subcommand `command`. False when the
+// command ends here (help was printed, or a usage error), with the exit
+// status in parsed->status.
+bool ReadCommandWords(int count, char** words, const char* command, const char* usage,
+                      std::initializer_list<const char*> allowed, CommandWords* parsed);
+
+// True when `option` was given.
+bool HasOption(const CommandWords& parsed, const char* option);
+
+// Prints "pzk COMMAND: TEXT" (when `text` is given) and a hint on standard
+// error; returns the exit status of a usage error.
+int ReportUsageError(const char* command, const char* text);
+
+#endif

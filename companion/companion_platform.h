@@ -1,0 +1,26 @@
+// What differs between the systems for pzk alone (the tools' own platform
+// interface is model/platform.h). One implementation file per system.
+#ifndef PZK_COMPANION_COMPANION_PLATFORM_H
+#define PZK_COMPANION_COMPANION_PLATFORM_H
+
+#include <string>
+#include <vector>
+
+// Standard output takes bytes as they are, with no line-end translation.
+void SetOutputToBytes();
+
+// True when standard error is a terminal or console, where a progress
+// line can be redrawn.
+bool ErrorIsTerminal();
+
+// True when the folders of this system follow the Windows rules: names
+// compare without case, '\' separates steps too, and the characters
+// " * : < > ? | and control bytes cannot stand in a name.
+bool FoldersFollowWindowsRules();
+
+// The names in the folder `path`, without "." and "..", as the extractor's
+// names are spelled (on Windows in the ANSI code page). False when the
+// folder cannot be read.
+bool ListFolderNames(const char* path, std::vector<std::string>* names);
+
+#endif

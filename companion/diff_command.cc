@@ -1,0 +1,242 @@
+#include "diff_command.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive_layout.h"
+#include "archive_reading.h"
+#include "command_words.h"
+#include "companion_platform.h"
+#include "entry_survey.h"
+#include "exit_status.h"
+#include "finding_report.h"
+#include "folder_archive_path.h"
+#include "image_comparison.h"
+#include "name_rules.h"
+#include "order_list_format.h"
+#include "order_list_reading.h"
+#include "packed_image.h"
+#include "path_buffer.h"
+#include "platform.h"
+
+namespace {
+
+constexpr int64_t kShownFindings = 100;
+
+const char kUsage[] =
+    "Usage: pzk diff FOLDER\n"
+    "Compares a folder that the extractor made with the archive that packing it\n"
+    "would replace (the folder's path followed by the extension line of its\n"
+    "00_OrderList.txt, as the compactor names it): entries whose file changed in\n"
+    "size or bytes, listed files that are missing, files that are there but not\n"
+    "listed, and header values, types and creation types changed in the order\n"
+    "list. When the names and data agree but the archive is in another layout,\n"
+    "the fields and fills that packing would change are shown instead.\n"
+    "Exit status: 0 when packing would write the same bytes, 1 when it would\n"
+    "change the archive (or could not pack), 2 when the folder or its order list\n"
+    "cannot be read.\n";
+
+// What the folder holds, read by the compactor's own rules.
+struct PackedFolder {
+  char path[kPathBufferSize];  // the folder, then '/' and a name at folderEnd
+  std::size_t folderEnd;
+  char archive[kPathBufferSize];
+  PackedImage image;
+};
+
+// The compactor's texts carry its console indent and "Error: ".
+const char* Plain(const char* failure) {
+  while (*failure == ' ') ++failure;
+  return std::strncmp(failure, "Error: ", 7) == 0 ? failure + 7 : failure;
+}
+
+// Reads the folder's order list and measures its files. Returns nullptr, or
+// why the folder cannot be compared.
+const char* ReadFolder(const char* folder, PackedFolder* packed) {
+  if (!PlaceText(packed->path, 0, folder, std::strlen(folder))) return "the folder path is too long";
+  packed->folderEnd = FindFolderEnd(packed->path);
+  packed->path[packed->folderEnd] = '/';
+  if (!PlaceText(packed->path, packed->folderEnd + 1, kOrderListName, sizeof kOrderListName - 1)) {
+    return "the folder path is too long";
+  }
+  std::FILE* list = OpenForReading(packed->path);
+  packed->path[packed->folderEnd] = '\0';
+  if (list == nullptr) return "could not open \"00_OrderList.txt\"";
+  char extension[kPathBufferSize];
+  const char* failure = ReadExtensionLine(list, extension, sizeof extension);
+  if (failure == nullptr) failure = ReadOrderList(list, &packed->image.plan);
+  if (std::ferror(list) != 0) failure = "could not read \"00_OrderList.txt\"";
+  std::fclose(list);
+  if (failure != nullptr) return Plain(failure);
+  if (!MakeArchivePath(packed->path, packed->folderEnd, extension, packed->archive)) {
+    return "the archive path is too long or cannot be resolved";
+  }
+  packed->path[packed->folderEnd] = '/';
+  failure = MeasureFiles(packed->image.plan, packed->path, packed->folderEnd, &packed->image.sizes);
+  packed->path[packed->folderEnd] = '\0';
+  return failure == nullptr ? nullptr : Plain(failure);
+}
+
+std::string ListedName(const PackingPlan& plan, std::size_t index) {
+  const ListedEntry& entry = plan.entries[index];
+  return std::string(ListedFileName(plan, entry), entry.nameLength);
+}
+
+std::string Describe(std::size_t index, const std::string& name) {
+  return "entry " + std::to_string(index) + " (" + ShowName(name.data(), name.size()) + ")";
+}
+
+// Files of the folder that the order list does not name.
+void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report) {
+  std::vector<std::string> present;
+  if (!ListFolderNames(packed.path, &present)) return;
+  const bool windows = FoldersFollowWindowsRules();
+  std::set<std::string> listed;
+  for (std::size_t index = 0; index < packed.image.plan.entries.size(); ++index) {
+    const std::string name = ListedName(packed.image.plan, index);
+    listed.insert(MakeFileKey(name.data(), name.size(), windows));
+  }
+  listed.insert(MakeFileKey(kOrderListName, sizeof kOrderListName - 1, windows));
+  for (const std::string& name : present) {
+    if (listed.count(MakeFileKey(name.data(), name.size(), windows)) == 0) {
+      ReportNote(report, "file %s: not listed, packing leaves it out", ShowName(name.data(), name.size()).c_str());
+    }
+  }
+}
+
+// The header values and the count that the order list changed.
+void CompareHeaders(const ArchiveReader& reader, const PackedFolder& packed, FindingReport* report) {
+  for (int32_t offset = 0; offset < kHeaderSize; offset += kWordSize) {
+    if (offset == kEntryCountOffset || offset == kArchiveSizeOffset) continue;
+    const uint32_t was = LoadWord(reader.header + offset);
+    const uint32_t becomes = LoadWord(packed.image.plan.header + offset);
+    if (was == becomes) continue;
+    ReportFinding(report, "header value at 0x%02X: 0x%08" PRIX32 " would become 0x%08" PRIX32,
+                  static_cast<unsigned>(offset), was, becomes);
+  }
+  const int32_t count = reader.entryCount > 0 ? reader.entryCount : 0;
+  if (static_cast<std::size_t>(count) != packed.image.plan.entries.size()) {
+    ReportFinding(report, "entry count %d would become %lld", count,
+                  static_cast<long long>(packed.image.plan.entries.size()));
+  }
+}
+
+// Entry `index`, listed and in the archive: its name, type, creation type,
+// size and bytes. Returns false when its file does not hold the bytes
+// that the archive holds at the entry's data offset.
+bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t index, FindingReport* report) {
+  const PackingPlan& plan = packed->image.plan;
+  const ListedEntry& listed = plan.entries[index];
+  const std::string name = ListedName(plan, index);
+  const std::string subject = Describe(index, name);
+  EntrySurvey survey;
+  SurveyEntry(reader, static_cast<int32_t>(index), &survey);
+  const EntryRecord& entry = survey.record;
+  if (!survey.nameKnown) {
+    ReportFinding(report, "%s: the archive's entry has no file name: %s", subject.c_str(), survey.stop);
+  } else if (name != std::string(survey.name, survey.nameLength)) {
+    ReportFinding(report, "%s: the archive's entry is %s", subject.c_str(),
+                  ShowName(survey.name, survey.nameLength).c_str());
+  }
+  if (entry.type != listed.type) {
+    ReportFinding(report, "%s: type %08" PRIX32 " would become %08" PRIX32, subject.c_str(), entry.type,
+                  listed.type);
+  }
+  const uint32_t creationType = survey.named ? 0 : entry.nameWord;
+  if (creationType != listed.creationType) {
+    ReportFinding(report, "%s: creation type %" PRIX32 " would become %" PRIX32, subject.c_str(), creationType,
+                  listed.creationType);
+  }
+  const int64_t size = packed->image.sizes[index];
+  if (size == kNotReadable) return false;
+  if (size != MeasureEntryFile(entry)) {
+    ReportFinding(report, "%s: size %lld would become %lld", subject.c_str(),
+                  static_cast<long long>(MeasureEntryFile(entry)), static_cast<long long>(size));
+    return false;
+  }
+  PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size());
+  packed->path[packed->folderEnd] = '/';
+  std::FILE* file = OpenInFolder(packed->path, packed->folderEnd);
+  packed->path[packed->folderEnd] = '\0';
+  const bool same = file != nullptr && DataLieInFile(*reader, entry) &&
+                    HoldSameBytes(file, 0, reader->file, entry.dataOffset, size);
+  if (file != nullptr) std::fclose(file);
+  if (!same) ReportFinding(report, "%s: the file's bytes changed", subject.c_str());
+  return same;
+}
+
+// Compares what packing would write with the archive; true when it would
+// write the same bytes.
+bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOut, FindingReport* report) {
+  CompareHeaders(*reader, *packed, report);
+  const std::size_t listedCount = packed->image.plan.entries.size();
+  const std::size_t archiveCount = reader->entryCount > 0 ? static_cast<std::size_t>(reader->entryCount) : 0;
+  bool dataSame = true;
+  for (std::size_t index = 0; index < listedCount && index < archiveCount; ++index) {
+    if (!CompareEntry(reader, packed, index, report)) dataSame = false;
+  }
+  for (std::size_t index = archiveCount; index < listedCount; ++index) {
+    ReportFinding(report, "%s: a new entry", Describe(index, ListedName(packed->image.plan, index)).c_str());
+  }
+  EntrySurvey survey;
+  for (std::size_t index = listedCount; index < archiveCount; ++index) {
+    SurveyEntry(reader, static_cast<int32_t>(index), &survey);
+    const std::string name = survey.nameKnown ? std::string(survey.name, survey.nameLength) : "?";
+    ReportFinding(report, "%s: no longer listed", Describe(index, name).c_str());
+  }
+  if (!laidOut) return false;
+  // Names and data that agree may still lie in another layout.
+  FindingReport counted = StartReport(report->subject, 0);
+  const bool layoutSame = CompareWithImage(*reader, packed->image, &counted) == 0;
+  if (!layoutSame && report->count == 0) CompareWithImage(*reader, packed->image, report);
+  return layoutSame && dataSame && listedCount <= archiveCount;
+}
+
+}  // namespace
+
+int DiffFolder(const char* folder) {
+  PackedFolder packed;
+  if (const char* failure = ReadFolder(folder, &packed)) {
+    std::fprintf(stderr, "pzk: %s: %s\n", folder, failure);
+    return kExitFailed;
+  }
+  FindingReport report = StartReport(folder, kShownFindings);
+  ReportUnlistedFiles(packed, report);
+  for (std::size_t index = 0; index < packed.image.sizes.size(); ++index) {
+    if (packed.image.sizes[index] == kNotReadable) {
+      ReportFinding(&report, "%s: the file is missing or cannot be read, so packing would stop",
+                    Describe(index, ListedName(packed.image.plan, index)).c_str());
+    }
+  }
+  const char* layoutFailure = LayOutImage(&packed.image);
+  if (layoutFailure != nullptr && report.count == 0) ReportFinding(&report, "packing would stop: %s", layoutFailure);
+  ArchiveReader reader;
+  const ReadProblem opened = OpenArchive(packed.archive, &reader);
+  bool same = false;
+  if (opened == ReadProblem::kNotOpened) {
+    ReportFinding(&report, "%s: no archive to compare with; packing would write a new one", packed.archive);
+  } else if (opened != ReadProblem::kNone) {
+    ReportFinding(&report, "%s: %s; packing would replace it", packed.archive, DescribeArchiveProblem(opened));
+  } else {
+    same = CompareWithArchive(&reader, &packed, layoutFailure == nullptr, &report);
+    CloseArchive(&reader);
+  }
+  FinishReport(report);
+  if (layoutFailure != nullptr) {
+    std::printf("%s: packing would stop, %s stays as it is\n", folder, packed.archive);
+  } else {
+    std::printf("%s: packing would %s %s\n", folder, same ? "write the same bytes to" : "change", packed.archive);
+  }
+  return same ? kExitClean : kExitFound;
+}
+
+int RunDiffCommand(int count, char** words) {
+  CommandWords parsed;
+  if (!ReadCommandWords(count, words, "diff", kUsage, {}, &parsed)) return parsed.status;
+  if (parsed.operands.size() != 1) return ReportUsageError("diff", "one folder is needed");
+  return DiffFolder(parsed.operands[0]);
+}

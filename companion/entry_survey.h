@@ -1,0 +1,37 @@
+// One entry as the extractor meets it: the file name it would give the
+// entry, and the problem, if any, at which the extraction would stop
+// there. Every name and data test is the archive reader's own; what the
+// folder would refuse follows name_rules.h.
+#ifndef PZK_COMPANION_ENTRY_SURVEY_H
+#define PZK_COMPANION_ENTRY_SURVEY_H
+
+#include <cstddef>
+
+#include "archive_reading.h"
+#include "path_buffer.h"
+
+struct EntrySurvey {
+  EntryRecord record;
+  bool named;                  // the name test finds a stored name
+  bool nested;                 // the data begin with the magic
+  bool nameKnown;              // `name` holds the entry's file name
+  char name[kPathBufferSize];
+  std::size_t nameLength;
+  const char* stop;            // why the extraction would stop here, or nullptr
+};
+
+// Surveys entry `index` of the open archive.
+void SurveyEntry(ArchiveReader* reader, int32_t index, EntrySurvey* survey);
+
+// The data size that the entry's file would have: no bytes for a size
+// below zero.
+int64_t MeasureEntryFile(const EntryRecord& record);
+
+// The text for a problem of a whole archive, which OpenArchive reports.
+const char* DescribeArchiveProblem(ReadProblem problem);
+
+// True when the problem lies with the file, not with what it holds: it
+// cannot be opened or read, or there is no memory for it.
+bool IsAccessProblem(ReadProblem problem);
+
+#endif

@@ -1,0 +1,12 @@
+// The exit statuses of pzk, the same for every subcommand.
+#ifndef PZK_COMPANION_EXIT_STATUS_H
+#define PZK_COMPANION_EXIT_STATUS_H
+
+constexpr int kExitClean = 0;     // all well
+constexpr int kExitFound = 1;     // the check found differences or problems
+constexpr int kExitFailed = 2;    // could not do it: missing file, bad usage
+
+// The worse of two statuses.
+inline int WorseStatus(int a, int b) { return a > b ? a : b; }
+
+#endif

@@ -1,0 +1,19 @@
+// The archive that packing a folder replaces: the folder's path, by its
+// own name, and the extension that its order list records. These are the
+// compactor's rules (compactor/compact_file.cc), spelled out here because
+// they are private to its worker there.
+#ifndef PZK_COMPANION_FOLDER_ARCHIVE_PATH_H
+#define PZK_COMPANION_FOLDER_ARCHIVE_PATH_H
+
+#include <cstddef>
+
+// Drops the separators that end the folder path in `path` (a dropped
+// folder's path may end in one) and returns the folder path's length.
+std::size_t FindFolderEnd(char* path);
+
+// Writes the archive's path to `target` (kPathBufferSize bytes): the folder
+// path[0, folderEnd), resolved to its own name when its last step is "."
+// or "..", then `extension`. False when it cannot be made or does not fit.
+bool MakeArchivePath(const char* path, std::size_t folderEnd, const char* extension, char* target);
+
+#endif

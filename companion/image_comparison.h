@@ -1,0 +1,23 @@
+// Comparing an archive with the image of what packing would write: every
+// header word, every record field, the names, every fill and the length,
+// each difference reported on its own line. The entries' data are
+// compared by the caller, which knows where the packed bytes come from.
+#ifndef PZK_COMPANION_IMAGE_COMPARISON_H
+#define PZK_COMPANION_IMAGE_COMPARISON_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "archive_reading.h"
+#include "finding_report.h"
+#include "packed_image.h"
+
+// Reports each difference between the archive and the image but the
+// entries' data, and returns how many there were.
+int64_t CompareWithImage(const ArchiveReader& reader, const PackedImage& image, FindingReport* report);
+
+// True when the `size` bytes at `offsetA` of `a` equal those at `offsetB`
+// of `b`; false when either file ends first or cannot be read.
+bool HoldSameBytes(std::FILE* a, int64_t offsetA, std::FILE* b, int64_t offsetB, int64_t size);
+
+#endif

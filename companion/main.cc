@@ -1,0 +1,8 @@
+#include "command_line.h"
+#include "console_platform.h"
+
+int main(int argc, char** argv) {
+  int count = 0;
+  char** arguments = ReadArguments(argc, argv, &count);
+  return RunCompanion(count, arguments);
+}

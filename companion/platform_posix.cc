@@ -1,0 +1,25 @@
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "companion_platform.h"
+
+void SetOutputToBytes() {}
+
+bool ErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+bool FoldersFollowWindowsRules() { return false; }
+
+bool ListFolderNames(const char* path, std::vector<std::string>* names) {
+  DIR* folder = opendir(path);
+  if (folder == nullptr) return false;
+  names->clear();
+  while (const dirent* item = readdir(folder)) {
+    if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+      names->push_back(item->d_name);
+    }
+  }
+  closedir(folder);
+  return true;
+}

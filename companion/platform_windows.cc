@@ -1,0 +1,44 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "companion_platform.h"
+#include "text_windows.h"
+
+void SetOutputToBytes() { (void)_setmode(_fileno(stdout), _O_BINARY); }
+
+bool ErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+bool FoldersFollowWindowsRules() { return true; }
+
+bool ListFolderNames(const char* path, std::vector<std::string>* names) {
+  // The user's path is UTF-8; the pattern asks for every name in it.
+  static wchar_t pattern[32768];
+  std::size_t at = 0;
+  const std::size_t capacity = sizeof pattern / sizeof pattern[0] - 3;
+  if (!AppendUtf8(path, std::strlen(path), pattern, capacity, &at, false)) return false;
+  pattern[at++] = L'\\';
+  pattern[at++] = L'*';
+  pattern[at] = L'\0';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  names->clear();
+  do {
+    if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0) continue;
+    char name[MAX_PATH * 2];
+    const int length = WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
+    if (length > 0) names->push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return true;
+}

@@ -1,0 +1,27 @@
+// A progress line on standard error for work that takes more than a
+// second, redrawn in place; nothing at all when standard error is no
+// terminal.
+#ifndef PZK_COMPANION_PROGRESS_LINE_H
+#define PZK_COMPANION_PROGRESS_LINE_H
+
+#include <cstdint>
+
+struct ProgressLine {
+  bool enabled;
+  bool shown;
+  const char* what;     // "checking", "listing"
+  const char* subject;  // the archive
+  int64_t startMs;
+  int64_t lastMs;
+  int width;  // characters of the line last drawn
+};
+
+void StartProgress(ProgressLine* progress, const char* what, const char* subject);
+
+// `done` of `total` items are done; redraws the line now and then.
+void ShowProgress(ProgressLine* progress, int64_t done, int64_t total);
+
+// Clears the line, if one was shown.
+void EndProgress(ProgressLine* progress);
+
+#endif
