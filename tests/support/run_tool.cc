@@ -66,6 +66,7 @@ std::string Extended(const char* name, const std::string& item, const char* sepa
 
 std::string ExtractorProgram() { return FromEnvironment("PZK_EXTRACTOR", PZK_BUILT_EXTRACTOR); }
 std::string CompactorProgram() { return FromEnvironment("PZK_COMPACTOR", PZK_BUILT_COMPACTOR); }
+std::string CompanionProgram() { return FromEnvironment("PZK_COMPANION", PZK_BUILT_COMPANION); }
 
 bool IsWindowsProgram(const std::string& program) {
   static const std::string kSuffix = ".exe";
@@ -82,12 +83,16 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
   return RunToolWithEnvironment(program, arguments, workingFolder, {});
 }
 
-ToolRun RunToolWithEnvironment(const std::string& program,
-                               const std::vector<std::string>& arguments,
-                               const std::string& workingFolder,
-                               const std::vector<std::string>& environment) {
+namespace {
+
+// Runs the program with standard input at its end and standard output in
+// a file; standard error too when `takeErrors` is set, else the test's own.
+ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingFolder, const std::vector<std::string>& environment,
+                  bool takeErrors) {
   ScopedTempDir scratch;
   const std::string outputPath = scratch.path + "/stdout";
+  const std::string errorsPath = scratch.path + "/stderr";
   std::vector<std::string> command;
   const std::string runner = FromEnvironment("PZK_TOOL_RUNNER", "");
   // The runner may carry its own options ("valgrind --error-exitcode=1 -q"):
@@ -114,9 +119,13 @@ ToolRun RunToolWithEnvironment(const std::string& program,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
+  if (takeErrors) {
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   pid_t child = 0;
-  ToolRun run{"", -1};
+  ToolRun run{"", -1, ""};
   if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     waitpid(child, &status, 0);
@@ -124,11 +133,30 @@ ToolRun RunToolWithEnvironment(const std::string& program,
   }
   posix_spawn_file_actions_destroy(&actions);
   run.output = ReadFileBytes(outputPath);
-  if (IsWindowsProgram(program)) run.output = FromWindowsLineEnds(run.output);
+  if (takeErrors) run.errors = ReadFileBytes(errorsPath);
+  if (IsWindowsProgram(program)) {
+    run.output = FromWindowsLineEnds(run.output);
+    run.errors = FromWindowsLineEnds(run.errors);
+  }
+  return run;
+}
+
+}  // namespace
+
+ToolRun RunToolWithEnvironment(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const std::string& workingFolder,
+                               const std::vector<std::string>& environment) {
+  ToolRun run = SpawnTool(program, arguments, workingFolder, environment, false);
   // The programs end with 0 whatever happened to their arguments; anything
   // else is a crash, or an error that a runner such as valgrind found.
   EXPECT_EQ(run.exitCode, 0) << program << " did not end normally";
   return run;
+}
+
+ToolRun RunToolForStatus(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workingFolder) {
+  return SpawnTool(program, arguments, workingFolder, {}, true);
 }
 
 std::string FaultShimPath() {

@@ -12,6 +12,7 @@
 struct ToolRun {
   std::string output;  // everything the tool wrote to standard output
   int exitCode;        // -1 when it did not exit normally
+  std::string errors;  // what it wrote to standard error, where that is taken
 };
 
 // The program to test: the environment variable PZK_EXTRACTOR or
@@ -21,6 +22,9 @@ struct ToolRun {
 // separated by spaces.
 std::string ExtractorProgram();
 std::string CompactorProgram();
+// pzk: the environment variable PZK_COMPANION when set, else the one built
+// beside the tests.
+std::string CompanionProgram();
 
 // A program whose name ends in ".exe" is a Windows build (run under Wine).
 // Its standard output is in text mode: RunTool turns its CR LF line ends
@@ -39,6 +43,11 @@ ToolRun RunToolWithEnvironment(const std::string& program,
                                const std::vector<std::string>& arguments,
                                const std::string& workingFolder,
                                const std::vector<std::string>& environment);
+
+// As RunTool, for a program whose exit status tells the result: expects
+// nothing of it, and takes standard error too.
+ToolRun RunToolForStatus(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workingFolder);
 
 // The shared library that fails, counts and traces a program's system
 // calls when preloaded (tests/fault_shim/fault_shim.cc tells how); empty
