@@ -15,10 +15,13 @@ cmake --build --preset fuzz -j "$jobs" >/dev/null
 
 build=build-fuzz/fuzz
 status=0
-for target in extract pack; do
+for target in extract pack check; do
+  # `check` reads archives, as `extract` does: it starts from their seeds.
+  inputs=$target
   case $target in
     extract) max_len=16384 ;;
     pack) max_len=4096 ;;
+    check) max_len=16384; inputs=extract ;;
   esac
   corpus=$build/corpus/$target
   artifacts=$build/artifacts/$target
@@ -26,8 +29,8 @@ for target in extract pack; do
   mkdir -p "$corpus" "$artifacts"
   echo "== fuzzing $target for ${seconds}s"
   if "$build/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -max_len="$max_len" \
-      -dict="fuzz/$target.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
-      "$corpus" "$build/seeds/$target" >"$log" 2>&1; then
+      -dict="fuzz/$inputs.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
+      "$corpus" "$build/seeds/$inputs" >"$log" 2>&1; then
     grep -E '^Done' "$log" || true
   else
     echo "== $target FAILED; the end of $log:" >&2

@@ -1,0 +1,97 @@
+// Arbitrary bytes as an archive for `pzk check`. Whatever the input, the
+// check must end and read nothing outside the file; and its verdict must
+// agree with what a real extraction (ExtractFile) and packing
+// (CompactFile) of the archive do: "the same bytes" exactly when the
+// packed archive equals the input, "cannot be done" exactly when one of
+// them stops.
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "check_command.h"
+#include "compact_file.h"
+#include "extract_file.h"
+#include "order_list_format.h"
+#include "path_buffer.h"
+#include "scratch_tree.h"
+
+namespace {
+
+// base/console.txt, base/scratch/{a.pzk, a/}
+struct Scene {
+  std::string scratch;
+  std::string archive;
+  std::string folder;
+};
+
+const Scene& GetScene() {
+  static const Scene scene = [] {
+    Scene made;
+    const std::string base = MakeBaseFolder("pzk-fuzz-check");
+    CaptureConsole(base + "/console.txt");
+    made.scratch = base + "/scratch";
+    made.archive = made.scratch + "/a.pzk";
+    made.folder = made.scratch + "/a";
+    if (mkdir(made.scratch.c_str(), 0777) != 0) Fail("cannot create the scratch folder", made.scratch);
+    return made;
+  }();
+  return scene;
+}
+
+void RunWorker(void (*worker)(char*), const std::string& argument) {
+  char path[kPathBufferSize];
+  if (!PlaceText(path, 0, argument.c_str(), argument.size())) Fail("scratch path too long");
+  worker(path);
+}
+
+// An extraction finished when its order list lost the failure marker: its
+// console cannot tell, since names that it echoes may hold any text.
+bool ExtractionFinished(const Scene& scene) {
+  bool exists = false;
+  const std::string list = ReadFileBytes(scene.folder + "/" + kOrderListName, &exists);
+  const std::string head = std::string(kArchiveFileExtension) + kLineEnd;
+  return exists && list.compare(0, head.size(), head) == 0;
+}
+
+// A packing stopped when its console ends with the line that says so:
+// every echoed name ends in its extension, and an error line follows them.
+bool PackingFinished(const std::string& console) {
+  const std::string stopped = "    Packing stopped, the archive was left unchanged\n";
+  return console.size() < stopped.size() || console.compare(console.size() - stopped.size(), stopped.size(), stopped) != 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const Scene& scene = GetScene();
+  RemoveTree(scene.folder);
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  WriteBytes(scene.archive, input);
+
+  ClearConsole();
+  const CheckVerdict verdict = CheckArchive(scene.archive.c_str());
+  TakeConsole();
+  if (!verdict.opened) Fail("a written archive could not be checked");
+  if (ReadFileBytes(scene.archive) != input) Fail("the check changed the archive");
+
+  ClearConsole();
+  RunWorker(ExtractFile, scene.archive);
+  bool packed = ExtractionFinished(scene);
+  if (packed) {
+    ClearConsole();
+    RunWorker(CompactFile, scene.folder);
+    packed = PackingFinished(TakeConsole());
+  }
+  const bool impossible = verdict.roundTrip == RoundTrip::kImpossible;
+  if (impossible != !packed) {
+    Fail(impossible ? "the check says the round trip cannot be done, but it was"
+                    : "the check says the round trip can be done, but it stopped");
+  }
+  if (packed && (verdict.roundTrip == RoundTrip::kSame) != (ReadFileBytes(scene.archive) == input)) {
+    Fail(verdict.roundTrip == RoundTrip::kSame ? "the check says the same bytes come back, but they do not"
+                                               : "the check says the archive changes, but it comes back");
+  }
+  return 0;
+}
