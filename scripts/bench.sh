@@ -142,7 +142,6 @@ for set in "${sets[@]}"; do
   archive_size=$(stat -c %s a.pzk)
   echo "$name|archive|$archive_size" >>"$scratch/sizes"
   echo "$name|entries|$count" >>"$scratch/sizes"
-  files=(src/e*.bin)
   for round in $(seq 0 "$runs"); do
     # Round 0 warms the caches and is not counted.
     [ "$round" -eq 0 ] && tag=warm || tag=$name
@@ -151,10 +150,12 @@ for set in "${sets[@]}"; do
     measure "$tag" "cp -r" /dev/null cp -r src c
     measure "$tag" compactor /dev/null "$compactor" src
     measure "$tag" "tar -cf" /dev/null tar -cf t.tar src
-    measure "$tag" cat w cat "${files[@]}"
+    # The files' names go to cat through xargs: 200,000 of them do not fit
+    # one command line.
+    measure "$tag" cat w sh -c 'printf "%s\0" src/e*.bin | xargs -0 cat'
     # The compactor flushes its archive to the disk before it takes the old
     # one's place; the floor that does the same, and the compactor without.
-    measure "$tag" "cat+sync" /dev/null sh -c 'cat "$@" >w && sync w' sh "${files[@]}"
+    measure "$tag" "cat+sync" /dev/null sh -c 'printf "%s\0" src/e*.bin | xargs -0 cat >w && sync w'
     measure "$tag" "compactor-noflush" /dev/null "${unflushed[@]}" "$compactor" src
     # cp and cat copy inside the kernel (copy_file_range); dd moves the
     # bytes through one reused 1 MiB buffer, read and write.
