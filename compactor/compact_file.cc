@@ -5,6 +5,7 @@
 
 #include "archive_assembly.h"
 #include "archive_output.h"
+#include "archive_path.h"
 #include "byte_buffer.h"
 #include "order_list_format.h"
 #include "order_list_reading.h"
@@ -21,41 +22,6 @@ constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
 constexpr char kDamaged[] =
     "    Error: Could not write .pzk file in place, the archive is damaged";
 constexpr char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged";
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-// A dropped folder's path may end in a separator; the archive belongs
-// beside the folder all the same.
-std::size_t FindFolderEnd(char* path) {
-  std::size_t end = std::strlen(path);
-  while (end > 1 && IsSeparator(path[end - 1]) && path[end - 2] != ':') path[--end] = '\0';
-  return end;
-}
-
-// True when the folder path's last step is "." or "..", which name the
-// folder by where it is, not by its own name.
-bool EndsInRelativeStep(const char* path, std::size_t end) {
-  std::size_t start = end;
-  while (start > 0 && !IsSeparator(path[start - 1])) --start;
-  const std::size_t length = end - start;
-  return (length == 1 && path[start] == '.') ||
-         (length == 2 && path[start] == '.' && path[start + 1] == '.');
-}
-
-// The archive's path: the folder, by its own name, and the extension.
-bool MakeArchivePath(const char* folder, std::size_t folderEnd, const char* extension,
-                     char* target) {
-  std::size_t length = folderEnd;
-  if (EndsInRelativeStep(folder, folderEnd)) {
-    if (!ResolveFolder(folder, target, kPathBufferSize)) return false;
-    length = std::strlen(target);
-    // A root has no name that an archive could be named after.
-    if (length == 0 || IsSeparator(target[length - 1])) return false;
-  } else {
-    std::memcpy(target, folder, folderEnd);
-  }
-  return PlaceText(target, length, extension, std::strlen(extension));
-}
 
 // The read error that an early end of the list was in truth, else
 // `failure`.

@@ -14,7 +14,7 @@
 #include "entry_survey.h"
 #include "exit_status.h"
 #include "finding_report.h"
-#include "folder_archive_path.h"
+#include "archive_path.h"
 #include "image_comparison.h"
 #include "name_rules.h"
 #include "order_list_format.h"

@@ -1,9 +1,7 @@
 // The archive that packing a folder replaces: the folder's path, by its
-// own name, and the extension that its order list records. These are the
-// compactor's rules (compactor/compact_file.cc), spelled out here because
-// they are private to its worker there.
-#ifndef PZK_COMPANION_FOLDER_ARCHIVE_PATH_H
-#define PZK_COMPANION_FOLDER_ARCHIVE_PATH_H
+// own name, and the extension that its order list records.
+#ifndef PZK_COMPACTOR_ARCHIVE_PATH_H
+#define PZK_COMPACTOR_ARCHIVE_PATH_H
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "folder_archive_path.h"
+#include "archive_path.h"
 
 #include <cstring>
 
