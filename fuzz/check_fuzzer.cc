@@ -40,12 +40,6 @@ const Scene& GetScene() {
   return scene;
 }
 
-void RunWorker(void (*worker)(char*), const std::string& argument) {
-  char path[kPathBufferSize];
-  if (!PlaceText(path, 0, argument.c_str(), argument.size())) Fail("scratch path too long");
-  worker(path);
-}
-
 // An extraction finished when its order list lost the failure marker: its
 // console cannot tell, since names that it echoes may hold any text.
 bool ExtractionFinished(const Scene& scene) {

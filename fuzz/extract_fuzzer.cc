@@ -54,12 +54,6 @@ const Scene& GetScene() {
   return scene;
 }
 
-void RunWorker(void (*worker)(char*), const std::string& argument) {
-  char path[kPathBufferSize];
-  if (!PlaceText(path, 0, argument.c_str(), argument.size())) Fail("scratch path too long");
-  worker(path);
-}
-
 // The promises that hold whatever the archive holds.
 void CheckSurroundings(const Scene& scene, const std::string& archive) {
   if (ListFolder(scene.parent) != std::vector<std::string>{"scratch", kSentinelName}) {

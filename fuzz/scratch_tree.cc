@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "path_buffer.h"
+
 namespace {
 
 std::vector<std::string>& BaseFolders() {
@@ -34,6 +36,12 @@ std::string MakeBaseFolder(const char* tag) {
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   if (!WriteFileBytes(path, bytes)) Fail("cannot write a scratch file", path);
+}
+
+void RunWorker(void (*worker)(char*), const std::string& argument) {
+  char path[kPathBufferSize];
+  if (!PlaceText(path, 0, argument.c_str(), argument.size())) Fail("scratch path too long");
+  worker(path);
 }
 
 void CaptureConsole(const std::string& path) {

@@ -25,6 +25,10 @@ std::string TakeConsole();
 // True when some line of `console` begins with `prefix`.
 bool HasLineStartingWith(const std::string& console, const std::string& prefix);
 
+// Runs a tool's worker (ExtractFile, CompactFile) on `argument` in a path
+// buffer of its own, as the front end does.
+void RunWorker(void (*worker)(char*), const std::string& argument);
+
 // Reports a broken promise on standard error and aborts, which the fuzzer
 // records as a crash with the input that caused it.
 [[noreturn]] void Fail(const char* what, const std::string& detail = "");

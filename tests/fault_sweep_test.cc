@@ -76,16 +76,6 @@ Job MakeJob(int count) {
   return job;
 }
 
-std::string OrderList(const std::vector<std::string>& fileNames) {
-  std::string list = std::string(".pzk\r\n") + kExampleListHead;
-  for (std::size_t i = 0; i < fileNames.size(); ++i) {
-    char type[24];
-    std::snprintf(type, sizeof type, "%08zX", i);
-    list += std::string(type) + " 0 " + fileNames[i] + " \r\n";
-  }
-  return list;
-}
-
 const std::string kOld =
     LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "old", 0, "the archive before"}}});
 
@@ -95,7 +85,7 @@ void WritePackingScene(const std::string& root, const Job& job) {
   for (std::size_t i = 0; i < job.fileNames.size(); ++i) {
     ASSERT_TRUE(WriteFileBytes(root + "/d/" + job.fileNames[i], job.built.entries[i].data));
   }
-  ASSERT_TRUE(WriteFileBytes(root + "/d/00_OrderList.txt", OrderList(job.fileNames)));
+  ASSERT_TRUE(WriteFileBytes(root + "/d/00_OrderList.txt", ExampleList(job.fileNames)));
   ASSERT_TRUE(WriteFileBytes(root + "/d.pzk", kOld));
 }
 
@@ -491,7 +481,7 @@ TEST(FaultSweep, AnInterruptedPackingLeavesTheOldOrTheNewArchiveAndNoTemporaryFi
                              std::string(4 << 20, static_cast<char>('A' + i))});
     ASSERT_TRUE(WriteFileBytes(dir.path + "/d/" + names.back(), built.entries.back().data));
   }
-  ASSERT_TRUE(WriteFileBytes(dir.path + "/d/00_OrderList.txt", OrderList(names)));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/d/00_OrderList.txt", ExampleList(names)));
   const std::string fresh = LayOutArchive(built);
   built.entries.clear();
   const std::string target = dir.path + "/d.pzk";
@@ -561,7 +551,7 @@ TEST(FaultSweep, AKilledExtractionLeavesAFolderThatPackingRefuses) {
                              std::string(static_cast<std::size_t>(i % 40), static_cast<char>('a' + i % 26))});
   }
   const std::string archive = LayOutArchive(built);
-  const std::string complete = OrderList(names);
+  const std::string complete = ExampleList(names);
   ScopedTempDir scenes[kWorkers];
   for (const ScopedTempDir& scene : scenes) ASSERT_TRUE(WriteFileBytes(scene.path + "/x.pzk", archive));
 
@@ -648,7 +638,7 @@ TEST_P(FaultSweepExtraction, OnlyAnExtractionWithoutErrorGivesAFolderThatIsPacke
   const SweepSize& size = GetParam();
   const Job job = MakeJob(size.entries);
   const std::string archive = LayOutArchive(job.built);
-  const std::string complete = OrderList(job.fileNames);
+  const std::string complete = ExampleList(job.fileNames);
   ScopedTempDir scenes[kWorkers];
   for (const ScopedTempDir& scene : scenes) ASSERT_TRUE(WriteFileBytes(scene.path + "/x.pzk", archive));
   ScopedTempDir reports;

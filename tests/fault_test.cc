@@ -79,16 +79,6 @@ ToolRun RunAs(bool unprivileged, const std::string& program, const std::string& 
                  workingFolder);
 }
 
-std::string OrderList(const std::vector<std::string>& fileNames) {
-  std::string list = std::string(".pzk\r\n") + kExampleListHead;
-  for (std::size_t i = 0; i < fileNames.size(); ++i) {
-    char type[24];
-    std::snprintf(type, sizeof type, "%08zX", i);
-    list += std::string(type) + " 0 " + fileNames[i] + " \r\n";
-  }
-  return list;
-}
-
 std::string PackingBlock(const std::string& folder, const std::vector<std::string>& fileNames,
                          const std::string& failure) {
   std::string block = "\n -> " + folder + "\n    Packing files...\n\n";
@@ -190,7 +180,7 @@ TEST(FullDisk, PackingThatDoesNotFitKeepsTheOldArchive) {
   // large as both, cannot be written in the room that is left.
   ASSERT_TRUE(WriteFileBytes(root + "/d/f1.bin", std::string(30 * Page() - 100, 'a')));
   ASSERT_TRUE(WriteFileBytes(root + "/d/f2.bin", std::string(30 * Page() - 100, 'b')));
-  ASSERT_TRUE(WriteFileBytes(root + "/d/00_OrderList.txt", OrderList({"f1.bin", "f2.bin"})));
+  ASSERT_TRUE(WriteFileBytes(root + "/d/00_OrderList.txt", ExampleList({"f1.bin", "f2.bin"})));
 
   ToolRun run = RunTool(CompactorProgram(), {"d"}, root);
 
@@ -231,7 +221,7 @@ TEST(InterruptedPacking, TheTargetIsAlwaysTheOldOrTheCompleteNewArchive) {
     ASSERT_TRUE(WriteFileBytes(dir.path + "/d/" + names.back(), data));
     built.entries.push_back({static_cast<uint32_t>(i), "part" + std::to_string(i), 0, std::move(data)});
   }
-  ASSERT_TRUE(WriteFileBytes(dir.path + "/d/00_OrderList.txt", OrderList(names)));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/d/00_OrderList.txt", ExampleList(names)));
   const std::string fresh = LayOutArchive(built);
   built.entries.clear();
   const std::string old = LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "part0", 0, "old"}}});
@@ -345,7 +335,7 @@ void WritePackingScene(const std::string& m, const std::string& old) {
   ASSERT_TRUE(MakeDirectory(m + "/d"));
   ASSERT_TRUE(WriteFileBytes(m + "/d/f1.bin", kFirst));
   ASSERT_TRUE(WriteFileBytes(m + "/d/f2.bin", kSecond));
-  ASSERT_TRUE(WriteFileBytes(m + "/d/00_OrderList.txt", OrderList({"f1.bin", "f2.bin"})));
+  ASSERT_TRUE(WriteFileBytes(m + "/d/00_OrderList.txt", ExampleList({"f1.bin", "f2.bin"})));
   chmod(m.c_str(), 0777);
   chmod((m + "/d").c_str(), 0777);
   chmod((m + "/d.pzk").c_str(), 0666);
@@ -484,7 +474,7 @@ TEST(SharedFolder, RootNeverWritesThroughAnotherUsersLink) {
                                         {"\n -> x.pzk\n    Extracting:\n\n    > title.bin\n"}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/root-only"), "root's own bytes");
   EXPECT_EQ(ReadFileBytes(dir.path + "/x/title.bin"), "from the archive");
-  EXPECT_EQ(ReadFileBytes(dir.path + "/x/00_OrderList.txt"), OrderList({"title.bin"}));
+  EXPECT_EQ(ReadFileBytes(dir.path + "/x/00_OrderList.txt"), ExampleList({"title.bin"}));
 }
 
 struct ExtractionFault {

@@ -1,5 +1,7 @@
 #include "extractor_texts.h"
 
+#include <cstdio>
+
 const char kPlainListHead[] =
     "; Offset - Value\r\n"
     "00000004 00000000 \r\n"
@@ -20,6 +22,16 @@ const char kExtracting[] = "    Extracting:\n\n";
 
 std::string PlainList(const std::string& entryLines) {
   return std::string(".pzk\r\n") + kPlainListHead + entryLines;
+}
+
+std::string ExampleList(const std::vector<std::string>& fileNames) {
+  std::string list = std::string(".pzk\r\n") + kExampleListHead;
+  for (std::size_t i = 0; i < fileNames.size(); ++i) {
+    char type[24];
+    std::snprintf(type, sizeof type, "%08zX", i);
+    list += std::string(type) + " 0 " + fileNames[i] + " \r\n";
+  }
+  return list;
 }
 
 std::string EchoLine(const std::string& argument) { return "\n -> " + argument + "\n"; }
