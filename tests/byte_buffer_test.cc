@@ -1,9 +1,10 @@
 #include "byte_buffer.h"
-#include "exhausted_heap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "exhausted_heap.h"
 
 namespace {
 
@@ -29,10 +30,8 @@ TEST(AllocChar, KeepsTheSharedBytesWhenGrowingOrShrinking) {
   ASSERT_EQ(AllocChar(block, length, 4), 0);
   EXPECT_EQ(length, 4);
   EXPECT_EQ(std::memcmp(block, "abcd", 4), 0);
-  char* before = block;
   ASSERT_EQ(AllocChar(block, length, 4), 0);
   EXPECT_EQ(std::memcmp(block, "abcd", 4), 0);
-  (void)before;
   ASSERT_EQ(AllocChar(block, length, 0), 0);
   EXPECT_NE(block, nullptr);
   EXPECT_EQ(length, 0);

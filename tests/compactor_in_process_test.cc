@@ -8,8 +8,8 @@
 #include <string>
 
 #include "byte_buffer.h"
-#include "exhausted_heap.h"
 #include "compact_file.h"
+#include "exhausted_heap.h"
 #include "path_buffer.h"
 #include "test_files.h"
 

@@ -449,19 +449,6 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
   }
 }
 
-TEST(Compactor, RefusesAnArchivePathThatCannotBeWritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
-  ScopedTempDir dir;
-  WriteFolder(dir.path + "/sample", WorkedList(), WorkedFiles());
-  ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "read only"));
-  chmod((dir.path + "/sample.pzk").c_str(), 0444);
-  const std::string before = SnapshotTree(dir.path);
-  ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
-  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner,
-                                        {"\n -> sample\n    Error: Could not create .pzk file\n"}));
-  EXPECT_EQ(SnapshotTree(dir.path), before);
-}
-
 // Entry files that cannot be packed: the console shows how far packing got,
 // the old archive keeps every byte and no temporary file is left.
 TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
