@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there;
 # runs the programs on hostile inputs under valgrind; runs the end-to-end
 # tests against the Windows programs under Wine; and runs each fuzz target
-# for FUZZ_SECONDS (default 60). About five minutes on two cores, two of
+# for FUZZ_SECONDS (default 60). About six minutes on two cores, three of
 # them fuzzing. Each step's full output goes to build-logs/; the console
 # gets one line per step and a verdict at the end.
 set -euo pipefail
