@@ -63,7 +63,7 @@ count_tests valgrind build-ci
 step windows bash scripts/test-windows.sh
 count_tests windows build-ci
 step fuzz bash scripts/fuzz.sh "$fuzz_seconds"
-summary+=("fuzz 2 targets x ${fuzz_seconds} s")
+summary+=("fuzz $(grep -c '^== fuzzing' "$logs/fuzz.log") targets x ${fuzz_seconds} s")
 
 echo
 echo "Skipped, and why (a test that needs root, a mount, or what Windows lacks skips itself):"
