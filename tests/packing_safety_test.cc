@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,40 +50,52 @@ void WriteScene(const std::string& root) {
 // bytes of a file whose name is a part of theirs.
 TEST(PackingSafety, NamesThatTheListCannotCarryPlainlyComeBackExactly) {
   ScopedTempDir dir;
-  if (TestsWindowsPrograms()) GTEST_SKIP() << "Windows takes no CR, LF or '\"' in a file name";
-  const BuiltArchive built{{1, 1, 0, 0},
-                           {{1, "x", 0, "the plain x"},
-                            {2, "x b", 0, "x with a space"},
-                            {3, "00_OrderList.txt ", 0, "not the list"},
-                            {4, "two\nlines", 0, "one entry"},
-                            {5, "cr\r", 0, "carriage return"},
-                            {6, "\"quoted", 0, "a leading quote"},
-                            {7, "50% \"off\"", 0, "escapes inside quotes"},
-                            {8, "100%", 0, "a plain name keeps its %"}}};
+  // Windows takes no CR, LF or '"' in a file name: its programs meet the
+  // names with spaces and '%'.
+  const bool everyByte = !TestsWindowsPrograms();
+  const struct {
+    std::string storedName;
+    std::string fileName;  // as the console shows it
+    std::string listed;    // as the order list carries it
+    bool onWindows;
+  } names[] = {
+      {"x", "x.bin", "x.bin", true},
+      {"x b", "x b.bin", "\"x b.bin\"", true},
+      {"00_OrderList.txt ", "00_OrderList.txt .bin", "\"00_OrderList.txt .bin\"", true},
+      {"two\nlines", "two\nlines.bin", "\"two%0Alines.bin\"", false},
+      {"cr\r", "cr\r.bin", "\"cr%0D.bin\"", false},
+      {"\"quoted", "\"quoted.bin", "\"%22quoted.bin\"", false},
+      {"50% \"off\"", "50% \"off\".bin", "\"50%25 %22off%22.bin\"", false},
+      {"50% off", "50% off.bin", "\"50%25 off.bin\"", true},
+      {"100%", "100%.bin", "100%.bin", true},
+  };
+  BuiltArchive built{{1, 1, 0, 0}, {}};
+  std::string lines;
+  std::vector<std::string> shown;
+  for (const auto& name : names) {
+    if (!everyByte && !name.onWindows) continue;
+    const uint32_t type = static_cast<uint32_t>(built.entries.size() + 1);
+    built.entries.push_back({type, name.storedName, 0, "the bytes of " + name.storedName});
+    char typeText[16];
+    std::snprintf(typeText, sizeof typeText, "%08X", type);
+    lines += std::string(typeText) + " 0 " + name.listed + " \r\n";
+    shown.push_back(name.fileName);
+  }
   const std::string archive = LayOutArchive(built);
   ASSERT_TRUE(WriteFileBytes(dir.path + "/s.pzk", archive));
 
   RunTool(ExtractorProgram(), {"s.pzk"}, dir.path);
 
-  EXPECT_EQ(ReadFileBytes(dir.path + "/s/00_OrderList.txt"),
-            ListWith("00000001 0 x.bin \r\n"
-                     "00000002 0 \"x b.bin\" \r\n"
-                     "00000003 0 \"00_OrderList.txt .bin\" \r\n"
-                     "00000004 0 \"two%0Alines.bin\" \r\n"
-                     "00000005 0 \"cr%0D.bin\" \r\n"
-                     "00000006 0 \"%22quoted.bin\" \r\n"
-                     "00000007 0 \"50%25 %22off%22.bin\" \r\n"
-                     "00000008 0 100%.bin \r\n"));
-  EXPECT_EQ(ReadFileBytes(dir.path + "/s/x b.bin"), "x with a space");
-  EXPECT_EQ(ReadFileBytes(dir.path + "/s/two\nlines.bin"), "one entry");
+  EXPECT_EQ(ReadFileBytes(dir.path + "/s/00_OrderList.txt"), ListWith(lines));
+  EXPECT_EQ(ReadFileBytes(dir.path + "/s/x b.bin"), "the bytes of x b");
+  if (everyByte) {
+    EXPECT_EQ(ReadFileBytes(dir.path + "/s/two\nlines.bin"), "the bytes of two\nlines");
+  }
   ASSERT_TRUE(WriteFileBytes(dir.path + "/s.pzk", "the archive before"));
 
   ToolRun run = RunTool(CompactorProgram(), {"s"}, dir.path);
 
-  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner,
-                                        {PackedBlock("s", {"x.bin", "x b.bin", "00_OrderList.txt .bin",
-                                                           "two\nlines.bin", "cr\r.bin", "\"quoted.bin",
-                                                           "50% \"off\".bin", "100%.bin"})}));
+  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {PackedBlock("s", shown)}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/s.pzk"), archive);
 }
 
