@@ -401,7 +401,7 @@ struct CommitFault {
   const char* name;
   bool otherName;     // d.pzk has a second hard link: it is rewritten in place
   const char* kind;   // the first call of this kind fails...
-  bool reserved;      // ...after the room in place is reserved, when set
+  bool reserved;      // ...from the reservation of the room in place on, when set
   const char* error;
   const char* tail;   // the console after the packed files' lines
   bool keepsOld;
@@ -413,7 +413,7 @@ const CommitFault kCommitFaults[] = {
     // The plain packing's first fsync is that of the temporary file.
     {"FlushOfTheTemporaryFile", false, "fsync", false, "EIO", kNotWrittenAndUnchanged.c_str(), true},
     {"WriteInPlace", true, "write", true, "EIO", kDamaged, false},
-    {"ReservationInPlace", true, "allocate", false, "ENOSPC", kNotWrittenAndUnchanged.c_str(), true},
+    {"ReservationInPlace", true, "allocate", true, "ENOSPC", kNotWrittenAndUnchanged.c_str(), true},
 };
 
 void PrintTo(const CommitFault& fault, std::ostream* out) { *out << fault.name; }
@@ -435,10 +435,15 @@ TEST_P(FaultSweepCommit, ReportsWhatBecameOfTheArchive) {
     ScopedTempDir reports;
     RunToolWithFault(CompactorProgram(), {"d"}, dir.path, "", "", reports.path + "/trace");
     ASSERT_TRUE(WriteFileBytes(dir.path + "/d.pzk", kOld));
+    // The archive's room is reserved in the scratch file first, then in
+    // place: the last reservation is the one before the rewrite.
     const std::vector<std::vector<std::string>> calls = ReadTrace(reports.path + "/trace");
-    std::size_t at = 0;
-    for (; at < calls.size() && calls[at][0] != "allocate"; ++at) nth += calls[at][0] == fault.kind;
-    ASSERT_LT(at, calls.size()) << "no room is reserved before the archive is rewritten in place";
+    std::size_t last = calls.size();
+    for (std::size_t at = 0; at < calls.size(); ++at) {
+      if (calls[at][0] == "allocate") last = at;
+    }
+    ASSERT_LT(last, calls.size()) << "no room is reserved before the archive is rewritten in place";
+    for (std::size_t at = 0; at < last; ++at) nth += calls[at][0] == fault.kind;
   }
 
   ToolRun run = RunToolWithFault(CompactorProgram(), {"d"}, dir.path,
