@@ -29,12 +29,9 @@ struct Scene {
 const Scene& GetScene() {
   static const Scene scene = [] {
     Scene made;
-    const std::string base = MakeBaseFolder("pzk-fuzz-check");
-    CaptureConsole(base + "/console.txt");
-    made.scratch = base + "/scratch";
+    made.scratch = StartScratchTree("pzk-fuzz-check", {"scratch"}) + "/scratch";
     made.archive = made.scratch + "/a.pzk";
     made.folder = made.scratch + "/a";
-    if (mkdir(made.scratch.c_str(), 0777) != 0) Fail("cannot create the scratch folder", made.scratch);
     return made;
   }();
   return scene;

@@ -38,16 +38,12 @@ struct Scene {
 const Scene& GetScene() {
   static const Scene scene = [] {
     Scene made;
-    const std::string base = MakeBaseFolder("pzk-fuzz-extract");
-    CaptureConsole(base + "/console.txt");
+    const std::string base = StartScratchTree("pzk-fuzz-extract", {"parent", "parent/scratch"});
     made.parent = base + "/parent";
     made.sentinel = made.parent + "/" + kSentinelName;
     made.scratch = made.parent + "/scratch";
     made.archive = made.scratch + "/a.pzk";
     made.folder = made.scratch + "/a";
-    if (mkdir(made.parent.c_str(), 0777) != 0 || mkdir(made.scratch.c_str(), 0777) != 0) {
-      Fail("cannot create the scratch folders", made.scratch);
-    }
     WriteBytes(made.sentinel, kSentinelBytes);
     return made;
   }();

@@ -37,13 +37,10 @@ struct Scene {
 const Scene& GetScene() {
   static const Scene scene = [] {
     Scene made;
-    const std::string base = MakeBaseFolder("pzk-fuzz-pack");
-    CaptureConsole(base + "/console.txt");
+    const std::string base =
+        StartScratchTree("pzk-fuzz-pack", {"parent", std::string("parent/") + kFolderName});
     made.parent = base + "/parent";
     made.folder = made.parent + "/" + kFolderName;
-    if (mkdir(made.parent.c_str(), 0777) != 0 || mkdir(made.folder.c_str(), 0777) != 0) {
-      Fail("cannot create the scratch folders", made.folder);
-    }
     made.parentFiles[kSentinelName] = kSentinelBytes;
     made.parentFiles[kArchiveName] = OldArchiveBytes();
     for (const auto& file : made.parentFiles) WriteBytes(made.parent + "/" + file.first, file.second);

@@ -34,6 +34,15 @@ std::string MakeBaseFolder(const char* tag) {
   return pattern;
 }
 
+std::string StartScratchTree(const char* tag, const std::vector<std::string>& folders) {
+  const std::string base = MakeBaseFolder(tag);
+  CaptureConsole(base + "/console.txt");
+  for (const std::string& folder : folders) {
+    if (mkdir((base + "/" + folder).c_str(), 0777) != 0) Fail("cannot create a scratch folder", folder);
+  }
+  return base;
+}
+
 void WriteBytes(const std::string& path, const std::string& bytes) {
   if (!WriteFileBytes(path, bytes)) Fail("cannot write a scratch file", path);
 }

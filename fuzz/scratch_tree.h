@@ -13,6 +13,11 @@
 // it and everything in it are removed when the process exits normally.
 std::string MakeBaseFolder(const char* tag);
 
+// Makes the base folder (see MakeBaseFolder), sends standard output to its
+// console.txt (see CaptureConsole) and makes `folders`, paths below the
+// base, in turn. Returns the base.
+std::string StartScratchTree(const char* tag, const std::vector<std::string>& folders);
+
 // Writes a scratch file; a failure ends the run, since nothing after it
 // could be trusted.
 void WriteBytes(const std::string& path, const std::string& bytes);

@@ -638,18 +638,10 @@ TEST(RoundTrip, ExtractingAndPackingGivesBackEveryArchiveByteForByte) {
 
 TEST(RoundTrip, LaysOutAnArchiveOfAnotherLayoutInTheToolsOwn) {
   ScopedTempDir dir;
-  // Names out of entry order behind a stray word, data in reverse order with
-  // stray bytes between, an archive size beyond the file's end.
-  std::string bytes = MakeHeader(2, 1000, 7);
+  // Header values that the layout keeps, beside everything it moves.
+  std::string bytes = OtherLayoutArchive();
   PutWord(bytes, 4, 0xAABBCCDD);
   PutWord(bytes, 20, 0x11223344);
-  AppendRecord(bytes, 5, 150, 10, 9);
-  AppendRecord(bytes, 6, 100, 9, 4);
-  bytes += "zzzzbeta\0alpha\0"s;
-  bytes.resize(100, '?');
-  bytes += "BETA-DATA";
-  bytes.resize(150, '?');
-  bytes += "alpha data??";
   ASSERT_TRUE(WriteFileBytes(dir.path + "/other.pzk", bytes));
 
   RunTool(ExtractorProgram(), {"other.pzk"}, dir.path);

@@ -28,19 +28,6 @@ const uint32_t kUnnamed = 0x80000000u;
 
 std::string Worked(uint32_t alignmentWord = 1) { return LayOutArchive(WorkedExample(alignmentWord)); }
 
-// Names out of entry order behind a stray word, data in reverse order with
-// stray bytes between, an archive size beyond the file's end.
-std::string OtherLayout() {
-  std::string bytes = MakeHeader(2, 1000, 7);
-  AppendRecord(bytes, 5, 150, 10, 9);
-  AppendRecord(bytes, 6, 100, 9, 4);
-  bytes += "zzzzbeta\0alpha\0"s;
-  bytes.resize(100, '?');
-  bytes += "BETA-DATA";
-  bytes.resize(150, '?');
-  return bytes + "alpha data??";
-}
-
 // Entries that the extractor stops at or reads oddly, one of each.
 std::string Hostile() {
   std::string bytes = MakeHeader(5, 0x7FFFFFFF);
@@ -103,7 +90,7 @@ TEST(Companion, ListsEntriesAsText) {
       {"the worked example", Worked(), {"list", "a.pzk"}, {workedLines, 0, ""}},
       {"the worked example at 2048 bytes", Worked(0), {"list", "a.pzk"},
        {"0 00000010 00000800 5 - title.bin\n1 00000020 00001000 3 - Unknown00000001.bin\n", 0, ""}},
-      {"another layout", OtherLayout(), {"list", "a.pzk"},
+      {"another layout", OtherLayoutArchive(), {"list", "a.pzk"},
        {"0 00000005 00000096 10 - alpha.bin\n1 00000006 00000064 9 - beta.bin\n", 0, ""}},
       {"a nested archive, a quoted name, bytes of another code page", LayOutArchive(mixed), {"list", "a.pzk"},
        {"0 00000007 00000080 384 nested inner.pzk\n1 00000008 00000200 0 - \"my file.bin\"\n"
@@ -190,7 +177,7 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
        {"a.pzk: round trip: archive length 385 would become 384\n"
         "a.pzk: no problems, extracting and packing changes the archive\n",
         1, ""}},
-      {"another layout", OtherLayout(), {"check", "a.pzk"},
+      {"another layout", OtherLayoutArchive(), {"check", "a.pzk"},
        {"a.pzk: round trip: archive size 1000 would become 384\n"
         "a.pzk: round trip: entry 0: data offset 0x96 would become 0x80\n"
         "a.pzk: round trip: entry 0: name word 0x9 would become 0x0\n"
@@ -364,7 +351,7 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
         "sample: entry 1 (Unknown00000001.bin): no longer listed\n" +
             changes,
         1, ""}},
-      {"an archive in another layout", OtherLayout(), unchanged, "sample",
+      {"an archive in another layout", OtherLayoutArchive(), unchanged, "sample",
        {"sample: archive size 1000 would become 384\n"
         "sample: entry 0: data offset 0x96 would become 0x80\n"
         "sample: entry 0: name word 0x9 would become 0x0\n"

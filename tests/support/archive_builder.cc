@@ -98,3 +98,14 @@ BuiltArchive WorkedExample(uint32_t alignmentWord) {
   return BuiltArchive{{1, alignmentWord, 0, 0},
                       {{0x10, "title", 0, "Hello"}, {0x20, "", 0x80000000u, "xyz"}}};
 }
+
+std::string OtherLayoutArchive() {
+  std::string bytes = MakeHeader(2, 1000, 7);
+  AppendRecord(bytes, 5, 150, 10, 9);
+  AppendRecord(bytes, 6, 100, 9, 4);
+  bytes += std::string("zzzzbeta\0alpha\0", 15);
+  bytes.resize(100, '?');
+  bytes += "BETA-DATA";
+  bytes.resize(150, '?');
+  return bytes + "alpha data??";
+}

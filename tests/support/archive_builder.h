@@ -24,6 +24,13 @@ struct BuiltArchive {
 // entry of type 0x20 and creation type 0x80000000 holding "xyz".
 BuiltArchive WorkedExample(uint32_t alignmentWord = 1);
 
+// An archive in another layout than the tools' own, with header values 0,
+// 7, 0, 0: two named entries "alpha" (type 5, "alpha data") and "beta"
+// (type 6, "BETA-DATA"), their names out of entry order behind a stray
+// word, their data in reverse order with stray bytes between, and an
+// archive size beyond the file's end.
+std::string OtherLayoutArchive();
+
 // The archive in the layout the compactor writes.
 std::string LayOutArchive(const BuiltArchive& archive);
 
