@@ -57,9 +57,6 @@ CopyResult CopyBytes(std::FILE* source, int64_t offset, std::FILE* target, int64
 // Length in bytes of the file open as `stream`, or -1 when it cannot be told.
 int64_t MeasureStream(std::FILE* stream);
 
-// True when `path` names an existing folder.
-bool IsFolder(const char* path);
-
 // --- Files that are written ------------------------------------------------
 
 // Creates one folder level. The result is not reported: an existing folder

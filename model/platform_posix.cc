@@ -346,11 +346,6 @@ int64_t MeasureStream(std::FILE* stream) {
   return static_cast<int64_t>(info.st_size);
 }
 
-bool IsFolder(const char* path) {
-  struct stat info;
-  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // --- Files that are written ----------------------------------------------
 
 void MakeFolder(const char* path) { (void)mkdir(path, 0777); }

@@ -233,11 +233,6 @@ int64_t MeasureStream(std::FILE* stream) {
   return static_cast<int64_t>(info.st_size);
 }
 
-bool IsFolder(const char* path) {
-  const DWORD attributes = AttributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // --- Files that are written ----------------------------------------------
 
 void MakeFolder(const char* path) {
