@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive_layout.h"
+#include "folder_names.h"
 #include "pad_data.h"
 #include "path_buffer.h"
 #include "platform.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "companion_platform.h"
+#include "folder_names.h"
 #include "name_rules.h"
 #include "order_list_format.h"
 

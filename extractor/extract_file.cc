@@ -6,6 +6,7 @@
 
 #include "archive_layout.h"
 #include "archive_reading.h"
+#include "folder_names.h"
 #include "order_list_format.h"
 #include "order_list_writing.h"
 #include "path_buffer.h"
@@ -77,21 +78,21 @@ const char* NameEntry(ArchiveReader* reader, const EntryRecord& entry, std::FILE
 // Copies the entry's data into its file at `path`. Returns the failure
 // text, or nullptr.
 const char* WriteEntryFile(ArchiveReader* reader, const EntryRecord& entry, const char* path,
-                           std::size_t cut) {
-  std::FILE* file = CreateInFolder(path, cut);
+                           std::size_t folderEnd) {
+  std::FILE* file = CreateInFolder(path, folderEnd);
   if (file == nullptr) return kEntryNotCreated;
   CopyResult result = CopyEntryData(reader, entry, file);
   if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
   if (result == CopyResult::kCopied) return nullptr;
   // A cut-off file must not pass for the entry.
-  (void)RemoveInFolder(path, cut);
+  (void)RemoveInFolder(path, folderEnd);
   return result == CopyResult::kSourceFailed ? kEntryNotRead : kEntryNotWritten;
 }
 
 // Extracts one entry: its line in the list, its console line, its file.
 // Returns the failure text, or nullptr.
-const char* ExtractEntry(ArchiveReader* reader, const EntryRecord& entry, char* path, std::size_t cut,
-                         std::FILE* list) {
+const char* ExtractEntry(ArchiveReader* reader, const EntryRecord& entry, char* path,
+                         std::size_t folderEnd, std::FILE* list) {
   WriteEntryType(list, entry.type);
   bool nested = false;
   const ReadProblem tested = TestNested(reader, entry, &nested);
@@ -100,25 +101,26 @@ const char* ExtractEntry(ArchiveReader* reader, const EntryRecord& entry, char* 
   const char* failure = NameEntry(reader, entry, list, name, &length);
   if (failure == nullptr) failure = EntryFailure(tested);
   if (failure != nullptr) return failure;
-  std::memcpy(name + length, nested ? kArchiveFileExtension : kDataFileExtension, kEntryExtensionLength);
+  const char* extension = nested ? kArchiveFileExtension : kDataFileExtension;
+  std::memcpy(name + length, extension, kEntryExtensionLength);
   length += kEntryExtensionLength;
   name[length] = '\0';
   WriteFileName(list, name, length);
   std::printf("    > %s\n", name);
   if (!DataLieInFile(*reader, entry)) return kDataPastEnd;
-  if (!PlaceText(path, cut + 1, name, length)) return kPathTooLong;
+  if (!PlaceText(path, folderEnd + 1, name, length)) return kPathTooLong;
   if (!NameStaysInFolder(name, length)) return kEntryNotCreated;
-  return WriteEntryFile(reader, entry, path, cut);
+  return WriteEntryFile(reader, entry, path, folderEnd);
 }
 
 // Extracts the entries in table order; stops at the first entry that
 // fails, whose line then keeps no line end. Returns its failure text, or
 // nullptr when all were extracted.
-const char* ExtractEntries(ArchiveReader* reader, char* path, std::size_t cut, std::FILE* list) {
+const char* ExtractEntries(ArchiveReader* reader, char* path, std::size_t folderEnd,
+                           std::FILE* list) {
   for (int32_t index = 0; index < reader->entryCount; ++index) {
-    if (const char* failure = ExtractEntry(reader, RecordAt(*reader, index), path, cut, list)) {
-      return failure;
-    }
+    const EntryRecord entry = RecordAt(*reader, index);
+    if (const char* failure = ExtractEntry(reader, entry, path, folderEnd, list)) return failure;
     WriteLineEnd(list);
   }
   return nullptr;
@@ -126,41 +128,42 @@ const char* ExtractEntries(ArchiveReader* reader, char* path, std::size_t cut, s
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Where the folder path ends: at the last '.' of the path's last step, not
-// counting a '.' that starts the step; at the end when there is none.
-std::size_t FindCut(const char* path, std::size_t pathLength) {
+// Where the folder path ends in an archive's path: at the last '.' of the
+// path's last step, not counting a '.' that starts the step; at the end
+// when there is none.
+std::size_t FindArchiveFolderEnd(const char* path, std::size_t pathLength) {
   std::size_t stepStart = 0;
   for (std::size_t i = 0; i < pathLength; ++i) {
     if (IsSeparator(path[i])) stepStart = i + 1;
   }
-  std::size_t cut = pathLength;
+  std::size_t folderEnd = pathLength;
   for (std::size_t i = stepStart; i < pathLength; ++i) {
-    if (path[i] == '.' && i > stepStart) cut = i;
+    if (path[i] == '.' && i > stepStart) folderEnd = i;
   }
-  return cut;
+  return folderEnd;
 }
 
 // Makes the folder and the order list for the archive whose path `path`
 // holds, and fills `head`. Returns the failure text, or nullptr. `noRoom`
 // receives the bytes needed and free when the disk is too small.
-const char* StartFolder(const ArchiveReader& reader, char* path, std::size_t* cut, ListHead* head,
-                        std::FILE** list, int64_t noRoom[2]) {
-  // The text from the cut on is the extension that the compactor appends
-  // again; a '.' in a folder's name is no extension.
+const char* StartFolder(const ArchiveReader& reader, char* path, std::size_t* folderEnd,
+                        ListHead* head, std::FILE** list, int64_t noRoom[2]) {
+  // The text from the folder end on is the extension that the compactor
+  // appends again; a '.' in a folder's name is no extension.
   const std::size_t pathLength = std::strlen(path);
-  *cut = FindCut(path, pathLength);
-  if (*cut + 1 + (sizeof kOrderListName - 1) > kLongestPath) return kFolderTooLong;
-  MakeListHead(path + *cut, pathLength - *cut, reader.header, head);
-  path[*cut] = '\0';
+  *folderEnd = FindArchiveFolderEnd(path, pathLength);
+  if (*folderEnd + 1 + (sizeof kOrderListName - 1) > kLongestPath) return kFolderTooLong;
+  MakeListHead(path + *folderEnd, pathLength - *folderEnd, reader.header, head);
+  path[*folderEnd] = '\0';
   // Records may share data, so a small archive can ask for far more bytes
   // than it holds: nothing is begun that the disk cannot take.
   noRoom[0] = MeasureEntryData(reader);
   noRoom[1] = MeasureFreeSpace(path);
   if (noRoom[1] >= 0 && noRoom[0] > noRoom[1]) return kNoRoom;
   MakeFolder(path);
-  path[*cut] = '/';
-  PlaceText(path, *cut + 1, kOrderListName, sizeof kOrderListName - 1);
-  *list = CreateInFolder(path, *cut);
+  path[*folderEnd] = '/';
+  PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
+  *list = CreateInFolder(path, *folderEnd);
   return *list == nullptr ? kListNotCreated : nullptr;
 }
 
@@ -173,11 +176,11 @@ void ExtractFile(char* path) {
     std::puts(ArchiveFailure(problem));
     return;
   }
-  std::size_t cut = 0;
+  std::size_t folderEnd = 0;
   ListHead head;
   std::FILE* list = nullptr;
   int64_t noRoom[2];
-  if (const char* failure = StartFolder(reader, path, &cut, &head, &list, noRoom)) {
+  if (const char* failure = StartFolder(reader, path, &folderEnd, &head, &list, noRoom)) {
     CloseArchive(&reader);
     if (failure == kNoRoom) {
       std::printf(kNoRoom, static_cast<long long>(noRoom[0]), static_cast<long long>(noRoom[1]));
@@ -188,15 +191,16 @@ void ExtractFile(char* path) {
   }
   WriteMarkedHead(list, head);
   std::printf("    Extracting:\n\n");
-  const char* failure = ExtractEntries(&reader, path, cut, list);
+  const char* failure = ExtractEntries(&reader, path, folderEnd, list);
   CloseArchive(&reader);
   if (failure != nullptr) std::puts(failure);
-  bool listWritten = failure == nullptr ? FinishList(list, head) : std::fflush(list) == 0 && std::ferror(list) == 0;
+  bool listWritten = failure == nullptr ? FinishList(list, head)
+                                         : std::fflush(list) == 0 && std::ferror(list) == 0;
   if (std::fclose(list) != 0) {
     // A close that fails may have lost writes before it: a finished list
     // must not pass for a complete one.
     if (failure == nullptr && listWritten) {
-      PlaceText(path, cut + 1, kOrderListName, sizeof kOrderListName - 1);
+      PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
       MarkListUnfinished(path);
     }
     listWritten = false;

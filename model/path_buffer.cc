@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform.h"
 
 bool PlaceText(char* path, std::size_t at, const char* text, std::size_t length) {
   if (at > kLongestPath || length > kLongestPath - at) return false;
@@ -63,9 +62,5 @@ bool NameLeavesFolder(const char* name, std::size_t length) {
 
 bool NameIsWindowsDevice(const char* name, std::size_t length) {
   return AnyStepIs(name, length, StepIsWindowsDevice);
-}
-
-bool NameStaysInFolder(const char* name, std::size_t length) {
-  return !NameLeavesFolder(name, length) && !NameIsReserved(name, length);
 }
 

@@ -22,8 +22,4 @@ bool NameLeavesFolder(const char* name, std::size_t length);
 // of that name would not be written to, or read from, the folder at all.
 bool NameIsWindowsDevice(const char* name, std::size_t length);
 
-// True when a file of this name, joined to a folder path, is a file inside
-// that folder: no parent step, and no name that the system reserves.
-bool NameStaysInFolder(const char* name, std::size_t length);
-
 #endif
