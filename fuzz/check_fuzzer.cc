@@ -57,11 +57,7 @@ bool PackingFinished(const std::string& console) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Scene& scene = GetScene();
-  RemoveTree(scene.folder);
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  WriteBytes(scene.archive, input);
-
-  ClearConsole();
+  const std::string input = PlaceInput(scene.archive, scene.folder, data, size);
   const CheckVerdict verdict = CheckArchive(scene.archive.c_str());
   TakeConsole();
   if (!verdict.opened) Fail("a written archive could not be checked");

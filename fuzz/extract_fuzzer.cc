@@ -189,11 +189,7 @@ void CheckRoundTrip(const Scene& scene, const std::string& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Scene& scene = GetScene();
-  RemoveTree(scene.folder);
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  WriteBytes(scene.archive, input);
-
-  ClearConsole();
+  const std::string input = PlaceInput(scene.archive, scene.folder, data, size);
   RunWorker(ExtractFile, scene.archive);
   CheckSurroundings(scene, input);
   CheckRoundTrip(scene, input);

@@ -43,6 +43,15 @@ std::string StartScratchTree(const char* tag, const std::vector<std::string>& fo
   return base;
 }
 
+std::string PlaceInput(const std::string& archive, const std::string& folder, const uint8_t* data,
+                       std::size_t size) {
+  RemoveTree(folder);
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  WriteBytes(archive, input);
+  ClearConsole();
+  return input;
+}
+
 void WriteBytes(const std::string& path, const std::string& bytes) {
   if (!WriteFileBytes(path, bytes)) Fail("cannot write a scratch file", path);
 }

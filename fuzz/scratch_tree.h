@@ -3,6 +3,8 @@
 #ifndef PZK_FUZZ_SCRATCH_TREE_H
 #define PZK_FUZZ_SCRATCH_TREE_H
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,12 @@ std::string MakeBaseFolder(const char* tag);
 // console.txt (see CaptureConsole) and makes `folders`, paths below the
 // base, in turn. Returns the base.
 std::string StartScratchTree(const char* tag, const std::vector<std::string>& folders);
+
+// Readies a run on one input: removes the folder that the last run
+// extracted, writes the input as the archive, empties the console capture.
+// Returns the input as bytes.
+std::string PlaceInput(const std::string& archive, const std::string& folder, const uint8_t* data,
+                       std::size_t size);
 
 // Writes a scratch file; a failure ends the run, since nothing after it
 // could be trusted.
