@@ -19,11 +19,6 @@ constexpr char kNoMemory[] = "    Error: Not enough memory to pack the archive";
 constexpr char kCouldNotOpen[] = "      Error: Could not open file";
 constexpr char kCouldNotRead[] = "      Error: Could not read the whole file";
 
-// Files up to this size are read into the copy buffer in one call, so that
-// many small files and their fill leave in few writes; larger ones are
-// copied by the system.
-constexpr int64_t kStagedFileLimit = 64 * 1024;
-
 // The copy buffer: the stage of the output, and the buffer of a copy that
 // cannot go inside the system.
 constexpr int32_t kCopyBufferSize = 1 << 20;
@@ -71,9 +66,10 @@ const char* CopyListedFile(const char* path, std::size_t folderEnd, int64_t size
   std::FILE* file = OpenInFolder(path, folderEnd);
   if (file == nullptr) return kCouldNotOpen;
   const char* failure = nullptr;
-  if (size <= kStagedFileLimit) {
-    // Straight into the stage, with one read that would take a byte more,
-    // had the file grown.
+  if (size <= kBufferedCopyLimit) {
+    // Straight into the stage, so that many small files and their fill
+    // leave in few writes, with one read that would take a byte more, had
+    // the file grown.
     char* room = Reserve(out, static_cast<std::size_t>(size) + 1);
     if (ReadAt(file, 0, room, static_cast<std::size_t>(size) + 1) != size) {
       failure = kCouldNotRead;

@@ -10,10 +10,11 @@
 namespace {
 
 // One buffer for every copy that does not go inside the system, and one
-// window onto the archive each for names and for small entries: for
+// window onto the archive each for names and for small entries (larger
+// ones are copied by the system and never pass through a window): for
 // archives laid out in order, one read serves many entries.
 constexpr int32_t kCopyBufferSize = 1 << 20;
-constexpr int32_t kWindowSize = kWindowedEntryLimit;
+constexpr int32_t kWindowSize = static_cast<int32_t>(kBufferedCopyLimit);
 
 // The `size` bytes at `offset` (which lie within the file, and are no
 // more than the window holds), from `window`; it is read afresh at
@@ -145,7 +146,7 @@ ReadProblem TestNested(ArchiveReader* reader, const EntryRecord& entry, bool* ne
   const char* bytes = alone;
   // A large entry's four bytes are read alone, so that its data never
   // pass through a window.
-  if (entry.dataSize > kWindowedEntryLimit) {
+  if (entry.dataSize > kWindowSize) {
     if (ReadAt(reader->file, entry.dataOffset, alone, kMagicSize) != kMagicSize) return ReadProblem::kReadError;
   } else {
     bytes = ReadThroughWindow(reader->file, &reader->data, entry.dataOffset, kMagicSize);
@@ -176,7 +177,7 @@ ReadProblem MakeEntryFileName(ArchiveReader* reader, const EntryRecord& entry, c
 
 CopyResult CopyEntryData(ArchiveReader* reader, const EntryRecord& entry, std::FILE* target) {
   if (entry.dataSize <= 0) return CopyResult::kCopied;
-  if (entry.dataSize > kWindowedEntryLimit) {
+  if (entry.dataSize > kWindowSize) {
     return CopyBytes(reader->file, entry.dataOffset, target, entry.dataSize, reader->buffer,
                      static_cast<std::size_t>(reader->bufferLength));
   }

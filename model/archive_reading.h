@@ -49,10 +49,6 @@ enum class ReadProblem {
   kDataPastEnd,    // the data range runs past the end of the file
 };
 
-// Entries up to this size are taken through the data window; larger ones
-// are copied by the system and never pass through it.
-constexpr int32_t kWindowedEntryLimit = 64 * 1024;
-
 // Longest stored name that still fits a path buffer's name with its
 // extension and NUL.
 constexpr std::size_t kLongestStoredName = kPathBufferSize - kEntryExtensionLength - 1;

@@ -11,7 +11,8 @@
 // long as the program.
 char** ReadArguments(int argc, char** argv, int* count);
 
-// Readies standard output for the report, before anything is printed.
+// Readies standard output for the report, before anything is printed;
+// standard output closed by its reader ends nothing.
 void StartReport();
 
 // The report turns to the argument `path` (UTF-8): where its lines repeat

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstring>
 
-
 bool PlaceText(char* path, std::size_t at, const char* text, std::size_t length) {
   if (at > kLongestPath || length > kLongestPath - at) return false;
   std::memcpy(path + at, text, length);

@@ -9,11 +9,6 @@
 
 // --- Console ---------------------------------------------------------------
 
-// Readies the process for its run: a closed standard output (a pipe whose
-// reader went away) must not end the program, since the files are the job
-// and the console text only its report.
-void PrepareProcess();
-
 // True when standard input is a terminal or console, where a user can press
 // Enter; a script's pipe or file is left unread.
 bool InputIsInteractive();
@@ -41,6 +36,10 @@ int64_t MeasureInFolder(const char* path, std::size_t folderEnd);
 // reads are carried on. Returns the count read, fewer than `size` only at
 // the end of the file, or -1 on a read error.
 int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size);
+
+// Copies of up to this many bytes cost fewer calls through a buffer than
+// inside the system; CopyBytes gets the larger ones.
+constexpr int64_t kBufferedCopyLimit = 64 * 1024;
 
 // How a copy ended.
 enum class CopyResult { kCopied, kSourceFailed, kTargetFailed };

@@ -127,6 +127,12 @@ bool CopyPath(const char* text, char* to, std::size_t capacity) {
   return true;
 }
 
+// The absolute path of `path`, every link and "." or ".." step resolved.
+bool RealPathOf(const char* path, char* resolved, std::size_t capacity) {
+  char real[PATH_MAX];
+  return realpath(path, real) != nullptr && CopyPath(real, resolved, capacity);
+}
+
 // The folder that holds `path`.
 bool ParentFolderOf(const char* path, char* folder, std::size_t capacity) {
   if (!CopyPath(path, folder, capacity)) return false;
@@ -199,8 +205,6 @@ struct InterruptsHeld {
 }  // namespace
 
 // --- Console -------------------------------------------------------------
-
-void PrepareProcess() { (void)signal(SIGPIPE, SIG_IGN); }
 
 bool InputIsInteractive() { return isatty(STDIN_FILENO) != 0; }
 
@@ -277,10 +281,6 @@ int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size)
 
 namespace {
 
-// Below this size a copy through the buffer takes fewer calls than one in
-// the kernel plus whatever the caller writes next.
-constexpr int64_t kKernelCopyThreshold = 64 * 1024;
-
 // The kernel copies whole pages of the page cache fast, but a source that
 // starts inside a page (an entry's data in an archive) measured slower
 // than reads and writes through the buffer.
@@ -323,7 +323,7 @@ CopyResult CopyBytes(std::FILE* source, int64_t offset, std::FILE* target, int64
   const int from = DescriptorOf(source);
   const int to = DescriptorOf(target);
   int64_t done = 0;
-  if (size >= kKernelCopyThreshold && offset % kPageSize == 0) {
+  if (size > kBufferedCopyLimit && offset % kPageSize == 0) {
     CopyResult result = CopyResult::kCopied;
     const int64_t moved = CopyInKernel(from, offset, to, size, &result);
     if (moved >= 0) return result;
@@ -350,17 +350,27 @@ int64_t MeasureStream(std::FILE* stream) {
 
 void MakeFolder(const char* path) { (void)mkdir(path, 0777); }
 
-std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
+namespace {
+
+// Creates or truncates `name` in the folder open as `at` (or the working
+// folder's view of a whole path, with AT_FDCWD). The open itself refuses
+// to follow a link there, and a link found is replaced by the new file;
+// anything but a regular file (a folder, a FIFO) is refused after the
+// open, which never waits.
+int CreateAt(int at, const char* name) {
   constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  if (std::strchr(path + folderEnd + 1, '/') == nullptr) {
-    // The usual case, a plain name: the open itself refuses to follow a
-    // link there, and a link found is replaced.
-    int descriptor = open(path, kCreateFlags, 0666);
-    if (descriptor < 0 && errno == ELOOP && unlink(path) == 0) {
-      descriptor = open(path, kCreateFlags | O_EXCL, 0666);
-    }
-    return StreamOf(KeepRegular(descriptor), "wb");
+  int descriptor = openat(at, name, kCreateFlags, 0666);
+  if (descriptor < 0 && errno == ELOOP && unlinkat(at, name, 0) == 0) {
+    descriptor = openat(at, name, kCreateFlags | O_EXCL, 0666);
   }
+  return KeepRegular(descriptor);
+}
+
+}  // namespace
+
+std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
+  // The usual case, a plain name, needs no walk through the folders.
+  if (std::strchr(path + folderEnd + 1, '/') == nullptr) return StreamOf(CreateAt(AT_FDCWD, path), "wb");
   char folder[PATH_MAX];
   if (!FolderOf(path, folderEnd, folder, sizeof folder)) return nullptr;
   int at = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -380,22 +390,9 @@ std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
     at = next;
   }
   if (at < 0) return nullptr;
-  struct stat info;
-  bool usable = true;
-  if (fstatat(at, step, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    // A link is replaced by the file; anything but a regular file stays.
-    if (S_ISLNK(info.st_mode)) {
-      usable = unlinkat(at, step, 0) == 0;
-    } else {
-      usable = S_ISREG(info.st_mode);
-    }
-  }
-  int descriptor = -1;
-  if (usable) {
-    descriptor = openat(at, step, kCreateFlags, 0666);
-  }
+  const int descriptor = CreateAt(at, step);
   close(at);
-  return StreamOf(KeepRegular(descriptor), "wb");
+  return StreamOf(descriptor, "wb");
 }
 
 bool RemoveInFolder(const char* path, std::size_t) { return unlink(path) == 0; }
@@ -416,8 +413,7 @@ bool FlushToDisk(std::FILE* stream) {
 bool ResolveTarget(const char* path, char* resolved, std::size_t capacity) {
   struct stat info;
   if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return CopyPath(path, resolved, capacity);
-  char real[PATH_MAX];
-  return realpath(path, real) != nullptr && CopyPath(real, resolved, capacity);
+  return RealPathOf(path, resolved, capacity);
 }
 
 TargetState InspectTarget(const char* path) {
@@ -518,8 +514,7 @@ bool SetLength(std::FILE* stream, int64_t length) {
 bool NameIsReserved(const char*, std::size_t) { return false; }
 
 bool ResolveFolder(const char* path, char* resolved, std::size_t capacity) {
-  char real[PATH_MAX];
-  return realpath(path, real) != nullptr && CopyPath(real, resolved, capacity);
+  return RealPathOf(path, resolved, capacity);
 }
 
 int64_t MeasureFreeSpace(const char* path) {

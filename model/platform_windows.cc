@@ -163,8 +163,6 @@ std::FILE* StreamOf(HANDLE file, int flags, const char* mode) {
 
 // --- Console -------------------------------------------------------------
 
-void PrepareProcess() {}
-
 bool InputIsInteractive() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode;
