@@ -134,6 +134,12 @@ bool ReserveSpace(std::FILE* stream, int64_t length);
 // Cuts or extends the file open as `stream` to `length` bytes.
 bool SetLength(std::FILE* stream, int64_t length);
 
+// Asks the system to start putting `length` bytes at `offset` of the file
+// open as `stream` on the disk now, while more is written, so that the
+// flush at the end has less to wait for. A hint only: the flush still
+// tells whether the bytes are there.
+void StartWriteBack(std::FILE* stream, int64_t offset, int64_t length);
+
 // --- Names -----------------------------------------------------------------
 
 // True when the system takes the file name for something other than a file

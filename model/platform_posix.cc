@@ -509,6 +509,17 @@ bool SetLength(std::FILE* stream, int64_t length) {
   return std::fflush(stream) == 0 && ftruncate(DescriptorOf(stream), static_cast<off_t>(length)) == 0;
 }
 
+void StartWriteBack(std::FILE* stream, int64_t offset, int64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)sync_file_range(DescriptorOf(stream), static_cast<off_t>(offset), static_cast<off_t>(length),
+                        SYNC_FILE_RANGE_WRITE);
+#else
+  (void)stream;
+  (void)offset;
+  (void)length;
+#endif
+}
+
 // --- Names ---------------------------------------------------------------
 
 bool NameIsReserved(const char*, std::size_t) { return false; }

@@ -381,6 +381,9 @@ bool SetLength(std::FILE* stream, int64_t length) {
   return std::fflush(stream) == 0 && _chsize_s(_fileno(stream), length) == 0;
 }
 
+// The system has no such hint; the flush at the end does it all.
+void StartWriteBack(std::FILE*, int64_t, int64_t) {}
+
 // --- Names ---------------------------------------------------------------
 
 bool NameIsReserved(const char* name, std::size_t length) {

@@ -389,11 +389,11 @@ TEST(FaultSweep, TheTemporaryFileIsFlushedBeforeItsRenameAndTheFolderAfter) {
   ASSERT_LT(written, renamed) << "the archive was not written before the rename";
   const std::string descriptor = calls[written][2];
   EXPECT_LT(find(written, [&](const std::vector<std::string>& c) {
-              return c[0] == "fsync" && c[2] == descriptor;
+              return c[1] == "fsync" && c[2] == descriptor;
             }),
             renamed)
       << "descriptor " << descriptor << " is not flushed before the rename";
-  EXPECT_LT(find(renamed, [](const std::vector<std::string>& c) { return c[0] == "fsync"; }), calls.size())
+  EXPECT_LT(find(renamed, [](const std::vector<std::string>& c) { return c[1] == "fsync"; }), calls.size())
       << "the folder is not flushed after the rename";
 }
 

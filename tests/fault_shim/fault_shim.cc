@@ -8,7 +8,8 @@
 //   PZK_FAULT_COUNTS=path            at exit, "kind count" per kind
 //   PZK_FAULT_TRACE=path             one line appended per call
 //
-// Kinds: read write open close rename fsync copy allocate chown.
+// Kinds: read write open close rename fsync copy allocate chown. Kind
+// "fsync" takes fdatasync and sync_file_range too.
 // Errors: EIO ENOSPC EINTR EACCES EDQUOT, or "short": a read, write or
 // copy of max(1, count/2) bytes, really made (EIO for the other kinds), or
 // "skip": a flush that reports success without being made, so that a
@@ -457,6 +458,13 @@ int fsync(int fd) {
 int fdatasync(int fd) {
   if (BeginFd(kFsync, "fdatasync", fd) != kPass) return Unflushed();
   return REAL(fdatasync)(fd);
+}
+
+// A request to start writing back is a flush of its own kind that does not
+// wait.
+int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
+  if (BeginFd(kFsync, "sync_file_range", fd) != kPass) return Unflushed();
+  return REAL(sync_file_range)(fd, offset, count, flags);
 }
 
 // --- copy ---------------------------------------------------------------
