@@ -156,6 +156,7 @@ for set in "${sets[@]}"; do
     # The compactor flushes its archive to the disk before it takes the old
     # one's place; the floor that does the same, and the compactor without.
     measure "$tag" "cat+sync" /dev/null sh -c 'printf "%s\0" src/e*.bin | xargs -0 cat >w && sync w'
+    measure "$tag" "tar+sync" /dev/null sh -c 'tar -cf t.tar src && sync t.tar'
     measure "$tag" "compactor-noflush" /dev/null "${unflushed[@]}" "$compactor" src
     # cp and cat copy inside the kernel (copy_file_range); dd moves the
     # bytes through one reused 1 MiB buffer, read and write.
@@ -216,7 +217,7 @@ awk -F'|' -v runs="$runs" '
       ok = (ratio <= target && peak[set "|" tool] / 1024 <= limit) ? "yes" : "NO"
       shown = sprintf("%.1f", target)
     }
-    printf "| %-15s | %-13s | %-7s | %9.3f | %9.3f | %5.2f | %6s | %10.1f | %10.1f | %10.1f | %-3s |\n",
+    printf "| %-15s | %-17s | %-17s | %9.3f | %9.3f | %5.2f | %6s | %10.1f | %10.1f | %10.1f | %-3s |\n",
       set, tool, other, a, b, ratio, shown, peak[set "|" tool] / 1024, peak[set "|" other] / 1024, limit, ok
   }
   function scaling(tool, title,    start, small, large, ps, pl, qs, ql) {
@@ -230,8 +231,8 @@ awk -F'|' -v runs="$runs" '
       "                  ", start, qs, ql, ql / qs
   }
   END {
-    print "| set             | tool          | against | tool s    | other s   | ratio | target | tool MiB   | other MiB  | limit MiB  | met |"
-    print "|-----------------|---------------|---------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
+    print "| set             | tool              | against           | tool s    | other s   | ratio | target | tool MiB   | other MiB  | limit MiB  | met |"
+    print "|-----------------|-------------------|-------------------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
     for (i = 1; i <= sets; i++) {
       s = order[i]
       if (s ~ /^scale / || s == "start") continue
@@ -239,8 +240,12 @@ awk -F'|' -v runs="$runs" '
       row(s, "extractor", "tar -xf", small ? 1.0 : 0.6)
       row(s, "extractor", "cp -r", small ? "" : 1.1)
       row(s, "extractor", "dd", "")
-      row(s, "compactor", "tar -cf", small ? 1.0 : 0.6)
+      # Packing is held to each floor like for like: flushed against
+      # flushed, unflushed against unflushed.
+      row(s, "compactor", "tar -cf", "")
+      row(s, "compactor", "tar+sync", small ? 1.0 : 0.6)
       row(s, "compactor", "cat+sync", small ? "" : 1.1)
+      row(s, "compactor-noflush", "tar -cf", small ? 1.0 : 0.6)
       row(s, "compactor-noflush", "cat", small ? "" : 1.1)
       row(s, "compactor", "compactor-noflush", "")
       row(s, "dd", "cat", "")
@@ -249,7 +254,7 @@ awk -F'|' -v runs="$runs" '
     print "Times are medians of " runs " alternating runs, wall clock; MiB is the peak resident memory"
     print "(GNU time %M, largest of the runs); limit is 32 MiB and the entry table and names. cp -r and"
     print "cat copy inside the kernel; dd reads and writes through one 1 MiB buffer. The compactor flushes"
-    print "its archive to the disk before the rename (cat+sync does the same); compactor-noflush is the"
+    print "its archive to the disk before the rename (cat+sync and tar+sync do the same); compactor-noflush is the"
     print "compactor with every flush skipped, and compactor / compactor-noflush what the flush costs."
     print ""
     scaling("compactor", "Scaling: compactor")
