@@ -14,8 +14,9 @@ extern const char kArchiveNotWritten[];
 // Packs the files that `plan` lists, found in the folder that `path` holds
 // up to `folderEnd`, to `output`, which starts empty: header, entry table,
 // stored names, then every file's data at the next multiple of the
-// alignment unit with fill in every gap. Every file is measured first, so
-// that the head is known before any data. The empty byte buffer (`buffer`,
+// alignment unit with fill in every gap. Each file is read once: opened,
+// sized by the open file and copied; the head, complete only then, is
+// written last into the room left for it. The empty byte buffer (`buffer`,
 // `bufferLength`) is sized to carry the copies; the caller releases it.
 // Prints its progress, one line per entry. Returns nullptr when the whole
 // archive is written, else the failure text (kArchiveNotWritten when every

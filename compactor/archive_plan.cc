@@ -9,7 +9,7 @@
 #include "path_buffer.h"
 #include "platform.h"
 
-namespace {
+const char kListedPathTooLong[] = "    Error: The path of a listed file is too long";
 
 // A ".." step or a device name would reach outside the folder, and a NUL
 // would cut the path short, so that another file than the listed one would
@@ -18,9 +18,12 @@ bool NamesAFileInTheFolder(const char* name, std::size_t length) {
   return NameStaysInFolder(name, length) && std::memchr(name, '\0', length) == nullptr;
 }
 
-}  // namespace
-
-const char kListedPathTooLong[] = "    Error: The path of a listed file is too long";
+bool ListedPathsFit(const PackingPlan& plan, char* path, std::size_t folderEnd) {
+  for (const ListedEntry& entry : plan.entries) {
+    if (!PlaceText(path, folderEnd + 1, ListedFileName(plan, entry), entry.nameLength)) return false;
+  }
+  return true;
+}
 
 const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry) {
   return plan.fileNames.data() + entry.nameStart;
@@ -47,13 +50,16 @@ void PlanLayout(const PackingPlan& plan, const std::vector<int64_t>& sizes, Layo
   layout->alignmentWord = LoadWord(plan.header + kAlignmentWordOffset);
   layout->unit = ChooseAlignmentUnit(layout->alignmentWord);
   layout->dataOffsets.clear();
-  int64_t position = AlignPosition(layout->nameBlockEnd, layout->unit);
+  layout->total = AlignPosition(layout->nameBlockEnd, layout->unit);
   for (int64_t size : sizes) {
-    if (size == kNotReadable || position > INT32_MAX) break;
-    layout->dataOffsets.push_back(position);
-    position = AlignPosition(position + size, layout->unit);
+    if (size == kNotReadable || layout->total > INT32_MAX) break;
+    PlaceEntry(layout, size);
   }
-  layout->total = position;
+}
+
+void PlaceEntry(Layout* layout, int64_t size) {
+  layout->dataOffsets.push_back(layout->total);
+  layout->total = AlignPosition(layout->total + size, layout->unit);
 }
 
 int64_t MeasureHead(const Layout& layout) { return AlignPosition(layout.nameBlockEnd, layout.unit); }

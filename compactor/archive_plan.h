@@ -21,6 +21,14 @@ extern const char kListedPathTooLong[];
 // The file name that the plan lists for `entry`.
 const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry);
 
+// True when the name names a file inside the folder: it has no ".." step,
+// no device name and no NUL.
+bool NamesAFileInTheFolder(const char* name, std::size_t length);
+
+// True when the path of every listed file fits the path buffer `path`, which
+// holds the folder up to `folderEnd`.
+bool ListedPathsFit(const PackingPlan& plan, char* path, std::size_t folderEnd);
+
 // Sizes every listed file, found in the folder that `path` holds up to
 // `folderEnd`. A file that cannot be packed gets kNotReadable. Returns
 // nullptr, or kListedPathTooLong when a path does not fit.
@@ -39,6 +47,10 @@ struct Layout {
 };
 
 void PlanLayout(const PackingPlan& plan, const std::vector<int64_t>& sizes, Layout* layout);
+
+// Places the next entry's data, `size` bytes, at the layout's end: records
+// its offset and moves the end past the data and their fill.
+void PlaceEntry(Layout* layout, int64_t size);
 
 // Where the first entry's data begin: the end of the head.
 int64_t MeasureHead(const Layout& layout);

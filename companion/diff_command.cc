@@ -160,7 +160,7 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t index
   }
   PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size());
   packed->path[packed->folderEnd] = '/';
-  std::FILE* file = OpenInFolder(packed->path, packed->folderEnd);
+  std::FILE* file = OpenInFolder(packed->path, packed->folderEnd, nullptr);
   packed->path[packed->folderEnd] = '\0';
   const bool same = file != nullptr && DataLieInFile(*reader, entry) &&
                     HoldSameBytes(file, 0, reader->file, entry.dataOffset, size);

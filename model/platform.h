@@ -26,7 +26,8 @@ std::FILE* OpenForReading(const char* path);
 // folder and what follows the separator at folderEnd a name inside it. A
 // name that is a link, or is reached through one, is followed only while it
 // stays inside the folder; anything else gives nullptr, as a missing file.
-std::FILE* OpenInFolder(const char* path, std::size_t folderEnd);
+// The file's length at the open goes to `*size` when `size` is given.
+std::FILE* OpenInFolder(const char* path, std::size_t folderEnd, int64_t* size);
 
 // Length of the regular file that OpenInFolder would open, or -1.
 int64_t MeasureInFolder(const char* path, std::size_t folderEnd);
@@ -80,6 +81,11 @@ bool RemoveInFolder(const char* path, std::size_t folderEnd);
 // a failed write of a large block). Interrupted and partial writes are
 // carried on. False on a write error.
 bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size);
+
+// Writes all `size` bytes at `offset` of the file open as `stream`, over
+// what is there, and leaves the stream's position where it was. False on
+// failure.
+bool WriteAllBytesAt(std::FILE* stream, int64_t offset, const char* bytes, std::size_t size);
 
 // Writes what `stream` buffers and asks the system to put the file's bytes
 // on the disk. False when either fails.

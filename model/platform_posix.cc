@@ -106,13 +106,14 @@ int DescriptorOf(std::FILE* stream) {
 
 // Keeps `descriptor` only when it is a regular file: a FIFO or a device was
 // opened without waiting, and is refused before anything reads from it.
-int KeepRegular(int descriptor) {
+int KeepRegular(int descriptor, int64_t* size = nullptr) {
   if (descriptor < 0) return -1;
   struct stat info;
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(descriptor);
     return -1;
   }
+  if (size != nullptr) *size = static_cast<int64_t>(info.st_size);
   // O_NONBLOCK, kept on, changes nothing for a regular file.
   return descriptor;
 }
@@ -237,15 +238,15 @@ bool ResolveInFolder(const char* path, std::size_t folderEnd, char* realFile) {
 
 }  // namespace
 
-std::FILE* OpenInFolder(const char* path, std::size_t folderEnd) {
+std::FILE* OpenInFolder(const char* path, std::size_t folderEnd, int64_t* size) {
   if (std::strchr(path + folderEnd + 1, '/') == nullptr) {
     // The usual case: a plain name, not a link, is inside the folder.
     const int descriptor = open(path, kReadFlags | O_NOFOLLOW);
-    if (descriptor >= 0 || errno != ELOOP) return StreamOf(KeepRegular(descriptor), "rb");
+    if (descriptor >= 0 || errno != ELOOP) return StreamOf(KeepRegular(descriptor, size), "rb");
   }
   char realFile[PATH_MAX];
   if (!ResolveInFolder(path, folderEnd, realFile)) return nullptr;
-  return StreamOf(KeepRegular(open(realFile, kReadFlags | O_NOFOLLOW)), "rb");
+  return StreamOf(KeepRegular(open(realFile, kReadFlags | O_NOFOLLOW), size), "rb");
 }
 
 int64_t MeasureInFolder(const char* path, std::size_t folderEnd) {
@@ -401,6 +402,21 @@ bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
   if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
   Channel channel{DescriptorOf(stream), stream, true};
   return size == 0 || ChannelWrite(&channel, bytes, size) == static_cast<ssize_t>(size);
+}
+
+bool WriteAllBytesAt(std::FILE* stream, int64_t offset, const char* bytes, std::size_t size) {
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
+  const int descriptor = DescriptorOf(stream);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = pwrite(descriptor, bytes + done, size - done, static_cast<off_t>(offset) + done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool FlushToDisk(std::FILE* stream) {

@@ -180,8 +180,13 @@ void DiscardPendingInput() {
 
 std::FILE* OpenForReading(const char* path) { return KeepRegular(OpenWide(path, kWholePath, L"rb")); }
 
-std::FILE* OpenInFolder(const char* path, std::size_t folderEnd) {
-  return KeepRegular(OpenWide(path, folderEnd, L"rb"));
+std::FILE* OpenInFolder(const char* path, std::size_t folderEnd, int64_t* size) {
+  std::FILE* file = KeepRegular(OpenWide(path, folderEnd, L"rb"));
+  if (file != nullptr && size != nullptr && (*size = _filelengthi64(_fileno(file))) < 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 int64_t MeasureInFolder(const char* path, std::size_t folderEnd) {
@@ -271,6 +276,13 @@ bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
     size -= written;
   }
   return true;
+}
+
+bool WriteAllBytesAt(std::FILE* stream, int64_t offset, const char* bytes, std::size_t size) {
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
+  const int64_t position = _ftelli64(stream);
+  return position >= 0 && _fseeki64(stream, offset, SEEK_SET) == 0 && WriteAllBytes(stream, bytes, size) &&
+         _fseeki64(stream, position, SEEK_SET) == 0;
 }
 
 bool FlushToDisk(std::FILE* stream) {
@@ -373,8 +385,11 @@ bool ReserveSpace(std::FILE* stream, int64_t length) {
   const int64_t current = _filelengthi64(_fileno(stream));
   if (current < 0) return false;
   // Growing the file to its new length takes the room; shrinking waits
-  // until every byte is written.
-  return length <= current || _chsize_s(_fileno(stream), length) == 0;
+  // until every byte is written. The writes go on where they stood.
+  if (length <= current) return true;
+  const int64_t position = _telli64(_fileno(stream));
+  return position >= 0 && _chsize_s(_fileno(stream), length) == 0 &&
+         _lseeki64(_fileno(stream), position, SEEK_SET) == position;
 }
 
 bool SetLength(std::FILE* stream, int64_t length) {

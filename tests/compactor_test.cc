@@ -504,9 +504,9 @@ TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
   }
 }
 
-// Files whose size cannot be packed: a total of 2^31 bytes or more (sparse
-// files, so that nothing is read), and a file that delivers more bytes than
-// its size said.
+// Files that cannot be packed: one that would take the archive to 2^31
+// bytes or more (a sparse file, so that nothing is read), told before any of
+// its bytes are read, and one whose read fails.
 TEST(Compactor, StopsAtFilesWhoseSizeCannotBePacked) {
   const struct {
     const char* what;
@@ -514,6 +514,7 @@ TEST(Compactor, StopsAtFilesWhoseSizeCannotBePacked) {
     std::string console;  // after the echo
   } cases[] = {
       {"a total of 2^31 bytes", false,
+       "    Packing files...\n\n    > sample/a.bin\n    > sample/b.bin\n"
        "    Error: The archive would be larger than 2147483647 bytes\n"},
       {"a read error in a listed file", true,
        "    Packing files...\n\n    > sample/a.bin\n"
@@ -634,6 +635,36 @@ TEST(RoundTrip, ExtractingAndPackingGivesBackEveryArchiveByteForByte) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_TRUE(ReadFileBytes(dir.path + "/" + names[i] + ".pzk") == archives[i]) << names[i];
   }
+}
+
+// Packing moves every byte through one buffer of a quarter of a MiB: files
+// just below, at and above its size, one of several MiB, and a head (table
+// and names) larger than the buffer must come back whole.
+TEST(RoundTrip, PacksFilesAndHeadsLargerThanTheCopyBuffer) {
+  constexpr uint32_t kQuarter = 256 * 1024;
+  const uint32_t sizes[] = {kQuarter - 1, kQuarter, kQuarter + 1, 3 * kQuarter + 7, (5u << 20) + 3, 0};
+  BuiltArchive built{{1, 0, 2, 3}, {}};
+  std::mt19937 random(20261222);
+  for (uint32_t size : sizes) {
+    std::string data(size, '\0');
+    for (char& byte : data) byte = static_cast<char>(random());
+    built.entries.push_back({7, "big" + std::to_string(built.entries.size()), 0, data});
+  }
+  // 1,400 small entries with long names: some 300 KiB of head.
+  for (int i = 0; i < 1400; ++i) {
+    built.entries.push_back({8, std::string(180, 'n') + std::to_string(i), 0, std::to_string(i)});
+  }
+  const std::string archive = LayOutArchive(built);
+  ScopedTempDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/large.pzk", archive));
+
+  ToolRun extraction = RunTool(ExtractorProgram(), {"large.pzk"}, dir.path);
+  ASSERT_EQ(extraction.output.find("Error"), std::string::npos);
+  ASSERT_EQ(std::remove((dir.path + "/large.pzk").c_str()), 0);
+  ToolRun packing = RunTool(CompactorProgram(), {"large"}, dir.path);
+
+  ASSERT_EQ(packing.output.find("Error"), std::string::npos);
+  EXPECT_TRUE(ReadFileBytes(dir.path + "/large.pzk") == archive);
 }
 
 TEST(RoundTrip, LaysOutAnArchiveOfAnotherLayoutInTheToolsOwn) {
