@@ -637,12 +637,14 @@ TEST(RoundTrip, ExtractingAndPackingGivesBackEveryArchiveByteForByte) {
   }
 }
 
-// Packing moves every byte through one buffer of a quarter of a MiB: files
-// just below, at and above its size, one of several MiB, and a head (table
-// and names) larger than the buffer must come back whole.
+// Packing moves files of up to 16 MiB through one buffer of a quarter of a
+// MiB, and larger ones inside the system in steps of 4 MiB: files just
+// below, at and above the buffer's size, one past 16 MiB that ends inside a
+// step, and a head (table and names) larger than the buffer must come back
+// whole.
 TEST(RoundTrip, PacksFilesAndHeadsLargerThanTheCopyBuffer) {
   constexpr uint32_t kQuarter = 256 * 1024;
-  const uint32_t sizes[] = {kQuarter - 1, kQuarter, kQuarter + 1, 3 * kQuarter + 7, (5u << 20) + 3, 0};
+  const uint32_t sizes[] = {kQuarter - 1, kQuarter, kQuarter + 1, 3 * kQuarter + 7, (17u << 20) + 3, 0};
   BuiltArchive built{{1, 0, 2, 3}, {}};
   std::mt19937 random(20261222);
   for (uint32_t size : sizes) {
