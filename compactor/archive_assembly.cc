@@ -112,7 +112,7 @@ const char* CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out) {
     // A large file goes inside the system, one write-back step at a time,
     // so that the disk takes each step while the next is copied.
     Drain(out);
-    for (int64_t done = 0; done < size && !out->failed;) {
+    for (int64_t done = 0; done < size && !out->failed; done += kWriteBackStep) {
       const int64_t step = std::min(size - done, kWriteBackStep);
       MakeRoom(out, static_cast<std::size_t>(step));
       const CopyResult result = CopyBytes(file, done, out->stream, step, out->stage, out->capacity);
@@ -120,21 +120,24 @@ const char* CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out) {
         failure = kCouldNotRead;
         break;
       }
-      if (result == CopyResult::kTargetFailed) out->failed = true;
-      if (result == CopyResult::kCopied) Written(out, static_cast<std::size_t>(step));
-      done += step;
+      if (result == CopyResult::kTargetFailed) {
+        out->failed = true;
+      } else {
+        Written(out, static_cast<std::size_t>(step));
+      }
     }
-  }
-  for (int64_t done = 0; size <= kInSystemCopyFloor && done < size;) {
-    if (out->used == out->capacity) Drain(out);
-    const int64_t room = static_cast<int64_t>(out->capacity - out->used);
-    const std::size_t want = static_cast<std::size_t>(size - done < room ? size - done : room);
-    if (ReadAt(file, done, out->stage + out->used, want) != static_cast<int64_t>(want)) {
-      failure = kCouldNotRead;
-      break;
+  } else {
+    for (int64_t done = 0; done < size;) {
+      if (out->used == out->capacity) Drain(out);
+      const int64_t room = static_cast<int64_t>(out->capacity - out->used);
+      const std::size_t want = static_cast<std::size_t>(std::min(size - done, room));
+      if (ReadAt(file, done, out->stage + out->used, want) != static_cast<int64_t>(want)) {
+        failure = kCouldNotRead;
+        break;
+      }
+      out->used += want;
+      done += static_cast<int64_t>(want);
     }
-    out->used += want;
-    done += static_cast<int64_t>(want);
   }
   std::fclose(file);
   return failure;

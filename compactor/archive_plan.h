@@ -1,8 +1,9 @@
 // What packing would produce, before a byte is written: every listed
 // file's size, the layout that the sizes give, and the archive's head
 // (header, entry table, names and the fill up to the first entry's data).
-// The compactor writes by it; other readers use it to tell whether an
-// archive is already in the compactor's own layout.
+// The compactor lays out its archive by it, placing each file as it reads
+// it; `pzk` measures every file first to tell whether an archive is already
+// in the compactor's own layout.
 #ifndef PZK_COMPACTOR_ARCHIVE_PLAN_H
 #define PZK_COMPACTOR_ARCHIVE_PLAN_H
 

@@ -139,6 +139,20 @@ std::string ReadWhole(const std::string& path) {
   return got == bytes.size() ? bytes : "";
 }
 
+// Ends a run of an extraction of x.pzk in `root`: tells whether the archive
+// kept its bytes (and puts them back when not), takes the stray files, and
+// removes the folder x/, so that the next run starts from the same scene.
+bool ResetExtractionScene(const std::string& root, const std::string& archive,
+                          std::vector<std::string>* strays) {
+  const bool kept = ReadWhole(root + "/x.pzk") == archive;
+  *strays = ClearStrays(root, {"x", "x.pzk"});
+  RemoveTree(root + "/x");
+  if (!kept) {
+    EXPECT_TRUE(WriteFileBytes(root + "/x.pzk", archive));
+  }
+  return kept;
+}
+
 // What the file at `path` holds; a file of another size is not read.
 Held WhatIsHeld(const std::string& path, const std::string& old, const std::string& fresh) {
   struct stat info;
@@ -592,12 +606,7 @@ TEST(FaultSweep, AKilledExtractionLeavesAFolderThatPackingRefuses) {
     waitpid(child, nullptr, 0);
     outcome.finished = ReadWhole(root + "/x/00_OrderList.txt") == complete;
     if (!outcome.finished) outcome.packing = RunTool(CompactorProgram(), {"x"}, root).output;
-    outcome.archiveKept = ReadWhole(root + "/x.pzk") == archive;
-    outcome.strays = ClearStrays(root, {"x", "x.pzk"});
-    RemoveTree(root + "/x");
-    if (!outcome.archiveKept) {
-      EXPECT_TRUE(WriteFileBytes(root + "/x.pzk", archive));
-    }
+    outcome.archiveKept = ResetExtractionScene(root, archive, &outcome.strays);
   });
 
   int finished = 0, refused = 0;
@@ -663,12 +672,7 @@ TEST_P(FaultSweepExtraction, OnlyAnExtractionWithoutErrorGivesAFolderThatIsPacke
     outcome.extraction = RunToolWithFault(ExtractorProgram(), {"x.pzk"}, root, FaultText(faults[i])).output;
     outcome.listComplete = ReadWhole(root + "/x/00_OrderList.txt") == complete;
     outcome.packing = RunTool(CompactorProgram(), {"x"}, root).output;
-    outcome.archiveKept = ReadWhole(root + "/x.pzk") == archive;
-    outcome.strays = ClearStrays(root, {"x", "x.pzk"});
-    RemoveTree(root + "/x");
-    if (!outcome.archiveKept) {
-      EXPECT_TRUE(WriteFileBytes(root + "/x.pzk", archive));
-    }
+    outcome.archiveKept = ResetExtractionScene(root, archive, &outcome.strays);
   });
 
   int refused = 0, packedBack = 0;
