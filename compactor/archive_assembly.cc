@@ -147,8 +147,8 @@ const char* CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out) {
 
 const char kArchiveNotWritten[] = "    Error: Could not write .pzk file";
 
-const char* AssembleArchive(const PackingPlan& plan, char* path, std::size_t folderEnd, std::FILE* output,
-                            char*& buffer, int32_t& bufferLength) {
+const char* AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
+                            std::FILE* output, char*& buffer, int32_t& bufferLength) {
   if (!ListedPathsFit(plan, path, folderEnd)) return kListedPathTooLong;
   // The head's size follows from the plan alone; its entry records and the
   // archive's size are known once every file is in.
@@ -184,7 +184,7 @@ const char* AssembleArchive(const PackingPlan& plan, char* path, std::size_t fol
     std::printf("    > %s\n", path);
     int64_t size = 0;
     std::FILE* file =
-        NamesAFileInTheFolder(name, entry.nameLength) ? OpenInFolder(path, folderEnd, &size) : nullptr;
+        NamesAFileInTheFolder(name, entry.nameLength) ? OpenInFolder(folder, path, folderEnd, &size) : nullptr;
     if (file == nullptr) {
       failure = kCouldNotOpen;
       break;

@@ -7,12 +7,13 @@
 #include <cstdio>
 
 #include "order_list_reading.h"
+#include "platform.h"
 
 // The failure of a write to the output, which a commit can meet too.
 extern const char kArchiveNotWritten[];
 
-// Packs the files that `plan` lists, found in the folder that `path` holds
-// up to `folderEnd`, to `output`, which starts empty: header, entry table,
+// Packs the files that `plan` lists, found in the held `folder`, whose path
+// `path` holds up to `folderEnd`, to `output`, which starts empty: header, entry table,
 // stored names, then every file's data at the next multiple of the
 // alignment unit with fill in every gap. Each file is read once: opened,
 // sized by the open file and copied; the head, complete only then, is
@@ -21,7 +22,7 @@ extern const char kArchiveNotWritten[];
 // Prints its progress, one line per entry. Returns nullptr when the whole
 // archive is written, else the failure text (kArchiveNotWritten when every
 // file was read but a write failed); the output then holds no archive.
-const char* AssembleArchive(const PackingPlan& plan, char* path, std::size_t folderEnd, std::FILE* output,
-                            char*& buffer, int32_t& bufferLength);
+const char* AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
+                            std::FILE* output, char*& buffer, int32_t& bufferLength);
 
 #endif

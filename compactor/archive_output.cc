@@ -2,54 +2,84 @@
 
 #include "platform.h"
 
-bool OpenArchiveOutput(const char* target, ArchiveOutput* output) {
+OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
   output->stream = nullptr;
   output->inPlace = nullptr;
-  if (!ResolveTarget(target, output->target, sizeof output->target)) return false;
+  if (!ResolveTarget(target, output->target, sizeof output->target)) return OutputProblem::kNotCreated;
   const TargetState state = InspectTarget(output->target);
+  // Taken for "no archive", an unreadable state could rename over a linked
+  // archive and split it.
+  if (!state.known) return OutputProblem::kNotInspected;
   if (state.exists) {
     // An existing archive must be writable, as it would be for a plain
     // rewrite: a read-only one is never replaced.
     std::FILE* existing = state.isRegular ? OpenForRewriting(output->target) : nullptr;
-    if (existing == nullptr) return false;
+    if (existing == nullptr) return OutputProblem::kNotCreated;
     if (!state.hasOtherNames) {
       std::fclose(existing);
       output->stream = CreateTemporaryFile(output->target, output->temporaryPath,
                                            sizeof output->temporaryPath);
-      if (output->stream != nullptr) return true;
+      if (output->stream != nullptr) return OutputProblem::kNone;
       // The folder takes no new file, but the archive itself can be written.
       existing = OpenForRewriting(output->target);
-      if (existing == nullptr) return false;
+      if (existing == nullptr) return OutputProblem::kNotCreated;
     }
     output->inPlace = existing;
     output->stream = CreateScratchFile();
-    if (output->stream != nullptr) return true;
+    if (output->stream != nullptr) return OutputProblem::kNone;
     std::fclose(existing);
     output->inPlace = nullptr;
-    return false;
+    return OutputProblem::kNoScratch;
   }
   output->stream = CreateTemporaryFile(output->target, output->temporaryPath,
                                        sizeof output->temporaryPath);
-  return output->stream != nullptr;
+  return output->stream != nullptr ? OutputProblem::kNone : OutputProblem::kNotCreated;
 }
 
 namespace {
 
+// Copies the scratch file's `length` bytes over the target's first ones.
+// `*overwritten` tells whether any byte of the target was written.
+bool CopyOver(std::FILE* scratch, std::FILE* target, int64_t length, char* buffer, std::size_t bufferSize,
+              bool* overwritten) {
+  for (int64_t done = 0; done < length;) {
+    const std::size_t want =
+        length - done < static_cast<int64_t>(bufferSize) ? static_cast<std::size_t>(length - done) : bufferSize;
+    if (ReadAt(scratch, done, buffer, want) != static_cast<int64_t>(want)) return false;
+    std::size_t written = 0;
+    const bool complete = WriteAllBytesAt(target, done, buffer, want, &written);
+    if (written > 0) *overwritten = true;
+    if (!complete) return false;
+    done += static_cast<int64_t>(want);
+  }
+  return true;
+}
+
 CommitResult RewriteInPlace(std::FILE* scratch, std::FILE* target, char* buffer, std::size_t bufferSize) {
   const int64_t length = MeasureStream(scratch);
-  CommitResult result = CommitResult::kUnchanged;
-  // Until the room is there, nothing of the old archive has been touched.
-  if (std::fflush(scratch) == 0 && length >= 0 && ReserveSpace(target, length)) {
-    bool complete = CopyBytes(scratch, 0, target, length, buffer, bufferSize) == CopyResult::kCopied;
-    complete = SetLength(target, length) && complete;
-    complete = FlushToDisk(target) && complete;
-    complete = std::fclose(target) == 0 && complete;
-    target = nullptr;
-    result = complete ? CommitResult::kReplaced : CommitResult::kDamaged;
+  const int64_t before = MeasureStream(target);
+  bool overwritten = false;
+  bool complete = false;
+  // An interrupt between the first byte and the flush would leave neither
+  // the old archive nor the new one.
+  HoldInterrupts();
+  if (std::fflush(scratch) == 0 && length >= 0 && before >= 0) {
+    // Until the room is there, nothing of the old archive has been touched.
+    complete = ReserveSpace(target, length) &&
+               CopyOver(scratch, target, length, buffer, bufferSize, &overwritten) &&
+               SetLength(target, length) && FlushToDisk(target);
+    // The room taken may have made the file longer: the old archive ends
+    // where it ended.
+    if (!complete && !overwritten && MeasureStream(target) != before && !SetLength(target, before)) {
+      overwritten = true;
+    }
   }
-  if (target != nullptr) std::fclose(target);
+  // Once flushed, the bytes are on the disk whatever the close says.
+  std::fclose(target);
   std::fclose(scratch);
-  return result;
+  ReleaseInterrupts();
+  if (complete) return CommitResult::kReplaced;
+  return overwritten ? CommitResult::kDamaged : CommitResult::kUnchanged;
 }
 
 }  // namespace

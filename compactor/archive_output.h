@@ -21,10 +21,17 @@ struct ArchiveOutput {
   char temporaryPath[kPathBufferSize + 32];
 };
 
-// Checks that `target` can be replaced and opens the output. False when the
-// target leads nowhere, is no regular file, cannot be written, or has no
-// room beside it and cannot be rewritten.
-bool OpenArchiveOutput(const char* target, ArchiveOutput* output);
+// Why no output could be opened.
+enum class OutputProblem {
+  kNone,
+  kNotCreated,    // the target leads nowhere, is no regular file, cannot be
+                  // written, or has no room beside it and cannot be rewritten
+  kNotInspected,  // the system could not tell what stands at the target
+  kNoScratch,     // a rewrite in place found no scratch file
+};
+
+// Checks that `target` can be replaced and opens the output.
+OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output);
 
 // What became of the target.
 enum class CommitResult {
@@ -35,7 +42,9 @@ enum class CommitResult {
 
 // Puts the archive that was written to `output->stream` in place. Every
 // step is checked; on failure the temporary file is removed. `buffer`
-// (`bufferSize` bytes) carries the copy of a rewrite in place.
+// (`bufferSize` bytes) carries the copy of a rewrite in place, during which
+// interrupts wait; it is kDamaged only when bytes of the old archive were
+// overwritten and the new one could not be completed.
 CommitResult CommitArchiveOutput(ArchiveOutput* output, char* buffer, std::size_t bufferSize);
 
 // Closes the output and removes the temporary file; the target is left as

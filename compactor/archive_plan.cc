@@ -29,7 +29,7 @@ const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry) {
   return plan.fileNames.data() + entry.nameStart;
 }
 
-const char* MeasureFiles(const PackingPlan& plan, char* path, std::size_t folderEnd,
+const char* MeasureFiles(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
                          std::vector<int64_t>* sizes) {
   sizes->clear();
   sizes->reserve(plan.entries.size());
@@ -37,7 +37,7 @@ const char* MeasureFiles(const PackingPlan& plan, char* path, std::size_t folder
     const char* name = ListedFileName(plan, entry);
     if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) return kListedPathTooLong;
     const int64_t size =
-        NamesAFileInTheFolder(name, entry.nameLength) ? MeasureInFolder(path, folderEnd) : -1;
+        NamesAFileInTheFolder(name, entry.nameLength) ? MeasureInFolder(folder, path, folderEnd) : -1;
     sizes->push_back(size < 0 ? kNotReadable : size);
   }
   return nullptr;

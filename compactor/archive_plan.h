@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "order_list_reading.h"
+#include "platform.h"
 
 // The size of a listed file that cannot be packed.
 constexpr int64_t kNotReadable = -1;
@@ -30,10 +31,10 @@ bool NamesAFileInTheFolder(const char* name, std::size_t length);
 // holds the folder up to `folderEnd`.
 bool ListedPathsFit(const PackingPlan& plan, char* path, std::size_t folderEnd);
 
-// Sizes every listed file, found in the folder that `path` holds up to
-// `folderEnd`. A file that cannot be packed gets kNotReadable. Returns
+// Sizes every listed file, found in the held `folder`, whose path `path`
+// holds up to `folderEnd`. A file that cannot be packed gets kNotReadable. Returns
 // nullptr, or kListedPathTooLong when a path does not fit.
-const char* MeasureFiles(const PackingPlan& plan, char* path, std::size_t folderEnd,
+const char* MeasureFiles(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
                          std::vector<int64_t>* sizes);
 
 // The layout that the sizes give: each entry's data offset, and the

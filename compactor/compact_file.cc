@@ -19,6 +19,8 @@ constexpr char kListNotOpened[] = "    Error: Could not open \"00_OrderList.txt\
 constexpr char kListNotRead[] = "    Error: Could not read \"00_OrderList.txt\"";
 constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long";
 constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
+constexpr char kNotInspected[] = "    Error: Could not check the existing .pzk file";
+constexpr char kNoScratch[] = "    Error: Could not create a scratch file for the rewrite in place";
 constexpr char kDamaged[] =
     "    Error: Could not write .pzk file in place, the archive is damaged";
 constexpr char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged";
@@ -27,6 +29,67 @@ constexpr char kLeftUnchanged[] = "    Packing stopped, the archive was left unc
 // `failure`.
 const char* ReadFailure(std::FILE* list, const char* failure) {
   return std::ferror(list) != 0 ? kListNotRead : failure;
+}
+
+const char* OutputFailure(OutputProblem problem) {
+  switch (problem) {
+    case OutputProblem::kNone: return nullptr;
+    case OutputProblem::kNotInspected: return kNotInspected;
+    case OutputProblem::kNoScratch: return kNoScratch;
+    default: return kNotCreated;
+  }
+}
+
+// Prints the failure of a folder that stops before its files are packed.
+// A list that cannot be packed, or an archive that cannot be created, is
+// its one line; where the system failed on the way, the user is told too
+// that the archive was not touched.
+void ReportEarlyFailure(const char* failure) {
+  std::puts(failure);
+  if (failure == kListNotRead || failure == kNotInspected || failure == kNoScratch) std::puts(kLeftUnchanged);
+}
+
+// Packs the held folder whose path `path` holds up to `folderEnd`, from
+// its order list, open as `list`, which it closes.
+void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd, std::FILE* list) {
+  char extension[kPathBufferSize];
+  char target[kPathBufferSize];
+  ArchiveOutput output;
+  const char* failure = ReadFailure(list, ReadExtensionLine(list, extension, sizeof extension));
+  if (failure == nullptr && !MakeArchivePath(path, folderEnd, extension, target)) {
+    failure = kArchivePathTooLong;
+  } else if (failure == nullptr) {
+    failure = OutputFailure(OpenArchiveOutput(target, &output));
+  }
+  if (failure != nullptr) {
+    ReportEarlyFailure(failure);
+    std::fclose(list);
+    return;
+  }
+  PackingPlan plan;
+  failure = ReadFailure(list, ReadOrderList(list, &plan));
+  std::fclose(list);
+  if (failure != nullptr) {
+    ReportEarlyFailure(failure);
+    AbandonArchiveOutput(&output);
+    return;
+  }
+
+  path[folderEnd] = '/';
+  char* buffer = nullptr;
+  int32_t bufferLength = 0;
+  CommitResult result = CommitResult::kUnchanged;
+  failure = AssembleArchive(plan, folder, path, folderEnd, output.stream, buffer, bufferLength);
+  if (failure == nullptr) {
+    result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
+    if (result == CommitResult::kDamaged) failure = kDamaged;
+    if (result == CommitResult::kUnchanged) failure = kArchiveNotWritten;
+  } else {
+    AbandonArchiveOutput(&output);
+  }
+  FreeBuffer(buffer, bufferLength);
+  if (failure != nullptr) std::puts(failure);
+  if (result == CommitResult::kUnchanged) std::puts(kLeftUnchanged);
 }
 
 }  // namespace
@@ -39,48 +102,15 @@ void CompactFile(char* path) {
     std::puts(kFolderTooLong);
     return;
   }
-  std::FILE* list = OpenForReading(path);
+  // Every file of the folder is reached from here on through the folder
+  // opened now: nothing that is renamed or swapped meanwhile can change it.
+  HeldFolder folder;
+  std::FILE* list = HoldFolder(path, folderEnd, &folder) ? OpenInFolder(folder, path, folderEnd, nullptr) : nullptr;
+  path[folderEnd] = '\0';
   if (list == nullptr) {
     std::puts(kListNotOpened);
-    return;
-  }
-  path[folderEnd] = '\0';
-  char extension[kPathBufferSize];
-  char target[kPathBufferSize];
-  ArchiveOutput output;
-  const char* failure = ReadFailure(list, ReadExtensionLine(list, extension, sizeof extension));
-  if (failure == nullptr && !MakeArchivePath(path, folderEnd, extension, target)) {
-    failure = kArchivePathTooLong;
-  } else if (failure == nullptr && !OpenArchiveOutput(target, &output)) {
-    failure = kNotCreated;
-  }
-  if (failure != nullptr) {
-    std::puts(failure);
-    std::fclose(list);
-    return;
-  }
-  PackingPlan plan;
-  failure = ReadFailure(list, ReadOrderList(list, &plan));
-  std::fclose(list);
-  if (failure != nullptr) {
-    std::puts(failure);
-    AbandonArchiveOutput(&output);
-    return;
-  }
-
-  path[folderEnd] = '/';
-  char* buffer = nullptr;
-  int32_t bufferLength = 0;
-  CommitResult result = CommitResult::kUnchanged;
-  failure = AssembleArchive(plan, path, folderEnd, output.stream, buffer, bufferLength);
-  if (failure == nullptr) {
-    result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
-    if (result == CommitResult::kDamaged) failure = kDamaged;
-    if (result == CommitResult::kUnchanged) failure = kArchiveNotWritten;
   } else {
-    AbandonArchiveOutput(&output);
+    PackHeldFolder(folder, path, folderEnd, list);
   }
-  FreeBuffer(buffer, bufferLength);
-  if (failure != nullptr) std::puts(failure);
-  if (result == CommitResult::kUnchanged) std::puts(kLeftUnchanged);
+  ReleaseFolder(&folder);
 }

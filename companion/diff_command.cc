@@ -46,6 +46,8 @@ struct PackedFolder {
   std::size_t folderEnd;
   char archive[kPathBufferSize];
   PackedImage image;
+  HeldFolder folder;  // every listed file is read through it
+  bool unreadable;    // a listed file failed a read: packing would stop there
 };
 
 // The compactor's texts carry its console indent and "Error: ".
@@ -57,13 +59,17 @@ const char* Plain(const char* failure) {
 // Reads the folder's order list and measures its files. Returns nullptr, or
 // why the folder cannot be compared.
 const char* ReadFolder(const char* folder, PackedFolder* packed) {
+  packed->folder.handle = kNoFolder;
+  packed->unreadable = false;
   if (!PlaceText(packed->path, 0, folder, std::strlen(folder))) return "the folder path is too long";
   packed->folderEnd = FindFolderEnd(packed->path);
   packed->path[packed->folderEnd] = '/';
   if (!PlaceText(packed->path, packed->folderEnd + 1, kOrderListName, sizeof kOrderListName - 1)) {
     return "the folder path is too long";
   }
-  std::FILE* list = OpenForReading(packed->path);
+  std::FILE* list = HoldFolder(packed->path, packed->folderEnd, &packed->folder)
+                         ? OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr)
+                         : nullptr;
   packed->path[packed->folderEnd] = '\0';
   if (list == nullptr) return "could not open \"00_OrderList.txt\"";
   char extension[kPathBufferSize];
@@ -76,7 +82,7 @@ const char* ReadFolder(const char* folder, PackedFolder* packed) {
     return "the archive path is too long or cannot be resolved";
   }
   packed->path[packed->folderEnd] = '/';
-  failure = MeasureFiles(packed->image.plan, packed->path, packed->folderEnd, &packed->image.sizes);
+  failure = MeasureFiles(packed->image.plan, packed->folder, packed->path, packed->folderEnd, &packed->image.sizes);
   packed->path[packed->folderEnd] = '\0';
   return failure == nullptr ? nullptr : Plain(failure);
 }
@@ -160,13 +166,25 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t index
   }
   PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size());
   packed->path[packed->folderEnd] = '/';
-  std::FILE* file = OpenInFolder(packed->path, packed->folderEnd, nullptr);
+  std::FILE* file = OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr);
   packed->path[packed->folderEnd] = '\0';
-  const bool same = file != nullptr && DataLieInFile(*reader, entry) &&
-                    HoldSameBytes(file, 0, reader->file, entry.dataOffset, size);
+  ByteComparison compared = ByteComparison::kDiffer;
+  if (file == nullptr) {
+    compared = ByteComparison::kFirstUnreadable;
+  } else if (DataLieInFile(*reader, entry)) {
+    compared = CompareBytes(file, 0, reader->file, entry.dataOffset, size);
+  }
   if (file != nullptr) std::fclose(file);
-  if (!same) ReportFinding(report, "%s: the file's bytes changed", subject.c_str());
-  return same;
+  if (compared == ByteComparison::kFirstUnreadable) {
+    // The compactor stops at such a file and keeps the archive.
+    packed->unreadable = true;
+    ReportFinding(report, "%s: the file cannot be read, so packing would stop", subject.c_str());
+  } else if (compared == ByteComparison::kSecondUnreadable) {
+    ReportFinding(report, "%s: the archive's bytes cannot be read", subject.c_str());
+  } else if (compared == ByteComparison::kDiffer) {
+    ReportFinding(report, "%s: the file's bytes changed", subject.c_str());
+  }
+  return compared == ByteComparison::kSame;
 }
 
 // Compares what packing would write with the archive; true when it would
@@ -200,7 +218,9 @@ bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOu
 
 int DiffFolder(const char* folder) {
   PackedFolder packed;
-  if (const char* failure = ReadFolder(folder, &packed)) {
+  const char* failure = ReadFolder(folder, &packed);
+  if (failure != nullptr) {
+    ReleaseFolder(&packed.folder);
     std::fprintf(stderr, "pzk: %s: %s\n", folder, failure);
     return kExitFailed;
   }
@@ -225,12 +245,13 @@ int DiffFolder(const char* folder) {
     same = CompareWithArchive(&reader, &packed, layoutFailure == nullptr, &report);
     CloseArchive(&reader);
   }
+  ReleaseFolder(&packed.folder);
   FinishReport(report);
-  if (layoutFailure != nullptr) {
+  if (layoutFailure != nullptr || packed.unreadable) {
     std::printf("%s: packing would stop, %s stays as it is\n", folder, packed.archive);
-  } else {
-    std::printf("%s: packing would %s %s\n", folder, same ? "write the same bytes to" : "change", packed.archive);
+    return packed.unreadable ? kExitFailed : kExitFound;
   }
+  std::printf("%s: packing would %s %s\n", folder, same ? "write the same bytes to" : "change", packed.archive);
   return same ? kExitClean : kExitFound;
 }
 

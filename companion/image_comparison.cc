@@ -121,17 +121,24 @@ int64_t CompareWithImage(const ArchiveReader& reader, const PackedImage& image, 
   return report->count - before;
 }
 
-bool HoldSameBytes(std::FILE* a, int64_t offsetA, std::FILE* b, int64_t offsetB, int64_t size) {
+ByteComparison CompareBytes(std::FILE* a, int64_t offsetA, std::FILE* b, int64_t offsetB, int64_t size) {
   static char bytesA[kChunk];
   static char bytesB[kChunk];
   for (int64_t done = 0; done < size;) {
     const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(size - done, kChunk));
-    if (ReadAt(a, offsetA + done, bytesA, want) != static_cast<int64_t>(want) ||
-        ReadAt(b, offsetB + done, bytesB, want) != static_cast<int64_t>(want) ||
+    const int64_t gotA = ReadAt(a, offsetA + done, bytesA, want);
+    if (gotA < 0) return ByteComparison::kFirstUnreadable;
+    const int64_t gotB = ReadAt(b, offsetB + done, bytesB, want);
+    if (gotB < 0) return ByteComparison::kSecondUnreadable;
+    if (gotA != static_cast<int64_t>(want) || gotB != static_cast<int64_t>(want) ||
         std::memcmp(bytesA, bytesB, want) != 0) {
-      return false;
+      return ByteComparison::kDiffer;
     }
     done += static_cast<int64_t>(want);
   }
-  return true;
+  return ByteComparison::kSame;
+}
+
+bool HoldSameBytes(std::FILE* a, int64_t offsetA, std::FILE* b, int64_t offsetB, int64_t size) {
+  return CompareBytes(a, offsetA, b, offsetB, size) == ByteComparison::kSame;
 }

@@ -16,8 +16,12 @@
 // entries' data, and returns how many there were.
 int64_t CompareWithImage(const ArchiveReader& reader, const PackedImage& image, FindingReport* report);
 
-// True when the `size` bytes at `offsetA` of `a` equal those at `offsetB`
-// of `b`; false when either file ends first or cannot be read.
+// How the `size` bytes at `offsetA` of `a` compare with those at `offsetB`
+// of `b`. A file that ends first holds other bytes.
+enum class ByteComparison { kSame, kDiffer, kFirstUnreadable, kSecondUnreadable };
+ByteComparison CompareBytes(std::FILE* a, int64_t offsetA, std::FILE* b, int64_t offsetB, int64_t size);
+
+// True when CompareBytes finds the same bytes.
 bool HoldSameBytes(std::FILE* a, int64_t offsetA, std::FILE* b, int64_t offsetB, int64_t size);
 
 #endif

@@ -77,21 +77,21 @@ const char* NameEntry(ArchiveReader* reader, const EntryRecord& entry, std::FILE
 
 // Copies the entry's data into its file at `path`. Returns the failure
 // text, or nullptr.
-const char* WriteEntryFile(ArchiveReader* reader, const EntryRecord& entry, const char* path,
-                           std::size_t folderEnd) {
-  std::FILE* file = CreateInFolder(path, folderEnd);
+const char* WriteEntryFile(ArchiveReader* reader, const EntryRecord& entry, const HeldFolder& folder,
+                           const char* path, std::size_t folderEnd) {
+  std::FILE* file = CreateInFolder(folder, path, folderEnd);
   if (file == nullptr) return kEntryNotCreated;
   CopyResult result = CopyEntryData(reader, entry, file);
   if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
   if (result == CopyResult::kCopied) return nullptr;
   // A cut-off file must not pass for the entry.
-  (void)RemoveInFolder(path, folderEnd);
+  (void)RemoveInFolder(folder, path, folderEnd);
   return result == CopyResult::kSourceFailed ? kEntryNotRead : kEntryNotWritten;
 }
 
 // Extracts one entry: its line in the list, its console line, its file.
 // Returns the failure text, or nullptr.
-const char* ExtractEntry(ArchiveReader* reader, const EntryRecord& entry, char* path,
+const char* ExtractEntry(ArchiveReader* reader, const EntryRecord& entry, const HeldFolder& folder, char* path,
                          std::size_t folderEnd, std::FILE* list) {
   WriteEntryType(list, entry.type);
   bool nested = false;
@@ -110,17 +110,17 @@ const char* ExtractEntry(ArchiveReader* reader, const EntryRecord& entry, char* 
   if (!DataLieInFile(*reader, entry)) return kDataPastEnd;
   if (!PlaceText(path, folderEnd + 1, name, length)) return kPathTooLong;
   if (!NameStaysInFolder(name, length)) return kEntryNotCreated;
-  return WriteEntryFile(reader, entry, path, folderEnd);
+  return WriteEntryFile(reader, entry, folder, path, folderEnd);
 }
 
 // Extracts the entries in table order; stops at the first entry that
 // fails, whose line then keeps no line end. Returns its failure text, or
 // nullptr when all were extracted.
-const char* ExtractEntries(ArchiveReader* reader, char* path, std::size_t folderEnd,
+const char* ExtractEntries(ArchiveReader* reader, const HeldFolder& folder, char* path, std::size_t folderEnd,
                            std::FILE* list) {
   for (int32_t index = 0; index < reader->entryCount; ++index) {
     const EntryRecord entry = RecordAt(*reader, index);
-    if (const char* failure = ExtractEntry(reader, entry, path, folderEnd, list)) return failure;
+    if (const char* failure = ExtractEntry(reader, entry, folder, path, folderEnd, list)) return failure;
     WriteLineEnd(list);
   }
   return nullptr;
@@ -143,10 +143,11 @@ std::size_t FindArchiveFolderEnd(const char* path, std::size_t pathLength) {
   return folderEnd;
 }
 
-// Makes the folder and the order list for the archive whose path `path`
-// holds, and fills `head`. Returns the failure text, or nullptr. `noRoom`
-// receives the bytes needed and free when the disk is too small.
-const char* StartFolder(const ArchiveReader& reader, char* path, std::size_t* folderEnd,
+// Makes and holds the folder and creates the order list for the archive
+// whose path `path` holds, and fills `head`. Returns the failure text, or
+// nullptr. `noRoom` receives the bytes needed and free when the disk is too
+// small.
+const char* StartFolder(const ArchiveReader& reader, char* path, std::size_t* folderEnd, HeldFolder* folder,
                         ListHead* head, std::FILE** list, int64_t noRoom[2]) {
   // The text from the folder end on is the extension that the compactor
   // appends again; a '.' in a folder's name is no extension.
@@ -161,9 +162,12 @@ const char* StartFolder(const ArchiveReader& reader, char* path, std::size_t* fo
   noRoom[1] = MeasureFreeSpace(path);
   if (noRoom[1] >= 0 && noRoom[0] > noRoom[1]) return kNoRoom;
   MakeFolder(path);
+  // Every file is made through the folder opened now, so that a rename or
+  // a swap of its path meanwhile sends none of them elsewhere.
+  const bool held = HoldFolder(path, *folderEnd, folder);
   path[*folderEnd] = '/';
   PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
-  *list = CreateInFolder(path, *folderEnd);
+  *list = held ? CreateInFolder(*folder, path, *folderEnd) : nullptr;
   return *list == nullptr ? kListNotCreated : nullptr;
 }
 
@@ -177,10 +181,12 @@ void ExtractFile(char* path) {
     return;
   }
   std::size_t folderEnd = 0;
+  HeldFolder folder{kNoFolder};
   ListHead head;
   std::FILE* list = nullptr;
   int64_t noRoom[2];
-  if (const char* failure = StartFolder(reader, path, &folderEnd, &head, &list, noRoom)) {
+  if (const char* failure = StartFolder(reader, path, &folderEnd, &folder, &head, &list, noRoom)) {
+    ReleaseFolder(&folder);
     CloseArchive(&reader);
     if (failure == kNoRoom) {
       std::printf(kNoRoom, static_cast<long long>(noRoom[0]), static_cast<long long>(noRoom[1]));
@@ -191,7 +197,7 @@ void ExtractFile(char* path) {
   }
   WriteMarkedHead(list, head);
   std::printf("    Extracting:\n\n");
-  const char* failure = ExtractEntries(&reader, path, folderEnd, list);
+  const char* failure = ExtractEntries(&reader, folder, path, folderEnd, list);
   CloseArchive(&reader);
   if (failure != nullptr) std::puts(failure);
   bool listWritten = failure == nullptr ? FinishList(list, head)
@@ -201,9 +207,10 @@ void ExtractFile(char* path) {
     // must not pass for a complete one.
     if (failure == nullptr && listWritten) {
       PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
-      MarkListUnfinished(path);
+      MarkListUnfinished(folder, path, folderEnd);
     }
     listWritten = false;
   }
+  ReleaseFolder(&folder);
   if (!listWritten) std::puts(kListNotWritten);
 }

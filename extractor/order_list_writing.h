@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "path_buffer.h"
+#include "platform.h"
 
 // The list's lines before the first entry line.
 struct ListHead {
@@ -46,7 +47,8 @@ void WriteLineEnd(std::FILE* list);
 bool FinishList(std::FILE* list, const ListHead& head);
 
 // Puts the marker back over the first bytes of the finished list at
-// `path`, whose close failed: what it holds cannot be trusted.
-void MarkListUnfinished(const char* path);
+// `path`, in the held `folder` that `path` holds up to `folderEnd`, whose
+// close failed: what it holds cannot be trusted.
+void MarkListUnfinished(const HeldFolder& folder, const char* path, std::size_t folderEnd);
 
 #endif

@@ -10,6 +10,7 @@
 int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hint,
                        void (*worker)(char* path)) {
   static char path[kPathBufferSize];
+  PrepareProcess();
   StartReport();
   int count = 0;
   char** arguments = ReadArguments(argc, argv, &count);

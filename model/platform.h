@@ -16,21 +16,54 @@ bool InputIsInteractive();
 // Drops keys typed before the prompt, so that only a fresh Enter ends the wait.
 void DiscardPendingInput();
 
+// --- The process -------------------------------------------------------------
+
+// Readies the process before anything is opened: a standard stream that was
+// closed at the start is opened on the null device, so that no file of the
+// tool can take its number (and the console text land in it); a file-size
+// limit makes a write fail instead of ending the program.
+void PrepareProcess();
+
+// From here until ReleaseInterrupts, an interrupt (Ctrl+C, a termination
+// request, a closed terminal) waits: a write in place is never cut by one.
+// Released, a signal that came meanwhile ends the program as it asks.
+void HoldInterrupts();
+void ReleaseInterrupts();
+
+// --- Folders that a tool works in --------------------------------------------
+
+// A folder held open while a tool reads or writes the files in it. On POSIX
+// systems every file below it is reached through its descriptor, so that a
+// rename or a swap of the folder, or of any folder on the way, while the
+// tool runs changes nothing of what is read or written; on Windows it is
+// held without delete sharing, so that it cannot be renamed or replaced.
+struct HeldFolder {
+  intptr_t handle;
+};
+constexpr intptr_t kNoFolder = -1;
+
+// Holds the folder path[0, folderEnd); a link there is followed, once,
+// here. False when it is no folder (an empty path names none).
+bool HoldFolder(const char* path, std::size_t folderEnd, HeldFolder* folder);
+
+void ReleaseFolder(HeldFolder* folder);
+
 // --- Files that are read ---------------------------------------------------
 
 // Opens the regular file at `path` for reading as bytes. Anything else (no
 // file, a folder, a FIFO, a device) gives nullptr, and opening never waits.
 std::FILE* OpenForReading(const char* path);
 
-// Opens the regular file `path` for reading, where path[0, folderEnd) is a
-// folder and what follows the separator at folderEnd a name inside it. A
-// name that is a link, or is reached through one, is followed only while it
-// stays inside the folder; anything else gives nullptr, as a missing file.
-// The file's length at the open goes to `*size` when `size` is given.
-std::FILE* OpenInFolder(const char* path, std::size_t folderEnd, int64_t* size);
+// Opens the regular file `path` for reading, where path[0, folderEnd) is the
+// held `folder` and what follows the separator at folderEnd a name inside
+// it. A name that is a link, or is reached through one, is followed only
+// while it stays inside the folder; anything else gives nullptr, as a
+// missing file. The file's length at the open goes to `*size` when `size`
+// is given.
+std::FILE* OpenInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, int64_t* size);
 
 // Length of the regular file that OpenInFolder would open, or -1.
-int64_t MeasureInFolder(const char* path, std::size_t folderEnd);
+int64_t MeasureInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
 
 // Reads up to `size` bytes at `offset` of the file open as `stream`,
 // without using or moving the stream's position. Interrupted and partial
@@ -64,17 +97,23 @@ int64_t MeasureStream(std::FILE* stream);
 void MakeFolder(const char* path);
 
 // Creates, or truncates when it is a regular file, the file `path` for
-// writing as bytes, where path[0, folderEnd) is a folder and what follows
-// the separator at folderEnd a name inside it. A link standing at that name
-// is replaced by the new file, never written through, and a link on the way
-// to it is not followed; anything else that stands there (a folder, a FIFO)
-// gives nullptr. Opening never waits.
-std::FILE* CreateInFolder(const char* path, std::size_t folderEnd);
+// writing as bytes, where path[0, folderEnd) is the held `folder` and what
+// follows the separator at folderEnd a name inside it. A link standing at
+// that name is replaced by the new file, never written through, and a link
+// on the way to it is not followed; anything else that stands there (a
+// folder, a FIFO) gives nullptr. Opening never waits.
+std::FILE* CreateInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
 
-// Removes the file `path`, where path[0, folderEnd) is a folder and what
-// follows the separator at folderEnd a name inside it. False when it
-// cannot be removed.
-bool RemoveInFolder(const char* path, std::size_t folderEnd);
+// Opens the existing regular file `path` for writing in place, without
+// truncating it, where path[0, folderEnd) is the held `folder` and what
+// follows the separator at folderEnd a name inside it; a link there is not
+// followed. nullptr when it cannot be.
+std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+
+// Removes the file `path`, where path[0, folderEnd) is the held `folder`
+// and what follows the separator at folderEnd a name inside it. False when
+// it cannot be removed.
+bool RemoveInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
 
 // Writes what the stream buffers, then `size` bytes from `bytes` straight
 // to its file, past the stream's buffer (stdio cannot be trusted to report
@@ -84,8 +123,9 @@ bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size);
 
 // Writes all `size` bytes at `offset` of the file open as `stream`, over
 // what is there, and leaves the stream's position where it was. False on
-// failure.
-bool WriteAllBytesAt(std::FILE* stream, int64_t offset, const char* bytes, std::size_t size);
+// failure; `*written`, when given, counts the bytes that did reach the file.
+bool WriteAllBytesAt(std::FILE* stream, int64_t offset, const char* bytes, std::size_t size,
+                     std::size_t* written = nullptr);
 
 // Writes what `stream` buffers and asks the system to put the file's bytes
 // on the disk. False when either fails.
@@ -100,6 +140,7 @@ bool ResolveTarget(const char* path, char* resolved, std::size_t capacity);
 
 // What stands at a target path.
 struct TargetState {
+  bool known;       // false when the system could not tell (an I/O error)
   bool exists;
   bool isRegular;   // a regular file (false for folders, FIFOs, devices)
   bool hasOtherNames;  // more than one hard link: a rename would split them
@@ -125,8 +166,9 @@ void ReleaseTemporaryFile(bool remove);
 bool ReplaceFile(const char* source, const char* target);
 
 // Creates a file without a name in the system's folder for temporary
-// files, open for reading and writing as bytes: it goes away when closed.
-// nullptr when none can be made.
+// files, open for reading and writing as bytes: it goes away when closed,
+// and with the process however it ends. nullptr when none can be made, or
+// when a name it needed on the way could not be removed again.
 std::FILE* CreateScratchFile();
 
 // Opens the existing regular file `path` for writing in place, without

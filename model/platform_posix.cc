@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "open_beneath_posix.h"
 #include "platform.h"
 
 namespace {
@@ -152,14 +153,6 @@ bool FolderOf(const char* path, std::size_t folderEnd, char* folder, std::size_t
   return true;
 }
 
-// True when the resolved path `file` lies below the resolved folder.
-bool LiesInside(const char* file, const char* folder) {
-  const std::size_t length = std::strlen(folder);
-  if (std::strncmp(file, folder, length) != 0) return false;
-  if (length > 0 && folder[length - 1] == '/') return file[length] != '\0';
-  return file[length] == '/' && file[length + 1] != '\0';
-}
-
 // --- The temporary file and interrupts ----------------------------------
 
 char g_temporaryPath[PATH_MAX];
@@ -191,17 +184,24 @@ void InstallInterruptHandlers() {
   }
 }
 
+sigset_t InterruptSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : kInterrupts) sigaddset(&set, signalNumber);
+  return set;
+}
+
 // Interrupts held back while the temporary file's name and state change.
 struct InterruptsHeld {
   sigset_t previous;
   InterruptsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signalNumber : kInterrupts) sigaddset(&held, signalNumber);
+    const sigset_t held = InterruptSet();
     sigprocmask(SIG_BLOCK, &held, &previous);
   }
   ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
 };
+
+sigset_t g_beforeHold;
 
 }  // namespace
 
@@ -213,6 +213,42 @@ void DiscardPendingInput() {
   if (isatty(STDIN_FILENO)) (void)tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
+// --- The process ---------------------------------------------------------
+
+void PrepareProcess() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is the one that was closed.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != descriptor) close(opened);
+  }
+  (void)signal(SIGXFSZ, SIG_IGN);
+}
+
+void HoldInterrupts() {
+  const sigset_t held = InterruptSet();
+  sigprocmask(SIG_BLOCK, &held, &g_beforeHold);
+}
+
+void ReleaseInterrupts() { sigprocmask(SIG_SETMASK, &g_beforeHold, nullptr); }
+
+// --- Folders that a tool works in ----------------------------------------
+
+bool HoldFolder(const char* path, std::size_t folderEnd, HeldFolder* folder) {
+  char text[PATH_MAX];
+  folder->handle = kNoFolder;
+  if (folderEnd == 0 || !FolderOf(path, folderEnd, text, sizeof text)) return false;
+  const int descriptor = open(text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  folder->handle = descriptor;
+  return true;
+}
+
+void ReleaseFolder(HeldFolder* folder) {
+  if (folder->handle != kNoFolder) close(static_cast<int>(folder->handle));
+  folder->handle = kNoFolder;
+}
+
 // --- Files that are read -------------------------------------------------
 
 std::FILE* OpenForReading(const char* path) {
@@ -221,47 +257,29 @@ std::FILE* OpenForReading(const char* path) {
 
 namespace {
 
-// Where the link, or the name with folders, at `path` leads, in `realFile`
-// (PATH_MAX bytes); false unless that lies inside the folder path[0, folderEnd).
-bool ResolveInFolder(const char* path, std::size_t folderEnd, char* realFile) {
-  static char folder[PATH_MAX];
-  static char realFolder[PATH_MAX];
-  static char lastFolder[PATH_MAX] = "";
-  if (!FolderOf(path, folderEnd, folder, sizeof folder)) return false;
-  if (std::strcmp(folder, lastFolder) != 0) {
-    lastFolder[0] = '\0';
-    if (realpath(folder, realFolder) == nullptr) return false;
-    CopyPath(folder, lastFolder, sizeof lastFolder);
+// The descriptor of the regular file `name` below the held folder, or -1.
+int OpenBelow(const HeldFolder& folder, const char* name, int64_t* size) {
+  const int at = static_cast<int>(folder.handle);
+  if (std::strchr(name, '/') == nullptr) {
+    // The usual case: a plain name, not a link, is inside the folder.
+    const int descriptor = openat(at, name, kReadFlags | O_NOFOLLOW);
+    if (descriptor >= 0 || errno != ELOOP) return KeepRegular(descriptor, size);
   }
-  return realpath(path, realFile) != nullptr && LiesInside(realFile, realFolder);
+  return KeepRegular(OpenBeneath(at, name, kReadFlags), size);
 }
 
 }  // namespace
 
-std::FILE* OpenInFolder(const char* path, std::size_t folderEnd, int64_t* size) {
-  if (std::strchr(path + folderEnd + 1, '/') == nullptr) {
-    // The usual case: a plain name, not a link, is inside the folder.
-    const int descriptor = open(path, kReadFlags | O_NOFOLLOW);
-    if (descriptor >= 0 || errno != ELOOP) return StreamOf(KeepRegular(descriptor, size), "rb");
-  }
-  char realFile[PATH_MAX];
-  if (!ResolveInFolder(path, folderEnd, realFile)) return nullptr;
-  return StreamOf(KeepRegular(open(realFile, kReadFlags | O_NOFOLLOW), size), "rb");
+std::FILE* OpenInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, int64_t* size) {
+  return StreamOf(OpenBelow(folder, path + folderEnd + 1, size), "rb");
 }
 
-int64_t MeasureInFolder(const char* path, std::size_t folderEnd) {
-  struct stat info;
-  if (std::strchr(path + folderEnd + 1, '/') == nullptr) {
-    if (lstat(path, &info) != 0) return -1;
-    if (S_ISREG(info.st_mode)) return static_cast<int64_t>(info.st_size);
-    if (!S_ISLNK(info.st_mode)) return -1;
-  }
-  char realFile[PATH_MAX];
-  if (!ResolveInFolder(path, folderEnd, realFile) || stat(realFile, &info) != 0 ||
-      !S_ISREG(info.st_mode)) {
-    return -1;
-  }
-  return static_cast<int64_t>(info.st_size);
+int64_t MeasureInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  int64_t size = -1;
+  const int descriptor = OpenBelow(folder, path + folderEnd + 1, &size);
+  if (descriptor < 0) return -1;
+  close(descriptor);
+  return size;
 }
 
 int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size) {
@@ -369,34 +387,64 @@ int CreateAt(int at, const char* name) {
 
 }  // namespace
 
-std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
-  // The usual case, a plain name, needs no walk through the folders.
-  if (std::strchr(path + folderEnd + 1, '/') == nullptr) return StreamOf(CreateAt(AT_FDCWD, path), "wb");
-  char folder[PATH_MAX];
-  if (!FolderOf(path, folderEnd, folder, sizeof folder)) return nullptr;
-  int at = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // Each folder on the way inside must be a real folder, not a link.
-  const char* step = path + folderEnd + 1;
+namespace {
+
+// The folder that holds the last step of `name` below the held folder,
+// reached without following a link (-1 when there is none); the last step
+// goes to `*leaf`. The held folder's own descriptor stands for itself and
+// is not to be closed.
+int OpenStepsBefore(const HeldFolder& folder, const char* name, const char** leaf) {
+  int at = static_cast<int>(folder.handle);
+  const char* step = name;
   for (const char* slash; at >= 0 && (slash = std::strchr(step, '/')) != nullptr; step = slash + 1) {
-    char name[PATH_MAX];
+    char part[PATH_MAX];
     const std::size_t length = static_cast<std::size_t>(slash - step);
-    if (length >= sizeof name) {
-      close(at);
-      return nullptr;
+    if (length >= sizeof part) {
+      if (at != folder.handle) close(at);
+      return -1;
     }
-    std::memcpy(name, step, length);
-    name[length] = '\0';
-    const int next = openat(at, length == 0 ? "." : name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    close(at);
+    std::memcpy(part, step, length);
+    part[length] = '\0';
+    const int next = openat(at, length == 0 ? "." : part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (at != folder.handle) close(at);
     at = next;
   }
+  *leaf = step;
+  return at;
+}
+
+void CloseStepsBefore(const HeldFolder& folder, int at) {
+  if (at >= 0 && at != folder.handle) close(at);
+}
+
+}  // namespace
+
+std::FILE* CreateInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  const char* leaf = nullptr;
+  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
   if (at < 0) return nullptr;
-  const int descriptor = CreateAt(at, step);
-  close(at);
+  const int descriptor = CreateAt(at, leaf);
+  CloseStepsBefore(folder, at);
   return StreamOf(descriptor, "wb");
 }
 
-bool RemoveInFolder(const char* path, std::size_t) { return unlink(path) == 0; }
+std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  const char* leaf = nullptr;
+  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  if (at < 0) return nullptr;
+  const int descriptor = openat(at, leaf, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  CloseStepsBefore(folder, at);
+  return StreamOf(KeepRegular(descriptor), "wb");
+}
+
+bool RemoveInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  const char* leaf = nullptr;
+  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  if (at < 0) return false;
+  const bool removed = unlinkat(at, leaf, 0) == 0;
+  CloseStepsBefore(folder, at);
+  return removed;
+}
 
 bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
   if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
@@ -404,19 +452,21 @@ bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
   return size == 0 || ChannelWrite(&channel, bytes, size) == static_cast<ssize_t>(size);
 }
 
-bool WriteAllBytesAt(std::FILE* stream, int64_t offset, const char* bytes, std::size_t size) {
-  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
-  const int descriptor = DescriptorOf(stream);
+bool WriteAllBytesAt(std::FILE* stream, int64_t offset, const char* bytes, std::size_t size,
+                     std::size_t* written) {
   std::size_t done = 0;
-  while (done < size) {
+  bool complete = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+  const int descriptor = DescriptorOf(stream);
+  while (complete && done < size) {
     const ssize_t put = pwrite(descriptor, bytes + done, size - done, static_cast<off_t>(offset) + done);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
     } else if (put == 0 || errno != EINTR) {
-      return false;
+      complete = false;
     }
   }
-  return true;
+  if (written != nullptr) *written = done;
+  return complete;
 }
 
 bool FlushToDisk(std::FILE* stream) {
@@ -434,8 +484,13 @@ bool ResolveTarget(const char* path, char* resolved, std::size_t capacity) {
 
 TargetState InspectTarget(const char* path) {
   struct stat info;
-  TargetState state{false, false, false};
-  if (stat(path, &info) != 0) return state;
+  TargetState state{true, false, false, false};
+  if (stat(path, &info) != 0) {
+    // Only a name that is not there means no archive; any other failure
+    // leaves the state unknown.
+    state.known = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP || errno == EACCES;
+    return state;
+  }
   state.exists = true;
   state.isRegular = S_ISREG(info.st_mode);
   state.hasOtherNames = info.st_nlink > 1;
@@ -506,9 +561,19 @@ std::FILE* CreateScratchFile() {
   if (std::snprintf(path, sizeof path, "%s/pzk-scratch.XXXXXX", folder) >= static_cast<int>(sizeof path)) {
     return nullptr;
   }
+#ifdef O_TMPFILE
+  // A file that never has a name cannot be left behind.
+  const int unnamed = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return StreamOf(unnamed, "r+b");
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return nullptr;
+#endif
   const int descriptor = mkostemp(path, O_CLOEXEC);
   if (descriptor < 0) return nullptr;
-  (void)unlink(path);
+  // A name that stays would keep a whole copy of the archive there.
+  if (unlink(path) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
   return StreamOf(descriptor, "r+b");
 }
 

@@ -136,12 +136,22 @@ std::FILE* KeepRegular(std::FILE* stream) {
 wchar_t g_temporaryPath[kWideCapacity];
 volatile LONG g_temporaryActive = 0;
 
+// Set while an archive is rewritten in place.
+volatile LONG g_interruptsHeld = 0;
+
 // Ctrl+C, Ctrl+Break and closing the console window end the program on
-// another thread; the temporary file goes first. It is open with delete
-// sharing, so it can be removed while the main thread still writes to it.
+// another thread; a rewrite in place is finished first, and the temporary
+// file goes. It is open with delete sharing, so it can be removed while the
+// main thread still writes to it.
 BOOL WINAPI RemoveTemporaryOnInterrupt(DWORD) {
+  while (InterlockedCompareExchange(&g_interruptsHeld, 0, 0) != 0) Sleep(10);
   if (InterlockedCompareExchange(&g_temporaryActive, 0, 0) != 0) DeleteFileW(g_temporaryPath);
   return FALSE;  // the default handling then ends the process
+}
+
+void InstallInterruptHandler() {
+  static bool installed = false;
+  if (!installed) installed = SetConsoleCtrlHandler(RemoveTemporaryOnInterrupt, TRUE) != 0;
 }
 
 HANDLE HandleOf(std::FILE* stream) {
@@ -176,11 +186,62 @@ void DiscardPendingInput() {
   if (input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) FlushConsoleInputBuffer(input);
 }
 
+// --- The process ---------------------------------------------------------
+
+void PrepareProcess() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (_get_osfhandle(descriptor) >= 0) continue;
+    // The lowest free number would be the closed one.
+    const int opened = _open("NUL", _O_RDWR | _O_BINARY);
+    if (opened >= 0 && opened != descriptor) {
+      (void)_dup2(opened, descriptor);
+      _close(opened);
+    }
+  }
+}
+
+void HoldInterrupts() {
+  InstallInterruptHandler();
+  InterlockedExchange(&g_interruptsHeld, 1);
+}
+
+void ReleaseInterrupts() { InterlockedExchange(&g_interruptsHeld, 0); }
+
+// --- Folders that a tool works in ----------------------------------------
+
+bool HoldFolder(const char* path, std::size_t folderEnd, HeldFolder* folder) {
+  folder->handle = kNoFolder;
+  char text[kPathBufferSize];
+  if (folderEnd == 0 || folderEnd >= sizeof text) return false;
+  std::memcpy(text, path, folderEnd);
+  text[folderEnd] = '\0';
+  WidePath wide;
+  if (!ToWidePath(text, &wide)) return false;
+  // Read access takes part in the sharing checks; without delete sharing
+  // nobody can rename or remove the folder while it is held.
+  HANDLE handle = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(handle);
+    return false;
+  }
+  folder->handle = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
+
+void ReleaseFolder(HeldFolder* folder) {
+  if (folder->handle != kNoFolder) CloseHandle(reinterpret_cast<HANDLE>(folder->handle));
+  folder->handle = kNoFolder;
+}
+
 // --- Files that are read -------------------------------------------------
 
 std::FILE* OpenForReading(const char* path) { return KeepRegular(OpenWide(path, kWholePath, L"rb")); }
 
-std::FILE* OpenInFolder(const char* path, std::size_t folderEnd, int64_t* size) {
+std::FILE* OpenInFolder(const HeldFolder&, const char* path, std::size_t folderEnd, int64_t* size) {
   std::FILE* file = KeepRegular(OpenWide(path, folderEnd, L"rb"));
   if (file != nullptr && size != nullptr && (*size = _filelengthi64(_fileno(file))) < 0) {
     std::fclose(file);
@@ -189,7 +250,7 @@ std::FILE* OpenInFolder(const char* path, std::size_t folderEnd, int64_t* size) 
   return file;
 }
 
-int64_t MeasureInFolder(const char* path, std::size_t folderEnd) {
+int64_t MeasureInFolder(const HeldFolder&, const char* path, std::size_t folderEnd) {
   WidePath wide;
   if (!ToWidePath(path, folderEnd, &wide)) return -1;
   // Opened as the read will open it, links followed.
@@ -243,7 +304,7 @@ void MakeFolder(const char* path) {
   if (ToWidePath(path, &wide)) (void)CreateDirectoryW(wide.text, nullptr);
 }
 
-std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
+std::FILE* CreateInFolder(const HeldFolder&, const char* path, std::size_t folderEnd) {
   WidePath wide;
   if (!ToWidePath(path, folderEnd, &wide)) return nullptr;
   const DWORD attributes = GetFileAttributesW(wide.text);
@@ -258,31 +319,50 @@ std::FILE* CreateInFolder(const char* path, std::size_t folderEnd) {
   return _wfopen(wide.text, L"wb");
 }
 
-bool RemoveInFolder(const char* path, std::size_t folderEnd) {
+std::FILE* OpenInFolderForRewriting(const HeldFolder&, const char* path, std::size_t folderEnd) {
+  return KeepRegular(OpenWide(path, folderEnd, L"r+b"));
+}
+
+bool RemoveInFolder(const HeldFolder&, const char* path, std::size_t folderEnd) {
   WidePath wide;
   return ToWidePath(path, folderEnd, &wide) && DeleteFileW(wide.text) != 0;
 }
+
+namespace {
+
+// Writes at the handle's position; `*done` counts what reached the file.
+bool WriteToHandle(HANDLE file, const char* bytes, std::size_t size, std::size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    const std::size_t left = size - *done;
+    const DWORD chunk = left < (1u << 30) ? static_cast<DWORD>(left) : 1u << 30;
+    DWORD written = 0;
+    if (!WriteFile(file, bytes + *done, chunk, &written, nullptr) || written == 0) return false;
+    *done += written;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
   if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
   // The stream's descriptor writes at its handle's position, so the stream
   // goes on after these bytes.
-  const HANDLE file = HandleOf(stream);
-  while (size > 0) {
-    const DWORD chunk = size < (1u << 30) ? static_cast<DWORD>(size) : 1u << 30;
-    DWORD written = 0;
-    if (!WriteFile(file, bytes, chunk, &written, nullptr) || written == 0) return false;
-    bytes += written;
-    size -= written;
-  }
-  return true;
+  std::size_t done = 0;
+  return WriteToHandle(HandleOf(stream), bytes, size, &done);
 }
 
-bool WriteAllBytesAt(std::FILE* stream, int64_t offset, const char* bytes, std::size_t size) {
-  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
-  const int64_t position = _ftelli64(stream);
-  return position >= 0 && _fseeki64(stream, offset, SEEK_SET) == 0 && WriteAllBytes(stream, bytes, size) &&
-         _fseeki64(stream, position, SEEK_SET) == 0;
+bool WriteAllBytesAt(std::FILE* stream, int64_t offset, const char* bytes, std::size_t size,
+                     std::size_t* written) {
+  std::size_t done = 0;
+  bool complete = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+  const int64_t position = complete ? _ftelli64(stream) : -1;
+  complete = position >= 0 && _fseeki64(stream, offset, SEEK_SET) == 0 &&
+             WriteToHandle(HandleOf(stream), bytes, size, &done);
+  complete = position >= 0 && _fseeki64(stream, position, SEEK_SET) == 0 && complete;
+  if (written != nullptr) *written = done;
+  return complete;
 }
 
 bool FlushToDisk(std::FILE* stream) {
@@ -297,11 +377,16 @@ bool ResolveTarget(const char* path, char* resolved, std::size_t capacity) {
 }
 
 TargetState InspectTarget(const char* path) {
-  TargetState state{false, false, false};
+  TargetState state{true, false, false, false};
   WidePath wide;
   if (!ToWidePath(path, &wide)) return state;
   const DWORD attributes = GetFileAttributesW(wide.text);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return state;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Only a name that is not there means no archive.
+    const DWORD error = GetLastError();
+    state.known = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+    return state;
+  }
   state.exists = true;
   state.isRegular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   HANDLE file = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -317,8 +402,7 @@ TargetState InspectTarget(const char* path) {
 }
 
 std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::size_t capacity) {
-  static bool handlerInstalled = false;
-  if (!handlerInstalled) handlerInstalled = SetConsoleCtrlHandler(RemoveTemporaryOnInterrupt, TRUE) != 0;
+  InstallInterruptHandler();
   std::size_t baseLength = std::strlen(basePath);
   const std::size_t kSuffixLength = 15;  // ".packing." and six hex digits
   if (baseLength + kSuffixLength + 1 > capacity) return nullptr;

@@ -426,7 +426,9 @@ const std::string kNotWrittenAndUnchanged = std::string(kNotWritten) + kLeftUnch
 const CommitFault kCommitFaults[] = {
     // The plain packing's first fsync is that of the temporary file.
     {"FlushOfTheTemporaryFile", false, "fsync", false, "EIO", kNotWrittenAndUnchanged.c_str(), true},
-    {"WriteInPlace", true, "write", true, "EIO", kDamaged, false},
+    // A first write in place that fails has overwritten nothing.
+    {"FirstWriteInPlace", true, "write", true, "EIO", kNotWrittenAndUnchanged.c_str(), true},
+    {"FlushInPlace", true, "fsync", true, "EIO", kDamaged, false},
     {"ReservationInPlace", true, "allocate", true, "ENOSPC", kNotWrittenAndUnchanged.c_str(), true},
 };
 
