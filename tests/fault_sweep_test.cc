@@ -489,8 +489,30 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultSweepCommit, testing::ValuesIn(kCommitFaul
 
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-TEST(FaultSweep, AnInterruptedPackingLeavesTheOldOrTheNewArchiveAndNoTemporaryFile) {
-  if (TestsWindowsPrograms()) GTEST_SKIP() << "POSIX signals";
+// True once the file at `path` is no longer `size` bytes long or was
+// written after `written`, or when `child` has ended; waits at most five
+// seconds.
+bool WaitForChange(const std::string& path, off_t size, const timespec& written, pid_t child) {
+  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < stop) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 &&
+        (info.st_size != size || info.st_mtim.tv_sec != written.tv_sec || info.st_mtim.tv_nsec != written.tv_nsec)) {
+      return true;
+    }
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Packs 64 MiB over a small old archive and interrupts it at seeded
+// moments. With `inPlace`, the archive has a second hard link and is
+// rewritten in place, and each moment is a seeded few microseconds after
+// the rewrite's first change to the old archive.
+void InterruptPackings(bool inPlace) {
   ScopedTempDir dir;
   // 64 MiB in 16 files, packed over a small old archive of the same name.
   BuiltArchive built{{1, 1, 0, 0}, {}};
@@ -506,12 +528,19 @@ TEST(FaultSweep, AnInterruptedPackingLeavesTheOldOrTheNewArchiveAndNoTemporaryFi
   const std::string fresh = LayOutArchive(built);
   built.entries.clear();
   const std::string target = dir.path + "/d.pzk";
+  const std::string other = dir.path + "/other.pzk";
+  // The old archive, and its second name when it has one.
+  auto writeOld = [&]() {
+    unlink(other.c_str());
+    if (!WriteFileBytes(target, kOld)) return false;
+    return !inPlace || link(target.c_str(), other.c_str()) == 0;
+  };
 
   // Runs to the end give the new archive and the time a packing takes: the
   // shorter of two, since the first also waits for the files just written.
   std::chrono::microseconds full = std::chrono::microseconds::max();
   for (int run = 0; run < 2; ++run) {
-    ASSERT_TRUE(WriteFileBytes(target, kOld));
+    ASSERT_TRUE(writeOld());
     const auto start = std::chrono::steady_clock::now();
     RunTool(CompactorProgram(), {"d"}, dir.path);
     full = std::min(full, std::chrono::duration_cast<std::chrono::microseconds>(
@@ -519,16 +548,21 @@ TEST(FaultSweep, AnInterruptedPackingLeavesTheOldOrTheNewArchiveAndNoTemporaryFi
     ASSERT_EQ(WhatIsHeld(target, kOld, fresh), Held::kNew);
   }
 
-  const int kRuns = 30;
+  const int kRuns = inPlace ? 12 : 30;
   std::mt19937 random(20261223);
-  std::uniform_int_distribution<long> moment(0, full.count() * 6 / 5);
+  std::uniform_int_distribution<long> moment(0, inPlace ? 3000 : full.count() * 6 / 5);
   int keptOld = 0, becameNew = 0, finished = 0, strays = 0;
   for (int run = 0; run < kRuns; ++run) {
     const int signalNumber = kInterrupts[run % 3];
     SCOPED_TRACE("run " + std::to_string(run) + ", signal " + std::to_string(signalNumber));
-    ASSERT_TRUE(WriteFileBytes(target, kOld));
+    ASSERT_TRUE(writeOld());
     const pid_t child = StartToolQuietly(CompactorProgram(), "d", dir.path);
     ASSERT_GT(child, 0);
+    if (inPlace) {
+      struct stat before;
+      ASSERT_EQ(stat(target.c_str(), &before), 0);
+      EXPECT_TRUE(WaitForChange(target, before.st_size, before.st_mtim, child)) << "the rewrite never began";
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     kill(child, signalNumber);
     int status = 0;
@@ -536,6 +570,12 @@ TEST(FaultSweep, AnInterruptedPackingLeavesTheOldOrTheNewArchiveAndNoTemporaryFi
 
     const Held held = WhatIsHeld(target, kOld, fresh);
     EXPECT_NE(held, Held::kOther) << "the target is neither the old nor the new archive";
+    if (inPlace) {
+      struct stat archive, second;
+      ASSERT_EQ(stat(target.c_str(), &archive), 0);
+      ASSERT_EQ(stat(other.c_str(), &second), 0);
+      EXPECT_EQ(archive.st_ino, second.st_ino) << "the two names no longer share the archive";
+    }
     keptOld += held == Held::kOld;
     becameNew += held == Held::kNew;
     if (WIFSIGNALED(status)) {
@@ -546,16 +586,27 @@ TEST(FaultSweep, AnInterruptedPackingLeavesTheOldOrTheNewArchiveAndNoTemporaryFi
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
       EXPECT_EQ(held, Held::kNew) << "the packing ended on its own without packing";
     }
-    strays += static_cast<int>(ClearStrays(dir.path, {"d", "d.pzk"}).size());
+    strays += static_cast<int>(ClearStrays(dir.path, {"d", "d.pzk", "other.pzk"}).size());
   }
   EXPECT_EQ(strays, 0) << "an interrupt left the temporary file";
-  std::printf("%d interrupted packings (SIGINT, SIGTERM, SIGHUP in turn): %d kept the old archive, %d the "
+  std::printf("%d interrupted packings%s (SIGINT, SIGTERM, SIGHUP in turn): %d kept the old archive, %d the "
               "new one, %d had finished; %d temporary files left\n",
-              kRuns, keptOld, becameNew, finished, strays);
-  RecordProperty("kept_old", keptOld);
-  RecordProperty("became_new", becameNew);
-  RecordProperty("finished_first", finished);
-  RecordProperty("temporary_files_left", strays);
+              kRuns, inPlace ? " in place" : "", keptOld, becameNew, finished, strays);
+  testing::Test::RecordProperty("kept_old", keptOld);
+  testing::Test::RecordProperty("became_new", becameNew);
+  testing::Test::RecordProperty("finished_first", finished);
+  testing::Test::RecordProperty("temporary_files_left", strays);
+}
+
+TEST(FaultSweep, AnInterruptedPackingLeavesTheOldOrTheNewArchiveAndNoTemporaryFile) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "POSIX signals";
+  InterruptPackings(false);
+}
+
+// Interrupts wait until the rewrite in place is flushed.
+TEST(FaultSweep, AnInterruptedRewriteInPlaceLeavesTheOldOrTheNewArchive) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "POSIX signals";
+  InterruptPackings(true);
 }
 
 // --- Extraction killed, or with each call failed ---------------------------

@@ -1,0 +1,157 @@
+// Another process swaps folders under the tools while they run, as an
+// attacker would: a folder on the way to a listed file, the folder given
+// to the compactor, the folder the extractor writes into. Whatever the
+// moment of each swap, every run reads or writes one folder only, and no
+// file outside the one it holds.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE 1
+#endif
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive_builder.h"
+#include "extractor_texts.h"
+#include "run_tool.h"
+#include "test_files.h"
+
+namespace {
+
+// Swaps two names of `folder` with each other, over and over, until the
+// object goes away; the count of swaps made goes to `swaps`.
+class SwapLoop {
+ public:
+  SwapLoop(const std::string& folder, const std::string& a, const std::string& b)
+      : thread_([this, folder, a, b] {
+          const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+          while (!stop_.load()) {
+            if (renameat2(at, a.c_str(), at, b.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+          }
+          close(at);
+        }) {}
+  ~SwapLoop() {
+    stop_.store(true);
+    thread_.join();
+  }
+  std::atomic<long> swaps{0};
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+std::string Contents(const std::string& archiveBytes, const std::string& part) {
+  return archiveBytes.find(part) == std::string::npos ? "" : part;
+}
+
+TEST(FolderSwap, ALinkSwappedInOnTheWayToAListedFileNeverLeadsOutside) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "renameat2 swaps POSIX folders";
+  ScopedTempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir.path + "/outside"));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/outside/a.bin", "SECRET-OUTSIDE"));
+  ASSERT_TRUE(MakeDirectory(dir.path + "/d"));
+  ASSERT_TRUE(MakeDirectory(dir.path + "/d/sub"));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/d/sub/a.bin", "inside-bytes"));
+  ASSERT_EQ(symlink("../outside", (dir.path + "/d/away").c_str()), 0);
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/d/00_OrderList.txt", ExampleList({"sub/a.bin"})));
+
+  int packed = 0, refused = 0, leaked = 0;
+  SwapLoop loop(dir.path + "/d", "sub", "away");
+  for (int run = 0; run < 150; ++run) {
+    unlink((dir.path + "/d.pzk").c_str());
+    RunTool(CompactorProgram(), {"d"}, dir.path);
+    bool exists = false;
+    const std::string archive = ReadFileBytes(dir.path + "/d.pzk", &exists);
+    if (!exists) {
+      ++refused;
+    } else if (!Contents(archive, "SECRET-OUTSIDE").empty()) {
+      ++leaked;
+    } else {
+      EXPECT_EQ(Contents(archive, "inside-bytes"), "inside-bytes") << "run " << run;
+      ++packed;
+    }
+  }
+  EXPECT_EQ(leaked, 0) << "archives that hold the file outside the folder";
+  std::printf("%d packings during %ld swaps: %d packed the file inside, %d refused, %d took the one outside\n",
+              packed + refused + leaked, loop.swaps.load(), packed, refused, leaked);
+}
+
+// The folder given is swapped with a link to another folder: each archive
+// is made from one of the two only, its order list and its files together.
+TEST(FolderSwap, TheFolderGivenIsReadAsOneFolder) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "renameat2 swaps POSIX folders";
+  ScopedTempDir dir;
+  for (const char* folder : {"d", "other"}) {
+    const std::string path = dir.path + "/" + folder;
+    ASSERT_TRUE(MakeDirectory(path));
+    // The lists differ in their type, the files in their bytes.
+    std::string list = ExampleList({"a.bin"});
+    if (std::string(folder) == "other") list.replace(list.rfind("00000000 0 a.bin"), 8, "000000AA");
+    ASSERT_TRUE(WriteFileBytes(path + "/00_OrderList.txt", list));
+    ASSERT_TRUE(WriteFileBytes(path + "/a.bin", std::string("bytes of ") + folder));
+  }
+  ASSERT_EQ(symlink("other", (dir.path + "/swap").c_str()), 0);
+  const std::string fromD = LayOutArchive({{1, 1, 0, 0}, {{0x00, "a", 0, "bytes of d"}}});
+  const std::string fromOther = LayOutArchive({{1, 1, 0, 0}, {{0xAA, "a", 0, "bytes of other"}}});
+
+  int ofD = 0, ofOther = 0, mixed = 0;
+  SwapLoop loop(dir.path, "d", "swap");
+  for (int run = 0; run < 150; ++run) {
+    unlink((dir.path + "/d.pzk").c_str());
+    RunTool(CompactorProgram(), {"d"}, dir.path);
+    const std::string archive = ReadFileBytes(dir.path + "/d.pzk");
+    if (archive == fromD) {
+      ++ofD;
+    } else if (archive == fromOther) {
+      ++ofOther;
+    } else if (!archive.empty()) {
+      ++mixed;
+    }
+  }
+  EXPECT_EQ(mixed, 0) << "archives made of one folder's list and the other's files";
+  std::printf("%d packings during %ld swaps: %d of the folder, %d of the linked one, %d mixed\n", ofD + ofOther + mixed,
+              loop.swaps.load(), ofD, ofOther, mixed);
+}
+
+// The extractor's folder is swapped with a link to another folder: each
+// extraction writes all its files into one of the two.
+TEST(FolderSwap, AnExtractionWritesIntoOneFolder) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "renameat2 swaps POSIX folders";
+  ScopedTempDir dir;
+  BuiltArchive built{{1, 1, 0, 0}, {}};
+  for (int i = 0; i < 300; ++i) built.entries.push_back({1, "e" + std::to_string(i), 0, std::to_string(i)});
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/x.pzk", LayOutArchive(built)));
+  ASSERT_TRUE(MakeDirectory(dir.path + "/x"));
+  ASSERT_TRUE(MakeDirectory(dir.path + "/elsewhere"));
+  ASSERT_EQ(symlink("elsewhere", (dir.path + "/swap").c_str()), 0);
+  int whole = 0, split = 0;
+  for (int run = 0; run < 20; ++run) {
+    for (const char* folder : {"x", "swap", "elsewhere"}) {
+      const std::string path = dir.path + "/" + folder;
+      if (!FolderExists(path)) continue;
+      for (const std::string& name : ListFolder(path)) unlink((path + "/" + name).c_str());
+    }
+    {
+      SwapLoop loop(dir.path, "x", "swap");
+      RunTool(ExtractorProgram(), {"x.pzk"}, dir.path);
+    }
+    const std::string inX = FolderExists(dir.path + "/x") ? dir.path + "/x" : dir.path + "/swap";
+    const std::size_t here = ListFolder(inX).size();
+    const std::size_t there = ListFolder(dir.path + "/elsewhere").size();
+    if ((here == 301 && there == 0) || (here == 0 && there == 301)) {
+      ++whole;
+    } else {
+      ADD_FAILURE() << "run " << run << ": " << here << " files in the folder, " << there << " in the other";
+      ++split;
+    }
+  }
+  std::printf("20 extractions under swaps: %d wrote one folder, %d split\n", whole, split);
+}
+
+}  // namespace
