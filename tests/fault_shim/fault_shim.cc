@@ -8,8 +8,9 @@
 //   PZK_FAULT_COUNTS=path            at exit, "kind count" per kind
 //   PZK_FAULT_TRACE=path             one line appended per call
 //
-// Kinds: read write open close rename fsync copy allocate chown. Kind
-// "fsync" takes fdatasync and sync_file_range too.
+// Kinds: read write open close rename fsync copy allocate chown stat
+// remove. Kind "fsync" takes fdatasync and sync_file_range too; "stat" the
+// stat calls that take a path (not fstat), "remove" unlink and unlinkat.
 // Errors: EIO ENOSPC EINTR EACCES EDQUOT, or "short": a read, write or
 // copy of max(1, count/2) bytes, really made (EIO for the other kinds), or
 // "skip": a flush that reports success without being made, so that a
@@ -59,9 +60,9 @@ ssize_t __pread64_chk(int fd, void* buffer, size_t count, off64_t offset, size_t
 
 namespace {
 
-enum Kind { kRead, kWrite, kOpen, kClose, kRename, kFsync, kCopy, kAllocate, kChown, kKinds };
-const char* const kKindNames[kKinds] = {"read",  "write", "open",     "close", "rename",
-                                        "fsync", "copy",  "allocate", "chown"};
+enum Kind { kRead, kWrite, kOpen, kClose, kRename, kFsync, kCopy, kAllocate, kChown, kStat, kRemove, kKinds };
+const char* const kKindNames[kKinds] = {"read", "write",    "open",  "close", "rename", "fsync",
+                                        "copy", "allocate", "chown", "stat",  "remove"};
 
 struct ErrorName {
   const char* name;
@@ -504,6 +505,50 @@ int posix_fallocate64(int fd, off64_t offset, off64_t length) {
 int fchown(int fd, uid_t owner, gid_t group) __THROW {
   if (BeginFd(kChown, "fchown", fd) != kPass) return Failed();
   return REAL(fchown)(fd, owner, group);
+}
+
+// --- stat ---------------------------------------------------------------
+
+int stat(const char* path, struct stat* info) __THROW {
+  if (BeginPaths(kStat, "stat", path, "") != kPass) return Failed();
+  return REAL(stat)(path, info);
+}
+
+int stat64(const char* path, struct stat64* info) __THROW {
+  if (BeginPaths(kStat, "stat64", path, "") != kPass) return Failed();
+  return REAL(stat64)(path, info);
+}
+
+int lstat(const char* path, struct stat* info) __THROW {
+  if (BeginPaths(kStat, "lstat", path, "") != kPass) return Failed();
+  return REAL(lstat)(path, info);
+}
+
+int lstat64(const char* path, struct stat64* info) __THROW {
+  if (BeginPaths(kStat, "lstat64", path, "") != kPass) return Failed();
+  return REAL(lstat64)(path, info);
+}
+
+int fstatat(int folder, const char* path, struct stat* info, int flags) __THROW {
+  if (BeginPaths(kStat, "fstatat", path, "") != kPass) return Failed();
+  return REAL(fstatat)(folder, path, info, flags);
+}
+
+int fstatat64(int folder, const char* path, struct stat64* info, int flags) __THROW {
+  if (BeginPaths(kStat, "fstatat64", path, "") != kPass) return Failed();
+  return REAL(fstatat64)(folder, path, info, flags);
+}
+
+// --- remove -------------------------------------------------------------
+
+int unlink(const char* path) __THROW {
+  if (BeginPaths(kRemove, "unlink", path, "") != kPass) return Failed();
+  return REAL(unlink)(path);
+}
+
+int unlinkat(int folder, const char* path, int flags) __THROW {
+  if (BeginPaths(kRemove, "unlinkat", path, "") != kPass) return Failed();
+  return REAL(unlinkat)(folder, path, flags);
 }
 
 }  // extern "C"
