@@ -17,6 +17,7 @@ namespace {
 constexpr char kFolderTooLong[] = "    Error: The folder path is too long";
 constexpr char kListNotOpened[] = "    Error: Could not open \"00_OrderList.txt\"";
 constexpr char kListNotRead[] = "    Error: Could not read \"00_OrderList.txt\"";
+constexpr char kListInUse[] = "    Error: The folder is being extracted, \"00_OrderList.txt\" is in use";
 constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long";
 constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
 constexpr char kNotInspected[] = "    Error: Could not check the existing .pzk file";
@@ -50,7 +51,9 @@ void ReportEarlyFailure(const char* failure) {
 }
 
 // Packs the held folder whose path `path` holds up to `folderEnd`, from
-// its order list, open as `list`, which it closes.
+// its order list, open and locked as `list`, which it closes. The lock is
+// held until the archive is in place: no extraction can rewrite the files
+// meanwhile.
 void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd, std::FILE* list) {
   char extension[kPathBufferSize];
   char target[kPathBufferSize];
@@ -68,10 +71,10 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   }
   PackingPlan plan;
   failure = ReadFailure(list, ReadOrderList(list, &plan));
-  std::fclose(list);
   if (failure != nullptr) {
     ReportEarlyFailure(failure);
     AbandonArchiveOutput(&output);
+    std::fclose(list);
     return;
   }
 
@@ -88,6 +91,7 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
     AbandonArchiveOutput(&output);
   }
   FreeBuffer(buffer, bufferLength);
+  std::fclose(list);
   if (failure != nullptr) std::puts(failure);
   if (result == CommitResult::kUnchanged) std::puts(kLeftUnchanged);
 }
@@ -109,6 +113,9 @@ void CompactFile(char* path) {
   path[folderEnd] = '\0';
   if (list == nullptr) {
     std::puts(kListNotOpened);
+  } else if (!ShareLock(list)) {
+    std::puts(kListInUse);
+    std::fclose(list);
   } else {
     PackHeldFolder(folder, path, folderEnd, list);
   }

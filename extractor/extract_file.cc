@@ -24,6 +24,7 @@ constexpr char kShortTable[] = "    Error: The entry table runs past the end of 
 constexpr char kFolderTooLong[] = "    Error: The folder path is too long";
 constexpr char kListNotCreated[] = "    Error: Could not create \"00_OrderList.txt\"";
 constexpr char kListNotWritten[] = "    Error: Could not write \"00_OrderList.txt\"";
+constexpr char kListInUse[] = "    Error: The folder is being packed, \"00_OrderList.txt\" is in use";
 constexpr char kNoRoom[] =
     "    Error: The entries need %lld bytes, but the disk has only %lld bytes free\n";
 
@@ -167,7 +168,11 @@ const char* StartFolder(const ArchiveReader& reader, char* path, std::size_t* fo
   const bool held = HoldFolder(path, *folderEnd, folder);
   path[*folderEnd] = '/';
   PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
-  *list = held ? CreateInFolder(*folder, path, *folderEnd) : nullptr;
+  // Locked before it is cut, so that a packing of this folder that has
+  // begun finishes from the old files, and one that begins later waits.
+  bool busy = false;
+  *list = held ? CreateLockedInFolder(*folder, path, *folderEnd, &busy) : nullptr;
+  if (busy) return kListInUse;
   return *list == nullptr ? kListNotCreated : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #endif
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
@@ -371,13 +372,12 @@ void MakeFolder(const char* path) { (void)mkdir(path, 0777); }
 
 namespace {
 
-// Creates or truncates `name` in the folder open as `at` (or the working
-// folder's view of a whole path, with AT_FDCWD). The open itself refuses
-// to follow a link there, and a link found is replaced by the new file;
-// anything but a regular file (a folder, a FIFO) is refused after the
-// open, which never waits.
-int CreateAt(int at, const char* name) {
-  constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// Creates `name` in the folder open as `at`, or truncates it when `extra`
+// holds O_TRUNC. The open itself refuses to follow a link there, and a link
+// found is replaced by the new file; anything but a regular file (a folder,
+// a FIFO) is refused after the open, which never waits.
+int CreateAt(int at, const char* name, int extra = O_TRUNC) {
+  const int kCreateFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extra;
   int descriptor = openat(at, name, kCreateFlags, 0666);
   if (descriptor < 0 && errno == ELOOP && unlinkat(at, name, 0) == 0) {
     descriptor = openat(at, name, kCreateFlags | O_EXCL, 0666);
@@ -426,6 +426,30 @@ std::FILE* CreateInFolder(const HeldFolder& folder, const char* path, std::size_
   const int descriptor = CreateAt(at, leaf);
   CloseStepsBefore(folder, at);
   return StreamOf(descriptor, "wb");
+}
+
+std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, bool* busy) {
+  *busy = false;
+  const char* leaf = nullptr;
+  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  if (at < 0) return nullptr;
+  int descriptor = CreateAt(at, leaf, 0);
+  CloseStepsBefore(folder, at);
+  if (descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    *busy = errno == EWOULDBLOCK;
+    close(descriptor);
+    return nullptr;
+  }
+  if (descriptor >= 0 && ftruncate(descriptor, 0) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  return StreamOf(descriptor, "wb");
+}
+
+bool ShareLock(std::FILE* stream) {
+  // A file system without locks keeps no one out.
+  return flock(DescriptorOf(stream), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd) {

@@ -319,6 +319,15 @@ std::FILE* CreateInFolder(const HeldFolder&, const char* path, std::size_t folde
   return _wfopen(wide.text, L"wb");
 }
 
+// The folder is held without delete sharing; the lock between the two
+// tools is left to the POSIX systems.
+std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, bool* busy) {
+  *busy = false;
+  return CreateInFolder(folder, path, folderEnd);
+}
+
+bool ShareLock(std::FILE*) { return true; }
+
 std::FILE* OpenInFolderForRewriting(const HeldFolder&, const char* path, std::size_t folderEnd) {
   return KeepRegular(OpenWide(path, folderEnd, L"r+b"));
 }
