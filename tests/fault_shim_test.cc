@@ -114,7 +114,9 @@ TEST(FaultShimReport, CountsAndTracesEachCallButNotTheConsole) {
                                                                    {"fsync", 1},
                                                                    {"open", 1},
                                                                    {"read", 0},
+                                                                   {"remove", 0},
                                                                    {"rename", 1},
+                                                                   {"stat", 0},
                                                                    {"write", 3}}));
   const std::string traced = ReadFileBytes(trace);
   int fd = -1;
