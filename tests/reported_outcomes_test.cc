@@ -123,9 +123,8 @@ TEST(ReportedOutcomes, FailuresThatKeepTheArchiveSaySo) {
     LinkArchive(dir.path);
     ASSERT_TRUE(MakeDirectory(dir.path + "/tmp"));
 
-    ToolRun run = RunToolWithEnvironment(CompactorProgram(), {"d"}, dir.path,
-                                 {"TMPDIR=" + dir.path + "/" + c.scratchFolder,
-                                  "LD_PRELOAD=" + FaultShimPath(), std::string("PZK_FAULT=") + c.fault});
+    ToolRun run = RunToolWithFault(CompactorProgram(), {"d"}, dir.path, c.fault, "", "",
+                                   {"TMPDIR=" + dir.path + "/" + c.scratchFolder});
 
     EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {"\n -> d\n" + c.console + kLeftUnchanged}));
     ExpectLinkedArchiveKept(dir.path);
@@ -142,9 +141,8 @@ TEST(ReportedOutcomes, ARewriteInPlaceLeavesNoScratchFile) {
   LinkArchive(dir.path);
   ASSERT_TRUE(MakeDirectory(dir.path + "/tmp"));
 
-  ToolRun run = RunToolWithEnvironment(
-      CompactorProgram(), {"d"}, dir.path,
-      {"TMPDIR=" + dir.path + "/tmp", "LD_PRELOAD=" + FaultShimPath(), "PZK_FAULT=remove:1:EIO:always"});
+  ToolRun run = RunToolWithFault(CompactorProgram(), {"d"}, dir.path, "remove:1:EIO:always", "", "",
+                                 {"TMPDIR=" + dir.path + "/tmp"});
 
   EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {kPackedLines}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/other.pzk"), Fresh());

@@ -171,15 +171,17 @@ std::string FaultShimPath() {
 
 ToolRun RunToolWithFault(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder, const std::string& fault,
-                         const std::string& countsPath, const std::string& tracePath) {
+                         const std::string& countsPath, const std::string& tracePath,
+                         const std::vector<std::string>& environment) {
   // A program built with AddressSanitizer refuses a library preloaded
   // before its runtime unless told not to check. The shim's own settings
   // are always given, so that none leaks in from the caller's environment.
-  return RunToolWithEnvironment(program, arguments, workingFolder,
-                                {Extended("LD_PRELOAD", FaultShimPath(), ":"),
-                                 Extended("ASAN_OPTIONS", "verify_asan_link_order=0", ":"),
-                                 "PZK_FAULT=" + fault, "PZK_FAULT_COUNTS=" + countsPath,
-                                 "PZK_FAULT_TRACE=" + tracePath});
+  std::vector<std::string> variables{Extended("LD_PRELOAD", FaultShimPath(), ":"),
+                                     Extended("ASAN_OPTIONS", "verify_asan_link_order=0", ":"),
+                                     "PZK_FAULT=" + fault, "PZK_FAULT_COUNTS=" + countsPath,
+                                     "PZK_FAULT_TRACE=" + tracePath};
+  variables.insert(variables.end(), environment.begin(), environment.end());
+  return RunToolWithEnvironment(program, arguments, workingFolder, variables);
 }
 
 std::map<std::string, long> ReadFaultCounts(const std::string& path) {

@@ -57,10 +57,12 @@ std::string FaultShimPath();
 // As RunTool, with the fault shim preloaded: `fault` is its PZK_FAULT
 // ("kind:N:error[:always]", empty for none), `countsPath` the file that
 // gets the number of calls of each kind, `tracePath` the file that gets one
-// line per call; empty paths ask for neither.
+// line per call; empty paths ask for neither. `environment` adds
+// "NAME=value" entries as RunToolWithEnvironment does.
 ToolRun RunToolWithFault(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder, const std::string& fault,
-                         const std::string& countsPath = "", const std::string& tracePath = "");
+                         const std::string& countsPath = "", const std::string& tracePath = "",
+                         const std::vector<std::string>& environment = {});
 
 // A counts file of the fault shim: kind -> calls. Empty when unreadable.
 std::map<std::string, long> ReadFaultCounts(const std::string& path);
