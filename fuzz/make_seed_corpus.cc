@@ -75,6 +75,13 @@ std::vector<std::string> ExtractionSeeds() {
   std::string cut = MakeHeader(3, 60);
   AppendRecord(cut, 1, 0, 4, 0);
   seeds.push_back(cut);
+  // Records that share names too long to use, and their tails: one whose
+  // NUL comes past the limit, one that runs without it to the end.
+  std::string shared = MakeHeader(6, 0);
+  for (uint32_t nameWord : {0u, 1031u, 0u, 1100u, 16u, 1031u}) AppendRecord(shared, 1, 0, 0, nameWord);
+  shared += std::string(1030, 'n') + '\0' + std::string(1100, 'm');
+  PutWord(shared, 24, static_cast<uint32_t>(shared.size()));
+  seeds.push_back(shared);
   return seeds;
 }
 

@@ -1,5 +1,6 @@
 #include "archive_reading.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -29,6 +30,30 @@ const char* ReadThroughWindow(std::FILE* file, ReadWindow* window, int64_t offse
   return window->bytes + (offset - window->start);
 }
 
+// kNameTooLong when a NUL lies at or after `from` in the file, else
+// kNamePastEnd. A scan starts past the last NUL found and stops where the
+// file is known to hold none up to its end, and moves those marks: no byte
+// is scanned twice, however many records share a name or its tail. It goes
+// through the names window, which holds the name's first bytes already.
+ReadProblem FindLaterNul(ArchiveReader* reader, int64_t from) {
+  if (from <= reader->nulSeenAt) return ReadProblem::kNameTooLong;
+  ReadWindow* window = &reader->names;
+  for (int64_t at = from; at < reader->nulFreeFrom;) {
+    // What the window holds from here on, else as much as it takes.
+    const int64_t held = at >= window->start && at < window->end ? window->end - at : window->length;
+    const std::size_t size = static_cast<std::size_t>(std::min(held, reader->nulFreeFrom - at));
+    const char* bytes = ReadThroughWindow(reader->file, window, at, size);
+    if (bytes == nullptr) return ReadProblem::kReadError;
+    if (const void* nul = std::memchr(bytes, '\0', size)) {
+      reader->nulSeenAt = at + (static_cast<const char*>(nul) - bytes);
+      return ReadProblem::kNameTooLong;
+    }
+    at += static_cast<int64_t>(size);
+  }
+  reader->nulFreeFrom = std::min(reader->nulFreeFrom, from);
+  return ReadProblem::kNamePastEnd;
+}
+
 bool StartsWithMagic(std::FILE* file) {
   for (int32_t i = 0; i < kMagicSize; ++i) {
     if (std::fgetc(file) != static_cast<unsigned char>(kArchiveMagic[i])) return false;
@@ -41,6 +66,7 @@ ReadProblem LoadTable(ArchiveReader* reader) {
   reader->length = MeasureStream(reader->file);
   if (reader->length < 0) return ReadProblem::kReadError;
   if (reader->length > INT32_MAX) return ReadProblem::kTooLarge;
+  reader->nulFreeFrom = reader->length;
   if (AllocChar(reader->buffer, reader->bufferLength, kCopyBufferSize) != 0 ||
       AllocChar(reader->names.bytes, reader->names.length, kWindowSize) != 0 ||
       AllocChar(reader->data.bytes, reader->data.length, kWindowSize) != 0) {
@@ -64,7 +90,7 @@ ReadProblem LoadTable(ArchiveReader* reader) {
 }  // namespace
 
 ReadProblem OpenArchive(const char* path, ArchiveReader* reader) {
-  *reader = ArchiveReader{OpenForReading(path), 0, {}, 0, nullptr, 0, nullptr, 0, {}, {}};
+  *reader = ArchiveReader{OpenForReading(path), 0, {}, 0, nullptr, 0, nullptr, 0, {}, {}, -1, 0};
   if (reader->file == nullptr) return ReadProblem::kNotOpened;
   ReadProblem problem = StartsWithMagic(reader->file) ? LoadTable(reader) : ReadProblem::kNotAnArchive;
   if (problem != ReadProblem::kNone) CloseArchive(reader);
@@ -122,15 +148,7 @@ ReadProblem ReadStoredName(ArchiveReader* reader, int32_t position, char* name, 
   }
   if (want < kLongestStoredName + 1) return ReadProblem::kNamePastEnd;
   // Too long to use; whether it ends before the file does tells which.
-  for (int64_t at = position + static_cast<int64_t>(want); at < reader->length;) {
-    const int64_t chunk = ReadAt(reader->file, at, reader->buffer, static_cast<std::size_t>(reader->bufferLength));
-    if (chunk <= 0) return chunk < 0 ? ReadProblem::kReadError : ReadProblem::kNamePastEnd;
-    if (std::memchr(reader->buffer, '\0', static_cast<std::size_t>(chunk)) != nullptr) {
-      return ReadProblem::kNameTooLong;
-    }
-    at += chunk;
-  }
-  return ReadProblem::kNamePastEnd;
+  return FindLaterNul(reader, position + static_cast<int64_t>(want));
 }
 
 void MakeFallbackName(int32_t index, char* name, std::size_t* length) {

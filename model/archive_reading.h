@@ -32,6 +32,11 @@ struct ArchiveReader {
   int32_t bufferLength;
   ReadWindow names;  // names lie together in the name block, as a rule
   ReadWindow data;   // and small entries' data one after the other
+  // What the scans past too-long names have found, so that records that
+  // share a name or its tail do not scan its bytes again: a NUL at
+  // `nulSeenAt` (-1 before any), and none from `nulFreeFrom` to the end.
+  int64_t nulSeenAt;
+  int64_t nulFreeFrom;
 };
 
 // Why an archive cannot be read, or why an entry cannot be.

@@ -5,7 +5,9 @@
 # archive through one 1 MiB buffer), and with what flushing the new archive
 # to the disk costs. Prints the medians, their ratios and every side's peak
 # memory as a table, the compactor's time per byte at 200 and at 20,000
-# entries, and then the micro-benchmarks.
+# entries, the time of `pzk list` on archives whose records all share one
+# name that runs without its NUL to the end, against their size, and then
+# the micro-benchmarks.
 #
 #   scripts/bench.sh                 full sets (about 4.5 GiB of scratch space)
 #   QUICK=1 scripts/bench.sh         smaller sets, for a first look
@@ -54,15 +56,18 @@ build=$root/build-bench
 extractor=$build/extractor/extractor
 compactor=$build/compactor/compactor
 generator=$build/bench/make_bench_archive
+companion=$build/companion/pzk
 
 quick=${QUICK:-0}
 if [ "$quick" = 1 ]; then
   runs=${RUNS:-3}
   sets=("200 x 256 KiB:200:262144" "20000 x 1 KiB:20000:1024" "1 x 64 MiB:1:67108864")
+  shared_mib=(1 4 16)
 else
   runs=${RUNS:-7}
   sets=("2000 x 256 KiB:2000:262144" "20000 x 1 KiB:20000:1024" "200000 x 100 B:200000:100"
         "1 x 1 GiB:1:1073741824")
+  shared_mib=(1 2 4 8 16 32)
 fi
 
 parent=${BENCH_DIR:-${TMPDIR:-/tmp}}
@@ -190,6 +195,28 @@ for round in $(seq 0 $((2 * runs))); do
 done
 cd "$scratch"
 
+# Shared names: archives of 1 to 32 MiB whose records, 625 per MiB (20,000
+# at 32 MiB), all name one stored name that runs without its NUL to the end
+# of the file. Each record asks whether the name ends before the file
+# does: a reader that scanned afresh for each one would take the count
+# times the size, so the time per byte would grow with the size.
+echo "Shared names: generating..."
+mkdir -p "$scratch/shared"
+cd "$scratch/shared"
+for mib in "${shared_mib[@]}"; do
+  "$generator" --shared-name "s$mib.pzk" $((mib * 625)) $((mib * 1048576))
+  echo "shared $mib MiB|archive|$((mib * 1048576))" >>"$scratch/sizes"
+  echo "shared $mib MiB|entries|$((mib * 625))" >>"$scratch/sizes"
+done
+for round in $(seq 0 "$runs"); do
+  for mib in "${shared_mib[@]}"; do
+    [ "$round" -eq 0 ] && tag=warm || tag="shared $mib MiB"
+    # The extractor would stop at every entry, so pzk list ends with 1.
+    measure "$tag" "pzk list" /dev/null sh -c '"$0" list "$1"; [ $? -eq 1 ]' "$companion" "s$mib.pzk"
+  done
+done
+cd "$scratch"
+
 echo
 awk -F'|' -v runs="$runs" '
   function median(key,    n, i, j, t, v) {
@@ -235,7 +262,7 @@ awk -F'|' -v runs="$runs" '
     print "|-----------------|-------------------|-------------------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
     for (i = 1; i <= sets; i++) {
       s = order[i]
-      if (s ~ /^scale / || s == "start") continue
+      if (s ~ /^(scale|shared) / || s == "start") continue
       small = entries[s] >= 20000
       row(s, "extractor", "tar -xf", small ? 1.0 : 0.6)
       row(s, "extractor", "cp -r", small ? "" : 1.1)
@@ -260,6 +287,18 @@ awk -F'|' -v runs="$runs" '
     scaling("compactor", "Scaling: compactor")
     scaling("tar -cf", "         tar -cf  ")
     print "(medians of " 2 * runs " alternating runs of 1 KiB entries; fixed cost: the program started with nothing to pack)"
+    print ""
+    print "Shared names: pzk list, every record naming one name without its NUL"
+    print "| archive MiB | entries | pzk list s | ns/byte | MiB    |"
+    print "|-------------|---------|------------|---------|--------|"
+    for (i = 1; i <= sets; i++) {
+      s = order[i]
+      if (s !~ /^shared /) continue
+      t = median(s "|pzk list")
+      printf "| %11d | %7d | %10.4f | %7.2f | %6.1f |\n", size[s] / 1048576, entries[s], t, t / size[s] * 1e9,
+        peak[s "|pzk list"] / 1024
+    }
+    print "(medians of " runs " alternating runs; MiB is the peak resident memory)"
   }
 ' "$scratch/sizes" "$results"
 

@@ -224,6 +224,69 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
   });
 }
 
+// Records of type 1 whose stored names start at `offsets` into `block`,
+// which follows the table; their data are empty and lie at its start.
+std::string NamesInBlock(const std::vector<uint32_t>& offsets, const std::string& block) {
+  const uint32_t tableEnd = static_cast<uint32_t>(28 + 16 * offsets.size());
+  std::string bytes = MakeHeader(static_cast<uint32_t>(offsets.size()), tableEnd + static_cast<uint32_t>(block.size()));
+  for (const uint32_t offset : offsets) AppendRecord(bytes, 1, tableEnd, 0, offset);
+  return bytes + block;
+}
+
+// A name that is too long and one that runs past the end are told apart by
+// whether a NUL follows before the file ends; many records may ask that of
+// one name, or of parts of it, in any order.
+TEST(Companion, TellsLongNamesApartHoweverRecordsShareThem) {
+  SKIP_FOR_WINDOWS_PROGRAMS();
+  const std::string tooLong = "? ! the name is too long for a file name";
+  const std::string pastEnd = "? ! the name runs past the end of the file";
+  const auto named = [](const std::string& stored) {
+    return stored + ".bin" + (stored.size() + 4 > 255 ? " ! the file name is longer than 255 bytes" : "");
+  };
+  const std::string window(65536, 'w');  // the bytes that the reader holds of names at once
+  const struct {
+    const char* what;
+    std::string block;
+    std::vector<uint32_t> offsets;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"a NUL right at the limit", std::string(1019, 'a') + '\0' + "zz", {0, 1},
+       {named(std::string(1019, 'a')), named(std::string(1018, 'a'))}},
+      {"a NUL just past the limit", std::string(1020, 'b') + '\0', {0, 1, 0},
+       {tooLong, named(std::string(1019, 'b')), tooLong}},
+      {"no NUL at all, the far starts first", std::string(3000, 'c'), {1500, 0, 2500, 100, 2999},
+       {pastEnd, pastEnd, pastEnd, pastEnd, pastEnd}},
+      {"several records of one name, and of one after its NUL", std::string(2000, 'd') + '\0' + std::string(2000, 'e'),
+       {0, 2001, 0, 2500, 2001, 1500, 0},
+       {tooLong, pastEnd, tooLong, pastEnd, pastEnd, named(std::string(500, 'd')), tooLong}},
+      {"records of the tails of names, in no order",
+       std::string(1500, 'f') + '\0' + std::string(1500, 'g') + '\0' + std::string(1100, 'h'),
+       {1600, 0, 3002, 1000, 400, 2990, 3001, 1502, 3050},
+       {tooLong, tooLong, pastEnd, named(std::string(500, 'f')), tooLong, named(std::string(11, 'g')), named(""),
+        tooLong, pastEnd}},
+      {"a NUL as the last byte", std::string(2000, 'r') + '\0', {500, 0, 1500},
+       {tooLong, tooLong, named(std::string(500, 'r'))}},
+      {"names longer than the bytes held at once", window + '\0' + std::string(70000, 'v'),
+       {0, 65537, 30000, 65535, 100000, 0},
+       {tooLong, pastEnd, tooLong, named("w"), pastEnd, tooLong}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t tableEnd = static_cast<uint32_t>(28 + 16 * c.offsets.size());
+    std::string lines;
+    int status = 0;
+    for (std::size_t index = 0; index < c.shown.size(); ++index) {
+      char head[64];
+      std::snprintf(head, sizeof head, "%zu 00000001 %08X 0 - ", index, tableEnd);
+      lines += head + c.shown[index] + "\n";
+      if (c.shown[index].find(" ! ") != std::string::npos) status = 1;
+    }
+    ScopedTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", NamesInBlock(c.offsets, c.block)));
+    ExpectRun({"list", "a.pzk"}, dir.path, {lines, status, ""});
+  }
+}
+
 TEST(Companion, CatWritesOneEntrysBytes) {
   SKIP_FOR_WINDOWS_PROGRAMS();
   std::string everyByte;
