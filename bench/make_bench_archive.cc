@@ -39,7 +39,7 @@ std::string MakeEntries(long count, long size) {
   archive.entries.reserve(static_cast<std::size_t>(count));
   uint64_t state = 0x9E3779B97F4A7C15u;
   for (long index = 0; index < count; ++index) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "e%06ld", index);
     BuiltEntry entry{static_cast<uint32_t>(index), name, 0, std::string(static_cast<std::size_t>(size), '\0')};
     FillRandom(entry.data, state);
