@@ -150,7 +150,6 @@ bool FolderOf(const char* path, std::size_t folderEnd, char* folder, std::size_t
   if (folderEnd >= capacity) return false;
   std::memcpy(folder, path, folderEnd);
   folder[folderEnd] = '\0';
-  if (folderEnd == 0) return CopyPath(".", folder, capacity);
   return true;
 }
 
