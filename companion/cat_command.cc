@@ -8,6 +8,7 @@
 #include "companion_platform.h"
 #include "entry_survey.h"
 #include "exit_status.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ int RunCatCommand(int count, char** words) {
     SetOutputToBytes();
     const CopyResult copied = CopyEntryData(&reader, RecordAt(reader, index), stdout);
     if (copied == CopyResult::kSourceFailed) failure = "could not read the archive";
-    if (copied == CopyResult::kTargetFailed || std::fflush(stdout) != 0) failure = "could not write standard output";
+    // The bytes go past stdio, whose error flag then does not tell; the
+    // failure is told, and the status set, with every other failed write.
+    if (copied == CopyResult::kTargetFailed) NoteOutputFailed();
   }
   CloseArchive(&reader);
   if (failure == nullptr) return kExitClean;

@@ -5,9 +5,11 @@
 
 #include "cat_command.h"
 #include "check_command.h"
+#include "companion_platform.h"
 #include "diff_command.h"
 #include "exit_status.h"
 #include "list_command.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ const char kUsage[] =
     "  --version  the program's version\n"
     "\n"
     "Exit status: 0 all well, 1 differences or problems found, 2 could not do it\n"
-    "(a missing file, bad usage).\n";
+    "(a missing file, bad usage, standard output that could not be written).\n";
 
 struct Command {
   const char* name;
@@ -43,9 +45,8 @@ const Command kCommands[] = {
     {"cat", RunCatCommand},
 };
 
-}  // namespace
-
-int RunCompanion(int count, char** arguments) {
+// The command line's own work, without the end of standard output.
+int RunCommand(int count, char** arguments) {
   if (count < 2) {
     std::fputs(kUsage, stderr);
     return kExitFailed;
@@ -63,5 +64,17 @@ int RunCompanion(int count, char** arguments) {
     if (std::strcmp(first, command.name) == 0) return command.run(count - 2, arguments + 2);
   }
   std::fprintf(stderr, "pzk: unknown command '%s'\nTry 'pzk --help'.\n", first);
+  return kExitFailed;
+}
+
+}  // namespace
+
+int RunCompanion(int count, char** arguments) {
+  LetClosedOutputFail();
+  const int status = RunCommand(count, arguments);
+  // Every command ends here, so no failed write to standard output, nor
+  // its flush and close, can pass for a result.
+  if (FinishOutput()) return status;
+  std::fputs("pzk: could not write standard output\n", stderr);
   return kExitFailed;
 }

@@ -4,7 +4,8 @@
 #define PZK_COMPANION_COMMAND_LINE_H
 
 // Runs the command that `count` arguments (the program's name first)
-// give, and returns the exit status.
+// give, and returns the exit status. Standard output is closed at the
+// end: a write to it that failed makes the status kExitFailed.
 int RunCompanion(int count, char** arguments);
 
 #endif

@@ -9,6 +9,11 @@
 // Standard output takes bytes as they are, with no line-end translation.
 void SetOutputToBytes();
 
+// A reader of standard output that goes away (a closed pipe) makes the
+// writes fail, as any other failed write does, instead of ending pzk
+// before it can tell.
+void LetClosedOutputFail();
+
 // True when standard error is a terminal or console, where a progress
 // line can be redrawn.
 bool ErrorIsTerminal();

@@ -4,7 +4,7 @@
 
 constexpr int kExitClean = 0;     // all well
 constexpr int kExitFound = 1;     // the check found differences or problems
-constexpr int kExitFailed = 2;    // could not do it: missing file, bad usage
+constexpr int kExitFailed = 2;    // could not do it: missing file, bad usage, output not written
 
 // The worse of two statuses.
 inline int WorseStatus(int a, int b) { return a > b ? a : b; }

@@ -1,11 +1,14 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "companion_platform.h"
 
 void SetOutputToBytes() {}
+
+void LetClosedOutputFail() { (void)std::signal(SIGPIPE, SIG_IGN); }
 
 bool ErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 

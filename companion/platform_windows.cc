@@ -13,6 +13,9 @@
 
 void SetOutputToBytes() { (void)_setmode(_fileno(stdout), _O_BINARY); }
 
+// Windows has no such signal: the write to a closed pipe fails.
+void LetClosedOutputFail() {}
+
 bool ErrorIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;

@@ -361,6 +361,51 @@ void EditList(const std::string& dir, const std::function<std::string(std::strin
   EditFile(dir + "/sample/00_OrderList.txt", edit);
 }
 
+// Standard output that takes nothing: every command that writes there
+// fails, with one line, whatever it found; a run that writes nothing
+// there loses nothing.
+TEST(Companion, FailsWhenStandardOutputCannotBeWritten) {
+  SKIP_FOR_WINDOWS_PROGRAMS();  // no /dev/full there, and no broken-pipe signal
+  ScopedTempDir dir;
+  Extract(dir.path, Worked());
+  const BuiltArchive large{{0, 0, 0, 0}, {{1, "fill", 0, std::string(2048, 'f')},
+                                          {2, "big", 0, std::string(200000, 'b')},
+                                          {3, "empty", 0, ""}}};
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/large.pzk", LayOutArchive(large)));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/hostile.pzk", Hostile()));
+  const std::string failed = "pzk: could not write standard output\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    Expected expected;
+  } cases[] = {
+      {"list", {"list", "sample.pzk"}, {"", 2, failed}},
+      {"list of entries the extractor stops at", {"list", "hostile.pzk"}, {"", 2, failed}},
+      {"list --json", {"list", "--json", "sample.pzk"}, {"", 2, failed}},
+      {"list of a missing archive after one that is there", {"list", "sample.pzk", "none.pzk"},
+       {"", 2, "pzk: none.pzk: could not open the file\n" + failed}},
+      {"check", {"check", "sample.pzk"}, {"", 2, failed}},
+      {"check that finds problems", {"check", "hostile.pzk"}, {"", 2, failed}},
+      {"diff", {"diff", "sample"}, {"", 2, failed}},
+      {"cat", {"cat", "sample.pzk", "title.bin"}, {"", 2, failed}},
+      {"cat of a large entry", {"cat", "large.pzk", "big.bin"}, {"", 2, failed}},
+      {"cat of an empty entry", {"cat", "large.pzk", "empty.bin"}, {"", 0, ""}},
+      {"help", {"--help"}, {"", 2, failed}},
+      {"a command's help", {"check", "--help"}, {"", 2, failed}},
+      {"the version", {"--version"}, {"", 2, failed}},
+      {"bad usage, whose text goes to standard error", {"list"},
+       {"", 2, "pzk list: no archive given\nTry 'pzk list --help'.\n"}},
+  };
+  for (const FailingOutput sink : {FailingOutput::kFullDevice, FailingOutput::kClosedPipe}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (sink == FailingOutput::kFullDevice ? " to /dev/full" : " to a closed pipe"));
+      const ToolRun run = RunToolForStatusWithFailingOutput(CompanionProgram(), c.arguments, dir.path, sink);
+      EXPECT_EQ(run.exitCode, c.expected.exitCode);
+      EXPECT_EQ(run.errors, c.expected.errors);
+    }
+  }
+}
+
 TEST(Companion, DiffTellsWhatPackingWouldChange) {
   SKIP_FOR_WINDOWS_PROGRAMS();
   const std::string same = "sample: packing would write the same bytes to sample.pzk\n";

@@ -86,10 +86,11 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
 namespace {
 
 // Runs the program with standard input at its end and standard output in
-// a file; standard error too when `takeErrors` is set, else the test's own.
+// a file, or on `failing` when given; standard error too when `takeErrors`
+// is set, else the test's own.
 ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder, const std::vector<std::string>& environment,
-                  bool takeErrors) {
+                  bool takeErrors, const FailingOutput* failing = nullptr) {
   ScopedTempDir scratch;
   const std::string outputPath = scratch.path + "/stdout";
   const std::string errorsPath = scratch.path + "/stderr";
@@ -117,8 +118,24 @@ ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& ar
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  int unread[2] = {-1, -1};
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (failing == nullptr) {
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  } else if (*failing == FailingOutput::kFullDevice) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+  } else if (pipe(unread) == 0) {
+    close(unread[0]);
+    posix_spawn_file_actions_adddup2(&actions, unread[1], 1);
+    posix_spawn_file_actions_addclose(&actions, unread[1]);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF));
+  }
   if (takeErrors) {
     posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
@@ -126,11 +143,15 @@ ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& ar
   posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   pid_t child = 0;
   ToolRun run{"", -1, ""};
-  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+  const bool started = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0;
+  // The child holds the pipe's writing end now; nobody holds its reading end.
+  if (unread[1] >= 0) close(unread[1]);
+  if (started) {
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   run.output = ReadFileBytes(outputPath);
   if (takeErrors) run.errors = ReadFileBytes(errorsPath);
@@ -157,6 +178,11 @@ ToolRun RunToolWithEnvironment(const std::string& program,
 ToolRun RunToolForStatus(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder) {
   return SpawnTool(program, arguments, workingFolder, {}, true);
+}
+
+ToolRun RunToolForStatusWithFailingOutput(const std::string& program, const std::vector<std::string>& arguments,
+                                          const std::string& workingFolder, FailingOutput sink) {
+  return SpawnTool(program, arguments, workingFolder, {}, true, &sink);
 }
 
 std::string FaultShimPath() {

@@ -49,6 +49,17 @@ ToolRun RunToolWithEnvironment(const std::string& program,
 ToolRun RunToolForStatus(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder);
 
+// Where standard output goes in a run that tests the tool's own writes:
+// the full device (every write fails for want of room), or a pipe whose
+// reading end is closed before the start, with the broken-pipe signal at
+// its default, as a shell leaves it.
+enum class FailingOutput { kFullDevice, kClosedPipe };
+
+// As RunToolForStatus, with standard output on `sink`; run.output stays
+// empty.
+ToolRun RunToolForStatusWithFailingOutput(const std::string& program, const std::vector<std::string>& arguments,
+                                          const std::string& workingFolder, FailingOutput sink);
+
 // The shared library that fails, counts and traces a program's system
 // calls when preloaded (tests/fault_shim/fault_shim.cc tells how); empty
 // where there is none, and when the tools run under PZK_TOOL_RUNNER.
