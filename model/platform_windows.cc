@@ -304,29 +304,61 @@ void MakeFolder(const char* path) {
   if (ToWidePath(path, &wide)) (void)CreateDirectoryW(wide.text, nullptr);
 }
 
+namespace {
+
+// A link is replaced by the file; anything but a plain file stays.
+bool ReadyForCreation(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return DeleteFileW(path) != 0;
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+}  // namespace
+
 std::FILE* CreateInFolder(const HeldFolder&, const char* path, std::size_t folderEnd) {
   WidePath wide;
-  if (!ToWidePath(path, folderEnd, &wide)) return nullptr;
-  const DWORD attributes = GetFileAttributesW(wide.text);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    // A link is replaced by the file; anything but a plain file stays.
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      if (!DeleteFileW(wide.text)) return nullptr;
-    } else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-      return nullptr;
-    }
-  }
+  if (!ToWidePath(path, folderEnd, &wide) || !ReadyForCreation(wide.text)) return nullptr;
   return _wfopen(wide.text, L"wb");
 }
 
 // The folder is held without delete sharing; the lock between the two
 // tools is left to the POSIX systems.
-std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, bool* busy) {
-  *busy = false;
-  return CreateInFolder(folder, path, folderEnd);
+namespace {
+
+// Windows locks are mandatory for the bytes they cover; one byte far past
+// any list's end keeps out only the other tool, which asks for the same.
+bool LockFarByte(HANDLE file, DWORD flags) {
+  OVERLAPPED at = {};
+  at.OffsetHigh = 0x7FFFFFFF;
+  return LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
-bool ShareLock(std::FILE*) { return true; }
+}  // namespace
+
+std::FILE* CreateLockedInFolder(const HeldFolder&, const char* path, std::size_t folderEnd, bool* busy) {
+  *busy = false;
+  WidePath wide;
+  if (!ToWidePath(path, folderEnd, &wide) || !ReadyForCreation(wide.text)) return nullptr;
+  // Opened without cutting it, so that a list another tool holds stays whole.
+  HANDLE file = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (!LockFarByte(file, LOCKFILE_EXCLUSIVE_LOCK)) {
+    *busy = GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(file);
+    return nullptr;
+  }
+  if (!SetEndOfFile(file)) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  return StreamOf(file, _O_BINARY | _O_WRONLY, "wb");
+}
+
+bool ShareLock(std::FILE* stream) {
+  return LockFarByte(HandleOf(stream), 0) || GetLastError() != ERROR_LOCK_VIOLATION;
+}
 
 std::FILE* OpenInFolderForRewriting(const HeldFolder&, const char* path, std::size_t folderEnd) {
   return KeepRegular(OpenWide(path, folderEnd, L"r+b"));

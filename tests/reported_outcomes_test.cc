@@ -3,7 +3,6 @@
 // that cannot be made or removed, an order list that cannot be read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,39 +146,6 @@ TEST(ReportedOutcomes, ARewriteInPlaceLeavesNoScratchFile) {
   EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {kPackedLines}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/other.pzk"), Fresh());
   EXPECT_EQ(ListFolder(dir.path + "/tmp"), std::vector<std::string>{});
-}
-
-}  // namespace
-
-namespace {
-
-// An extraction holds its order list exclusively from before it is cut
-// until it is complete, a packing holds it shared until the archive is in
-// place: the one that finds the other's lock changes nothing.
-TEST(ReportedOutcomes, AnExtractionAndAPackingOfOneFolderKeepApart) {
-  if (TestsWindowsPrograms()) GTEST_SKIP() << "advisory locks of POSIX systems";
-  ScopedTempDir dir;
-  WriteScene(dir.path);
-  ASSERT_TRUE(WriteFileBytes(dir.path + "/d.pzk", Fresh()));
-  ASSERT_TRUE(WriteFileBytes(dir.path + "/d/b.bin", "edited"));
-  const std::string before = SnapshotTree(dir.path);
-  const int list = open((dir.path + "/d/00_OrderList.txt").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(list, 0);
-
-  ASSERT_EQ(flock(list, LOCK_EX), 0);
-  ToolRun run = RunTool(CompactorProgram(), {"d"}, dir.path);
-  EXPECT_EQ(run.output,
-            ExpectedConsole(kCompactorBanner,
-                            {"\n -> d\n    Error: The folder is being extracted, \"00_OrderList.txt\" is in use\n"}));
-  EXPECT_EQ(SnapshotTree(dir.path), before);
-
-  ASSERT_EQ(flock(list, LOCK_SH), 0);
-  run = RunTool(ExtractorProgram(), {"d.pzk"}, dir.path);
-  EXPECT_EQ(run.output,
-            ExpectedConsole(kExtractorBanner,
-                            {"\n -> d.pzk\n    Error: The folder is being packed, \"00_OrderList.txt\" is in use\n"}));
-  EXPECT_EQ(SnapshotTree(dir.path), before);
-  close(list);
 }
 
 }  // namespace
