@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "archive_builder.h"
+#include "tests/support/archive_builder.h"
 
 namespace {
 

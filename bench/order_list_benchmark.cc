@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "hex_text.h"
-#include "order_list_format.h"
-#include "order_list_reading.h"
-#include "path_buffer.h"
-#include "read_value.h"
+#include "model/format/hex_text.h"
+#include "model/format/order_list_format.h"
+#include "model/format/order_list_reading.h"
+#include "model/format/path_buffer.h"
+#include "model/format/read_value.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pad_data.h"
+#include "model/format/pad_data.h"
 
 namespace {
 

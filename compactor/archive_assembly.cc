@@ -1,4 +1,4 @@
-#include "archive_assembly.h"
+#include "compactor/archive_assembly.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,12 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "archive_layout.h"
-#include "archive_plan.h"
-#include "byte_buffer.h"
-#include "pad_data.h"
-#include "path_buffer.h"
-#include "platform.h"
+#include "model/format/archive_layout.h"
+#include "model/format/archive_plan.h"
+#include "model/format/name_rules.h"
+#include "model/format/pad_data.h"
+#include "model/format/path_buffer.h"
+#include "model/platform/byte_buffer.h"
+#include "model/platform/platform.h"
 
 namespace {
 

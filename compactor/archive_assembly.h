@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "order_list_reading.h"
-#include "platform.h"
+#include "model/format/order_list_reading.h"
+#include "model/platform/platform.h"
 
 // The failure of a write to the output, which a commit can meet too.
 extern const char kArchiveNotWritten[];

@@ -1,6 +1,6 @@
-#include "archive_output.h"
+#include "compactor/archive_output.h"
 
-#include "platform.h"
+#include "model/platform/platform.h"
 
 OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
   output->stream = nullptr;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "path_buffer.h"
+#include "model/format/path_buffer.h"
 
 struct ArchiveOutput {
   std::FILE* stream;               // where the new archive is written

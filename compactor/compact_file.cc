@@ -1,16 +1,16 @@
-#include "compact_file.h"
+#include "compactor/compact_file.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "archive_assembly.h"
-#include "archive_output.h"
-#include "archive_path.h"
-#include "byte_buffer.h"
-#include "order_list_format.h"
-#include "order_list_reading.h"
-#include "path_buffer.h"
-#include "platform.h"
+#include "compactor/archive_assembly.h"
+#include "compactor/archive_output.h"
+#include "model/format/archive_path.h"
+#include "model/format/order_list_format.h"
+#include "model/format/order_list_reading.h"
+#include "model/format/path_buffer.h"
+#include "model/platform/byte_buffer.h"
+#include "model/platform/platform.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "compact_file.h"
-#include "console_front_end.h"
+#include "compactor/compact_file.h"
+#include "model/platform/console_front_end.h"
 
 int main(int argc, char** argv) {
   return RunConsoleFrontEnd(argc, argv, ".pzk ( DOR) Compactor - by Quillabet",

@@ -1,14 +1,14 @@
-#include "cat_command.h"
+#include "companion/cat_command.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "archive_reading.h"
-#include "command_words.h"
-#include "companion_platform.h"
-#include "entry_survey.h"
-#include "exit_status.h"
-#include "standard_output.h"
+#include "companion/command_words.h"
+#include "companion/companion_platform.h"
+#include "companion/entry_survey.h"
+#include "companion/exit_status.h"
+#include "companion/standard_output.h"
+#include "model/format/archive_reading.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "check_command.h"
+#include "companion/check_command.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,18 +7,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "archive_layout.h"
-#include "archive_reading.h"
-#include "command_words.h"
-#include "companion_platform.h"
-#include "entry_survey.h"
-#include "exit_status.h"
-#include "finding_report.h"
-#include "image_comparison.h"
-#include "name_rules.h"
-#include "packed_image.h"
-#include "path_buffer.h"
-#include "progress_line.h"
+#include "companion/command_words.h"
+#include "companion/companion_platform.h"
+#include "companion/entry_survey.h"
+#include "companion/exit_status.h"
+#include "companion/finding_report.h"
+#include "companion/image_comparison.h"
+#include "companion/progress_line.h"
+#include "model/format/archive_layout.h"
+#include "model/format/archive_reading.h"
+#include "model/format/name_rules.h"
+#include "model/format/packed_image.h"
+#include "model/format/path_buffer.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ std::string Describe(const SurveyedEntry& entry) {
 // Problems of the names that the folder would meet: two entries for one
 // file, and names that a Windows folder cannot hold.
 void ReportNameProblems(const std::vector<SurveyedEntry>& entries, FindingReport* report) {
-  const bool windows = FoldersFollowWindowsRules();
+  const bool windows = kFoldersFollowWindowsRules;
   std::unordered_map<std::string, int32_t> exact, folded;
   for (const SurveyedEntry& entry : entries) {
     if (!entry.hasFile) continue;
@@ -111,7 +111,7 @@ void ReportOverlaps(const ArchiveReader& reader, const std::vector<SurveyedEntry
 // data of the last of them, which the extraction leaves.
 RoundTrip CompareRoundTrip(const ArchiveReader& reader, const std::vector<SurveyedEntry>& entries,
                            FindingReport* report) {
-  const bool windows = FoldersFollowWindowsRules();
+  const bool windows = kFoldersFollowWindowsRules;
   std::unordered_map<std::string, int32_t> last;
   for (const SurveyedEntry& entry : entries) last[MakeFileKey(entry.name.data(), entry.name.size(), windows)] = entry.record.index;
   PackedImage image;

@@ -1,15 +1,15 @@
-#include "command_line.h"
+#include "companion/command_line.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "cat_command.h"
-#include "check_command.h"
-#include "companion_platform.h"
-#include "diff_command.h"
-#include "exit_status.h"
-#include "list_command.h"
-#include "standard_output.h"
+#include "companion/cat_command.h"
+#include "companion/check_command.h"
+#include "companion/companion_platform.h"
+#include "companion/diff_command.h"
+#include "companion/exit_status.h"
+#include "companion/list_command.h"
+#include "companion/standard_output.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "command_words.h"
+#include "companion/command_words.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "exit_status.h"
+#include "companion/exit_status.h"
 
 bool ReadCommandWords(int count, char** words, const char* command, const char* usage,
                       std::initializer_list<const char*> allowed, CommandWords* parsed) {

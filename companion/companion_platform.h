@@ -18,11 +18,6 @@ void LetClosedOutputFail();
 // line can be redrawn.
 bool ErrorIsTerminal();
 
-// True when the folders of this system follow the Windows rules: names
-// compare without case, '\' separates steps too, and the characters
-// " * : < > ? | and control bytes cannot stand in a name.
-bool FoldersFollowWindowsRules();
-
 // The names in the folder `path`, without "." and "..", as the extractor's
 // names are spelled (on Windows in the ANSI code page). False when the
 // folder cannot be read.

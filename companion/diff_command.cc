@@ -1,4 +1,4 @@
-#include "diff_command.h"
+#include "companion/diff_command.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "archive_layout.h"
-#include "archive_reading.h"
-#include "command_words.h"
-#include "companion_platform.h"
-#include "entry_survey.h"
-#include "exit_status.h"
-#include "finding_report.h"
-#include "archive_path.h"
-#include "image_comparison.h"
-#include "name_rules.h"
-#include "order_list_format.h"
-#include "order_list_reading.h"
-#include "packed_image.h"
-#include "path_buffer.h"
-#include "platform.h"
+#include "companion/command_words.h"
+#include "companion/companion_platform.h"
+#include "companion/entry_survey.h"
+#include "companion/exit_status.h"
+#include "companion/finding_report.h"
+#include "companion/image_comparison.h"
+#include "model/format/archive_layout.h"
+#include "model/format/archive_path.h"
+#include "model/format/archive_reading.h"
+#include "model/format/name_rules.h"
+#include "model/format/order_list_format.h"
+#include "model/format/order_list_reading.h"
+#include "model/format/packed_image.h"
+#include "model/format/path_buffer.h"
+#include "model/platform/platform.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ std::string Describe(std::size_t index, const std::string& name) {
 void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report) {
   std::vector<std::string> present;
   if (!ListFolderNames(packed.path, &present)) return;
-  const bool windows = FoldersFollowWindowsRules();
+  const bool windows = kFoldersFollowWindowsRules;
   std::set<std::string> listed;
   for (std::size_t index = 0; index < packed.image.plan.entries.size(); ++index) {
     const std::string name = ListedName(packed.image.plan, index);

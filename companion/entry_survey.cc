@@ -1,32 +1,32 @@
-#include "entry_survey.h"
+#include "companion/entry_survey.h"
 
 #include <cstring>
 
-#include "companion_platform.h"
-#include "folder_names.h"
-#include "name_rules.h"
-#include "order_list_format.h"
+#include "companion/companion_platform.h"
+#include "model/format/entry_naming.h"
+#include "model/format/name_rules.h"
+#include "model/format/order_list_format.h"
 
 namespace {
 
-const char* DescribeEntryProblem(ReadProblem problem) {
-  switch (problem) {
-    case ReadProblem::kNone: return nullptr;
-    case ReadProblem::kNamePastEnd: return "the name runs past the end of the file";
-    case ReadProblem::kNameTooLong: return "the name is too long for a file name";
-    case ReadProblem::kDataPastEnd: return "the data run past the end of the file";
+const char* DescribeStop(EntryStop stop) {
+  switch (stop) {
+    case EntryStop::kNone: return nullptr;
+    case EntryStop::kNamePastEnd: return "the name runs past the end of the file";
+    case EntryStop::kNameTooLong: return "the name is too long for a file name";
+    case EntryStop::kDataPastEnd: return "the data run past the end of the file";
+    case EntryStop::kNameLeavesFolder: return "the name leads out of the folder";
+    case EntryStop::kNameReserved: return "the name is one that the system reserves";
     default: return "the archive could not be read";
   }
 }
 
-// What a folder of this system would refuse for the file name, in the
-// order in which the extraction meets it; nullptr when it takes the name.
+// What a folder of this system would refuse for a file name that the
+// extraction itself takes; nullptr when it takes the name.
 const char* FindRefusal(const char* name, std::size_t length) {
-  if (NameLeavesFolder(name, length)) return "the name leads out of the folder";
-  if (!NameStaysInFolder(name, length)) return "the name is one that the system reserves";
   if (!StaysInTopFolder(name, length)) return "the name leads into a subfolder, which extraction does not make";
   if (length - FindLastStep(name, length) > kLongestStepName) return "the file name is longer than 255 bytes";
-  if (FoldersFollowWindowsRules() && HasWindowsRefusedByte(name, length)) {
+  if (kFoldersFollowWindowsRules && HasWindowsRefusedByte(name, length)) {
     return "the name holds a byte that a Windows folder cannot hold";
   }
   return nullptr;
@@ -36,30 +36,15 @@ const char* FindRefusal(const char* name, std::size_t length) {
 
 void SurveyEntry(ArchiveReader* reader, int32_t index, EntrySurvey* survey) {
   survey->record = RecordAt(*reader, index);
-  survey->nameKnown = false;
-  survey->nameLength = 0;
-  survey->stop = nullptr;
-  const EntryRecord& entry = survey->record;
-  const ReadProblem tested = TestNested(reader, entry, &survey->nested);
-  int32_t position = 0;
-  survey->named = IsNamedEntry(*reader, entry, &position);
-  if (survey->named) {
-    survey->stop = DescribeEntryProblem(ReadStoredName(reader, position, survey->name, &survey->nameLength));
-  } else {
-    MakeFallbackName(entry.index, survey->name, &survey->nameLength);
-  }
-  if (survey->stop == nullptr) survey->stop = DescribeEntryProblem(tested);
-  if (survey->stop != nullptr) return;
-  std::memcpy(survey->name + survey->nameLength, survey->nested ? kArchiveFileExtension : kDataFileExtension,
-              kEntryExtensionLength);
-  survey->nameLength += kEntryExtensionLength;
-  survey->name[survey->nameLength] = '\0';
-  survey->nameKnown = true;
-  if (!DataLieInFile(*reader, entry)) {
-    survey->stop = DescribeEntryProblem(ReadProblem::kDataPastEnd);
-    return;
-  }
-  survey->stop = FindRefusal(survey->name, survey->nameLength);
+  EntryName named;
+  NameEntry(reader, survey->record, &named);
+  survey->named = named.named;
+  survey->nested = named.nested;
+  survey->nameKnown = named.known;
+  survey->nameLength = named.length;
+  std::memcpy(survey->name, named.text, named.known ? named.length + 1 : 0);
+  survey->stop = DescribeStop(named.stop);
+  if (survey->stop == nullptr) survey->stop = FindRefusal(survey->name, survey->nameLength);
 }
 
 int64_t MeasureEntryFile(const EntryRecord& record) { return record.dataSize > 0 ? record.dataSize : 0; }

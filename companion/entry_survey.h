@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "archive_reading.h"
-#include "path_buffer.h"
+#include "model/format/archive_reading.h"
+#include "model/format/path_buffer.h"
 
 struct EntrySurvey {
   EntryRecord record;

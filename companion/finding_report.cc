@@ -1,10 +1,10 @@
-#include "finding_report.h"
+#include "companion/finding_report.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
-#include "listed_name.h"
+#include "model/format/listed_name.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "image_comparison.h"
+#include "companion/image_comparison.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "archive_layout.h"
-#include "pad_data.h"
-#include "platform.h"
+#include "model/format/archive_layout.h"
+#include "model/format/pad_data.h"
+#include "model/platform/platform.h"
 
 namespace {
 

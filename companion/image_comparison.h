@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "archive_reading.h"
-#include "finding_report.h"
-#include "packed_image.h"
+#include "companion/finding_report.h"
+#include "model/format/archive_reading.h"
+#include "model/format/packed_image.h"
 
 // Reports each difference between the archive and the image but the
 // entries' data, and returns how many there were.

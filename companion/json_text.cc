@@ -1,4 +1,4 @@
-#include "json_text.h"
+#include "companion/json_text.h"
 
 void WriteJsonString(std::FILE* stream, const char* text, std::size_t length) {
   std::fputc('"', stream);

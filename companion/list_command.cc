@@ -1,17 +1,17 @@
-#include "list_command.h"
+#include "companion/list_command.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "archive_reading.h"
-#include "command_words.h"
-#include "entry_survey.h"
-#include "exit_status.h"
-#include "finding_report.h"
-#include "json_text.h"
-#include "progress_line.h"
+#include "companion/command_words.h"
+#include "companion/entry_survey.h"
+#include "companion/exit_status.h"
+#include "companion/finding_report.h"
+#include "companion/json_text.h"
+#include "companion/progress_line.h"
+#include "model/format/archive_reading.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "command_line.h"
-#include "console_platform.h"
-#include "platform.h"
+#include "companion/command_line.h"
+#include "model/platform/console_platform.h"
+#include "model/platform/platform.h"
 
 int main(int argc, char** argv) {
   PrepareProcess();

@@ -4,15 +4,13 @@
 #include <csignal>
 #include <cstring>
 
-#include "companion_platform.h"
+#include "companion/companion_platform.h"
 
 void SetOutputToBytes() {}
 
 void LetClosedOutputFail() { (void)std::signal(SIGPIPE, SIG_IGN); }
 
 bool ErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
-
-bool FoldersFollowWindowsRules() { return false; }
 
 bool ListFolderNames(const char* path, std::vector<std::string>* names) {
   DIR* folder = opendir(path);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "companion_platform.h"
-#include "text_windows.h"
+#include "companion/companion_platform.h"
+#include "model/platform/text_windows.h"
 
 void SetOutputToBytes() { (void)_setmode(_fileno(stdout), _O_BINARY); }
 
@@ -20,8 +20,6 @@ bool ErrorIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
-
-bool FoldersFollowWindowsRules() { return true; }
 
 bool ListFolderNames(const char* path, std::vector<std::string>* names) {
   // The user's path is UTF-8; the pattern asks for every name in it.

@@ -1,9 +1,9 @@
-#include "progress_line.h"
+#include "companion/progress_line.h"
 
 #include <chrono>
 #include <cstdio>
 
-#include "companion_platform.h"
+#include "companion/companion_platform.h"
 
 namespace {
 

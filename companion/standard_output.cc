@@ -1,4 +1,4 @@
-#include "standard_output.h"
+#include "companion/standard_output.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "archive_builder.h"
+#include "tests/support/archive_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,16 +1,18 @@
-#include "extract_file.h"
+#include "extractor/extract_file.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "archive_layout.h"
-#include "archive_reading.h"
-#include "folder_names.h"
-#include "order_list_format.h"
-#include "order_list_writing.h"
-#include "path_buffer.h"
-#include "platform.h"
+#include "model/format/archive_layout.h"
+#include "model/format/archive_path.h"
+#include "model/format/archive_reading.h"
+#include "model/format/entry_naming.h"
+#include "model/format/name_rules.h"
+#include "model/format/order_list_format.h"
+#include "model/format/order_list_writing.h"
+#include "model/format/path_buffer.h"
+#include "model/platform/platform.h"
 
 namespace {
 
@@ -51,29 +53,17 @@ const char* ArchiveFailure(ReadProblem problem) {
   }
 }
 
-// The text for a problem of one entry.
-const char* EntryFailure(ReadProblem problem) {
-  switch (problem) {
-    case ReadProblem::kNone: return nullptr;
-    case ReadProblem::kNamePastEnd: return kNamePastEnd;
-    case ReadProblem::kNameTooLong: return kNameTooLong;
-    case ReadProblem::kDataPastEnd: return kDataPastEnd;
+// The text for a stop at one entry, before its file is created.
+const char* EntryFailure(EntryStop stop) {
+  switch (stop) {
+    case EntryStop::kNone: return nullptr;
+    case EntryStop::kNamePastEnd: return kNamePastEnd;
+    case EntryStop::kNameTooLong: return kNameTooLong;
+    case EntryStop::kDataPastEnd: return kDataPastEnd;
+    case EntryStop::kNameLeavesFolder:
+    case EntryStop::kNameReserved: return kEntryNotCreated;
     default: return kEntryNotRead;
   }
-}
-
-// Finds the entry's file name (without extension) and writes its creation
-// type to the list. Returns the failure text, or nullptr.
-const char* NameEntry(ArchiveReader* reader, const EntryRecord& entry, std::FILE* list, char* name,
-                      std::size_t* length) {
-  int32_t position = 0;
-  if (IsNamedEntry(*reader, entry, &position)) {
-    WriteNamedCreationType(list);
-    return EntryFailure(ReadStoredName(reader, position, name, length));
-  }
-  WriteCreationType(list, entry.nameWord);
-  MakeFallbackName(entry.index, name, length);
-  return nullptr;
 }
 
 // Copies the entry's data into its file at `path`. Returns the failure
@@ -95,22 +85,19 @@ const char* WriteEntryFile(ArchiveReader* reader, const EntryRecord& entry, cons
 const char* ExtractEntry(ArchiveReader* reader, const EntryRecord& entry, const HeldFolder& folder, char* path,
                          std::size_t folderEnd, std::FILE* list) {
   WriteEntryType(list, entry.type);
-  bool nested = false;
-  const ReadProblem tested = TestNested(reader, entry, &nested);
-  char name[kPathBufferSize];
-  std::size_t length = 0;
-  const char* failure = NameEntry(reader, entry, list, name, &length);
-  if (failure == nullptr) failure = EntryFailure(tested);
-  if (failure != nullptr) return failure;
-  const char* extension = nested ? kArchiveFileExtension : kDataFileExtension;
-  std::memcpy(name + length, extension, kEntryExtensionLength);
-  length += kEntryExtensionLength;
-  name[length] = '\0';
-  WriteFileName(list, name, length);
-  std::printf("    > %s\n", name);
-  if (!DataLieInFile(*reader, entry)) return kDataPastEnd;
-  if (!PlaceText(path, folderEnd + 1, name, length)) return kPathTooLong;
-  if (!NameStaysInFolder(name, length)) return kEntryNotCreated;
+  EntryName name;
+  NameEntry(reader, entry, &name);
+  if (name.named) {
+    WriteNamedCreationType(list);
+  } else {
+    WriteCreationType(list, entry.nameWord);
+  }
+  if (!name.known) return EntryFailure(name.stop);
+  WriteFileName(list, name.text, name.length);
+  std::printf("    > %s\n", name.text);
+  if (name.stop == EntryStop::kDataPastEnd) return kDataPastEnd;
+  if (!PlaceText(path, folderEnd + 1, name.text, name.length)) return kPathTooLong;
+  if (name.stop != EntryStop::kNone) return EntryFailure(name.stop);
   return WriteEntryFile(reader, entry, folder, path, folderEnd);
 }
 
@@ -125,23 +112,6 @@ const char* ExtractEntries(ArchiveReader* reader, const HeldFolder& folder, char
     WriteLineEnd(list);
   }
   return nullptr;
-}
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-// Where the folder path ends in an archive's path: at the last '.' of the
-// path's last step, not counting a '.' that starts the step; at the end
-// when there is none.
-std::size_t FindArchiveFolderEnd(const char* path, std::size_t pathLength) {
-  std::size_t stepStart = 0;
-  for (std::size_t i = 0; i < pathLength; ++i) {
-    if (IsSeparator(path[i])) stepStart = i + 1;
-  }
-  std::size_t folderEnd = pathLength;
-  for (std::size_t i = stepStart; i < pathLength; ++i) {
-    if (path[i] == '.' && i > stepStart) folderEnd = i;
-  }
-  return folderEnd;
 }
 
 // Makes and holds the folder and creates the order list for the archive

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <string>
 
-#include "check_command.h"
-#include "compact_file.h"
-#include "extract_file.h"
-#include "order_list_format.h"
-#include "path_buffer.h"
-#include "scratch_tree.h"
+#include "compactor/compact_file.h"
+#include "companion/check_command.h"
+#include "extractor/extract_file.h"
+#include "fuzz/scratch_tree.h"
+#include "model/format/order_list_format.h"
+#include "model/format/path_buffer.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "archive_layout.h"
-#include "compact_file.h"
-#include "extract_file.h"
-#include "hex_text.h"
-#include "order_list_format.h"
-#include "path_buffer.h"
-#include "scratch_tree.h"
+#include "compactor/compact_file.h"
+#include "extractor/extract_file.h"
+#include "fuzz/scratch_tree.h"
+#include "model/format/archive_layout.h"
+#include "model/format/hex_text.h"
+#include "model/format/order_list_format.h"
+#include "model/format/path_buffer.h"
 
 namespace {
 

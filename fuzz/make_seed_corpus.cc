@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "archive_builder.h"
-#include "extract_file.h"
-#include "pack_folder.h"
-#include "path_buffer.h"
-#include "scratch_tree.h"
+#include "extractor/extract_file.h"
+#include "fuzz/pack_folder.h"
+#include "fuzz/scratch_tree.h"
+#include "model/format/path_buffer.h"
+#include "tests/support/archive_builder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pack_folder.h"
+#include "fuzz/pack_folder.h"
 
 const std::vector<FolderFile>& PackFolderFiles() {
   static const std::vector<FolderFile> files = {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 // The entry files, in the order of the archive that the seeds come from.
 const std::vector<FolderFile>& PackFolderFiles();

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "archive_layout.h"
-#include "compact_file.h"
-#include "order_list_format.h"
-#include "pack_folder.h"
-#include "path_buffer.h"
-#include "scratch_tree.h"
+#include "compactor/compact_file.h"
+#include "fuzz/pack_folder.h"
+#include "fuzz/scratch_tree.h"
+#include "model/format/archive_layout.h"
+#include "model/format/order_list_format.h"
+#include "model/format/path_buffer.h"
 
 namespace {
 

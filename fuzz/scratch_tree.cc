@@ -1,4 +1,4 @@
-#include "scratch_tree.h"
+#include "fuzz/scratch_tree.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "path_buffer.h"
+#include "model/format/path_buffer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 // A fresh folder under $TMPDIR (or /tmp) whose name starts with `tag`;
 // it and everything in it are removed when the process exits normally.

@@ -1,10 +1,10 @@
-#include "byte_buffer.h"
+#include "model/platform/byte_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "exhausted_heap.h"
+#include "tests/support/exhausted_heap.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "byte_buffer.h"
-#include "compact_file.h"
-#include "exhausted_heap.h"
-#include "path_buffer.h"
-#include "test_files.h"
+#include "compactor/compact_file.h"
+#include "model/format/path_buffer.h"
+#include "model/platform/byte_buffer.h"
+#include "tests/support/exhausted_heap.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "archive_builder.h"
-#include "extractor_texts.h"
-#include "run_tool.h"
-#include "test_files.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/extractor_texts.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

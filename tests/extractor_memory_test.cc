@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "archive_builder.h"
-#include "byte_buffer.h"
-#include "exhausted_heap.h"
-#include "extract_file.h"
-#include "path_buffer.h"
-#include "test_files.h"
+#include "extractor/extract_file.h"
+#include "model/format/path_buffer.h"
+#include "model/platform/byte_buffer.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/exhausted_heap.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "run_tool.h"
-#include "test_files.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

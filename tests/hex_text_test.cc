@@ -1,4 +1,4 @@
-#include "hex_text.h"
+#include "model/format/hex_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The order list's grammar, read in process: what each hand-edited form
 // gives the packing plan, and what each list that cannot be packed says.
-#include "order_list_reading.h"
+#include "model/format/order_list_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_layout.h"
+#include "model/format/archive_layout.h"
 
 namespace {
 

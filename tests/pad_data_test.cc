@@ -1,11 +1,11 @@
-#include "pad_data.h"
+#include "model/format/pad_data.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "path_buffer.h"
+#include "model/format/name_rules.h"
+#include "model/format/path_buffer.h"
 
 #include <gtest/gtest.h>
 

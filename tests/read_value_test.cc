@@ -1,4 +1,4 @@
-#include "read_value.h"
+#include "model/format/read_value.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "archive_builder.h"
-#include "extractor_texts.h"
-#include "run_tool.h"
-#include "test_files.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/extractor_texts.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

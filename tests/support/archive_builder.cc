@@ -1,4 +1,4 @@
-#include "archive_builder.h"
+#include "tests/support/archive_builder.h"
 
 #include <cstdio>
 

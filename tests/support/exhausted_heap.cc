@@ -1,3 +1,3 @@
-#include "exhausted_heap.h"
+#include "tests/support/exhausted_heap.h"
 
 void* RefuseEveryBlock(std::size_t) { return nullptr; }

@@ -1,4 +1,4 @@
-#include "extractor_texts.h"
+#include "tests/support/extractor_texts.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "run_tool.h"
+#include "tests/support/run_tool.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 extern char** environ;
 

@@ -1,0 +1,62 @@
+// What packing would produce, before a byte is written: every listed
+// file's size, the layout that the sizes give, and the archive's head
+// (header, entry table, names and the fill up to the first entry's data).
+// The compactor lays out its archive by it, placing each file as it reads
+// it; `pzk` measures every file first to tell whether an archive is already
+// in the compactor's own layout.
+#ifndef PZK_COMPACTOR_ARCHIVE_PLAN_H
+#define PZK_COMPACTOR_ARCHIVE_PLAN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/format/order_list_reading.h"
+#include "model/platform/platform.h"
+
+// The size of a listed file that cannot be packed.
+constexpr int64_t kNotReadable = -1;
+
+// The failure of a listed file's path that does not fit the path buffer.
+extern const char kListedPathTooLong[];
+
+// The file name that the plan lists for `entry`.
+const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry);
+
+// True when the path of every listed file fits the path buffer `path`, which
+// holds the folder up to `folderEnd`.
+bool ListedPathsFit(const PackingPlan& plan, char* path, std::size_t folderEnd);
+
+// Sizes every listed file, found in the held `folder`, whose path `path`
+// holds up to `folderEnd`. A file that cannot be packed gets kNotReadable. Returns
+// nullptr, or kListedPathTooLong when a path does not fit.
+const char* MeasureFiles(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
+                         std::vector<int64_t>* sizes);
+
+// The layout that the sizes give: each entry's data offset, and the
+// archive's length, up to the data of the first file that cannot be packed.
+struct Layout {
+  int64_t tableEnd;
+  int64_t nameBlockEnd;
+  int32_t unit;
+  uint32_t alignmentWord;
+  std::vector<int64_t> dataOffsets;
+  int64_t total;
+};
+
+void PlanLayout(const PackingPlan& plan, const std::vector<int64_t>& sizes, Layout* layout);
+
+// Places the next entry's data, `size` bytes, at the layout's end: records
+// its offset and moves the end past the data and their fill.
+void PlaceEntry(Layout* layout, int64_t size);
+
+// Where the first entry's data begin: the end of the head.
+int64_t MeasureHead(const Layout& layout);
+
+// Header, entry table, names and the fill up to the first entry's data, as
+// the plan and the sizes give them, into `head` (MeasureHead bytes).
+// Records of entries whose file cannot be packed stay zero.
+void LayOutHead(const PackingPlan& plan, const std::vector<int64_t>& sizes, const Layout& layout,
+                char* head);
+
+#endif

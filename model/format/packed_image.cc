@@ -1,0 +1,23 @@
+#include "model/format/packed_image.h"
+
+#include <climits>
+
+void AddListedEntry(PackingPlan* plan, uint32_t type, uint32_t creationType, const char* name,
+                    std::size_t length) {
+  ListedEntry entry{type, creationType, plan->fileNames.size(), length};
+  plan->fileNames.insert(plan->fileNames.end(), name, name + length);
+  if (creationType == 0) plan->nameBlockSize += static_cast<int64_t>(MeasureStoredName(name, length)) + 1;
+  plan->entries.push_back(entry);
+}
+
+const char* LayOutImage(PackedImage* image) {
+  PlanLayout(image->plan, image->sizes, &image->layout);
+  if (image->layout.dataOffsets.size() < image->sizes.size() &&
+      image->sizes[image->layout.dataOffsets.size()] == kNotReadable) {
+    return "a listed file is missing or cannot be read";
+  }
+  if (image->layout.total > INT32_MAX) return "the archive would be larger than 2147483647 bytes";
+  image->head.assign(static_cast<std::size_t>(MeasureHead(image->layout)), '\0');
+  LayOutHead(image->plan, image->sizes, image->layout, image->head.data());
+  return nullptr;
+}

@@ -1,0 +1,39 @@
+#include "model/platform/console_front_end.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "model/format/path_buffer.h"
+#include "model/platform/console_platform.h"
+#include "model/platform/platform.h"
+
+int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hint,
+                       void (*worker)(char* path)) {
+  static char path[kPathBufferSize];
+  PrepareProcess();
+  StartReport();
+  int count = 0;
+  char** arguments = ReadArguments(argc, argv, &count);
+  std::printf("%s\n", banner);
+  if (count <= 1) std::printf("\n%s\n", hint);
+  for (int index = 1; index < count; ++index) {
+    TurnReportTo(arguments[index]);
+    std::printf("\n -> %s\n", arguments[index]);
+    if (!PlaceText(path, 0, arguments[index], std::strlen(arguments[index]))) {
+      std::printf("    Error: The path is longer than %u characters\n",
+                  static_cast<unsigned>(kLongestPath));
+      continue;
+    }
+    worker(path);
+  }
+  std::printf("\nPress enter key to exit...\n");
+  std::fflush(stdout);
+  FinishReport();
+  // Only a user at a console can press Enter; a script's input belongs to
+  // the script (the next line of a `while read` loop, say).
+  if (InputIsInteractive()) {
+    DiscardPendingInput();
+    (void)std::getchar();
+  }
+  return 0;
+}

@@ -1,0 +1,641 @@
+// fopencookie and the other GNU and POSIX calls below.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE 1
+#endif
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/platform/open_beneath_posix.h"
+#include "model/platform/platform.h"
+
+namespace {
+
+// --- Streams over descriptors ------------------------------------------------
+//
+// Every read, write, seek and close of a file that the tools open goes
+// through the calls below, so that a read error is told from the end of the
+// file, an interrupted or short transfer is carried on, and a fault shim
+// preloaded by the tests sees each call (stdio's own calls stay inside the
+// C library).
+
+struct Channel {
+  int descriptor;
+  std::FILE* stream;
+  bool inUse;
+};
+
+// A tool holds at most three files open at once.
+constexpr int kChannelCount = 8;
+Channel g_channels[kChannelCount];
+
+ssize_t ChannelRead(void* cookie, char* buffer, size_t size) {
+  const int descriptor = static_cast<Channel*>(cookie)->descriptor;
+  for (;;) {
+    const ssize_t got = read(descriptor, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// stdio takes any short count for an error, so a write that the system
+// takes only in part is carried on here.
+ssize_t ChannelWrite(void* cookie, const char* buffer, size_t size) {
+  const int descriptor = static_cast<Channel*>(cookie)->descriptor;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put = write(descriptor, buffer + done, size - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+    } else if (put == 0 || errno != EINTR) {
+      return -1;
+    }
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int ChannelSeek(void* cookie, off64_t* position, int whence) {
+  const off_t at = lseek(static_cast<Channel*>(cookie)->descriptor, *position, whence);
+  if (at < 0) return -1;
+  *position = at;
+  return 0;
+}
+
+int ChannelClose(void* cookie) {
+  Channel* channel = static_cast<Channel*>(cookie);
+  // On Linux the descriptor is released even when close reports an error;
+  // the error itself (a delayed write that failed) must reach the caller.
+  const int result = close(channel->descriptor);
+  channel->inUse = false;
+  channel->stream = nullptr;
+  channel->descriptor = -1;
+  return result == 0 ? 0 : -1;
+}
+
+std::FILE* StreamOf(int descriptor, const char* mode) {
+  if (descriptor < 0) return nullptr;
+  for (Channel& channel : g_channels) {
+    if (channel.inUse) continue;
+    channel.inUse = true;
+    channel.descriptor = descriptor;
+    const cookie_io_functions_t functions{ChannelRead, ChannelWrite, ChannelSeek, ChannelClose};
+    channel.stream = fopencookie(&channel, mode, functions);
+    if (channel.stream == nullptr) {
+      channel.inUse = false;
+      close(descriptor);
+    }
+    return channel.stream;
+  }
+  close(descriptor);
+  return nullptr;
+}
+
+int DescriptorOf(std::FILE* stream) {
+  for (const Channel& channel : g_channels) {
+    if (channel.inUse && channel.stream == stream) return channel.descriptor;
+  }
+  return fileno(stream);
+}
+
+// Keeps `descriptor` only when it is a regular file: a FIFO or a device was
+// opened without waiting, and is refused before anything reads from it.
+int KeepRegular(int descriptor, int64_t* size = nullptr) {
+  if (descriptor < 0) return -1;
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return -1;
+  }
+  if (size != nullptr) *size = static_cast<int64_t>(info.st_size);
+  // O_NONBLOCK, kept on, changes nothing for a regular file.
+  return descriptor;
+}
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+
+// True when `text` fits `capacity` bytes with its NUL; then it is copied.
+bool CopyPath(const char* text, char* to, std::size_t capacity) {
+  const std::size_t length = std::strlen(text);
+  if (length >= capacity) return false;
+  std::memcpy(to, text, length + 1);
+  return true;
+}
+
+// The absolute path of `path`, every link and "." or ".." step resolved.
+bool RealPathOf(const char* path, char* resolved, std::size_t capacity) {
+  char real[PATH_MAX];
+  return realpath(path, real) != nullptr && CopyPath(real, resolved, capacity);
+}
+
+// The folder that holds `path`.
+bool ParentFolderOf(const char* path, char* folder, std::size_t capacity) {
+  if (!CopyPath(path, folder, capacity)) return false;
+  char* slash = std::strrchr(folder, '/');
+  if (slash == nullptr) return CopyPath(".", folder, capacity);
+  slash[slash == folder ? 1 : 0] = '\0';
+  return true;
+}
+
+// The folder part path[0, folderEnd) as its own string.
+bool FolderOf(const char* path, std::size_t folderEnd, char* folder, std::size_t capacity) {
+  if (folderEnd >= capacity) return false;
+  std::memcpy(folder, path, folderEnd);
+  folder[folderEnd] = '\0';
+  return true;
+}
+
+// --- The temporary file and interrupts ----------------------------------
+
+char g_temporaryPath[PATH_MAX];
+volatile sig_atomic_t g_temporaryActive = 0;
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemoveTemporaryAndEnd(int signalNumber) {
+  if (g_temporaryActive) (void)unlink(g_temporaryPath);
+  // The handler was reset on entry; the signal raised again ends the
+  // program as it would have without the handler.
+  (void)raise(signalNumber);
+}
+
+void InstallInterruptHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signalNumber : kInterrupts) {
+    struct sigaction previous;
+    if (sigaction(signalNumber, nullptr, &previous) != 0) continue;
+    // A signal that the caller ignores (nohup) stays ignored.
+    if (previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = RemoveTemporaryAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    (void)sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+sigset_t InterruptSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : kInterrupts) sigaddset(&set, signalNumber);
+  return set;
+}
+
+// Interrupts held back while the temporary file's name and state change.
+struct InterruptsHeld {
+  sigset_t previous;
+  InterruptsHeld() {
+    const sigset_t held = InterruptSet();
+    sigprocmask(SIG_BLOCK, &held, &previous);
+  }
+  ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+};
+
+sigset_t g_beforeHold;
+
+}  // namespace
+
+// --- Console -------------------------------------------------------------
+
+bool InputIsInteractive() { return isatty(STDIN_FILENO) != 0; }
+
+void DiscardPendingInput() {
+  if (isatty(STDIN_FILENO)) (void)tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+// --- The process ---------------------------------------------------------
+
+void PrepareProcess() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is the one that was closed.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != descriptor) close(opened);
+  }
+  (void)signal(SIGXFSZ, SIG_IGN);
+}
+
+void HoldInterrupts() {
+  const sigset_t held = InterruptSet();
+  sigprocmask(SIG_BLOCK, &held, &g_beforeHold);
+}
+
+void ReleaseInterrupts() { sigprocmask(SIG_SETMASK, &g_beforeHold, nullptr); }
+
+// --- Folders that a tool works in ----------------------------------------
+
+bool HoldFolder(const char* path, std::size_t folderEnd, HeldFolder* folder) {
+  char text[PATH_MAX];
+  folder->handle = kNoFolder;
+  if (folderEnd == 0 || !FolderOf(path, folderEnd, text, sizeof text)) return false;
+  const int descriptor = open(text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  folder->handle = descriptor;
+  return true;
+}
+
+void ReleaseFolder(HeldFolder* folder) {
+  if (folder->handle != kNoFolder) close(static_cast<int>(folder->handle));
+  folder->handle = kNoFolder;
+}
+
+// --- Files that are read -------------------------------------------------
+
+std::FILE* OpenForReading(const char* path) {
+  return StreamOf(KeepRegular(open(path, kReadFlags)), "rb");
+}
+
+namespace {
+
+// The descriptor of the regular file `name` below the held folder, or -1.
+int OpenBelow(const HeldFolder& folder, const char* name, int64_t* size) {
+  const int at = static_cast<int>(folder.handle);
+  if (std::strchr(name, '/') == nullptr) {
+    // The usual case: a plain name, not a link, is inside the folder.
+    const int descriptor = openat(at, name, kReadFlags | O_NOFOLLOW);
+    if (descriptor >= 0 || errno != ELOOP) return KeepRegular(descriptor, size);
+  }
+  return KeepRegular(OpenBeneath(at, name, kReadFlags), size);
+}
+
+}  // namespace
+
+std::FILE* OpenInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, int64_t* size) {
+  return StreamOf(OpenBelow(folder, path + folderEnd + 1, size), "rb");
+}
+
+int64_t MeasureInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  int64_t size = -1;
+  const int descriptor = OpenBelow(folder, path + folderEnd + 1, &size);
+  if (descriptor < 0) return -1;
+  close(descriptor);
+  return size;
+}
+
+int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size) {
+  const int descriptor = DescriptorOf(stream);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(descriptor, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return -1;
+    }
+  }
+  return static_cast<int64_t>(done);
+}
+
+namespace {
+
+// The kernel copies whole pages of the page cache fast, but a source that
+// starts inside a page (an entry's data in an archive) measured slower
+// than reads and writes through the buffer.
+constexpr int64_t kPageSize = 4096;
+
+// Moves bytes inside the kernel. Returns the count moved before the copy
+// stopped: -1 when the system cannot copy between these files (the caller
+// then uses the buffer), else *result tells why it stopped early.
+int64_t CopyInKernel(int from, int64_t offset, int to, int64_t size, CopyResult* result) {
+  int64_t done = 0;
+  while (done < size) {
+    off64_t at = static_cast<off64_t>(offset + done);
+    const ssize_t moved = copy_file_range(from, &at, to, nullptr, static_cast<size_t>(size - done), 0);
+    if (moved > 0) {
+      done += moved;
+      continue;
+    }
+    if (moved == 0) {
+      *result = CopyResult::kSourceFailed;
+      return done;
+    }
+    if (errno == EINTR) continue;
+    if (done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                      errno == EPERM || errno == ETXTBSY)) {
+      return -1;
+    }
+    *result = (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) ? CopyResult::kTargetFailed
+                                                                       : CopyResult::kSourceFailed;
+    return done;
+  }
+  *result = CopyResult::kCopied;
+  return done;
+}
+
+}  // namespace
+
+CopyResult CopyBytes(std::FILE* source, int64_t offset, std::FILE* target, int64_t size, char* buffer,
+                     std::size_t bufferSize) {
+  if (std::fflush(target) != 0 || std::ferror(target) != 0) return CopyResult::kTargetFailed;
+  const int from = DescriptorOf(source);
+  const int to = DescriptorOf(target);
+  int64_t done = 0;
+  if (size > kBufferedCopyLimit && offset % kPageSize == 0) {
+    CopyResult result = CopyResult::kCopied;
+    const int64_t moved = CopyInKernel(from, offset, to, size, &result);
+    if (moved >= 0) return result;
+  }
+  Channel channel{to, target, true};
+  while (done < size) {
+    const std::size_t want =
+        size - done < static_cast<int64_t>(bufferSize) ? static_cast<std::size_t>(size - done) : bufferSize;
+    const int64_t got = ReadAt(source, offset + done, buffer, want);
+    if (got <= 0) return CopyResult::kSourceFailed;
+    if (ChannelWrite(&channel, buffer, static_cast<size_t>(got)) != got) return CopyResult::kTargetFailed;
+    done += got;
+  }
+  return CopyResult::kCopied;
+}
+
+int64_t MeasureStream(std::FILE* stream) {
+  struct stat info;
+  if (fstat(DescriptorOf(stream), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+// --- Files that are written ----------------------------------------------
+
+void MakeFolder(const char* path) { (void)mkdir(path, 0777); }
+
+namespace {
+
+// Creates `name` in the folder open as `at`, or truncates it when `extra`
+// holds O_TRUNC. The open itself refuses to follow a link there, and a link
+// found is replaced by the new file; anything but a regular file (a folder,
+// a FIFO) is refused after the open, which never waits.
+int CreateAt(int at, const char* name, int extra = O_TRUNC) {
+  const int kCreateFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extra;
+  int descriptor = openat(at, name, kCreateFlags, 0666);
+  if (descriptor < 0 && errno == ELOOP && unlinkat(at, name, 0) == 0) {
+    descriptor = openat(at, name, kCreateFlags | O_EXCL, 0666);
+  }
+  return KeepRegular(descriptor);
+}
+
+}  // namespace
+
+namespace {
+
+// The folder that holds the last step of `name` below the held folder,
+// reached without following a link (-1 when there is none); the last step
+// goes to `*leaf`. The held folder's own descriptor stands for itself and
+// is not to be closed.
+int OpenStepsBefore(const HeldFolder& folder, const char* name, const char** leaf) {
+  int at = static_cast<int>(folder.handle);
+  const char* step = name;
+  for (const char* slash; at >= 0 && (slash = std::strchr(step, '/')) != nullptr; step = slash + 1) {
+    char part[PATH_MAX];
+    const std::size_t length = static_cast<std::size_t>(slash - step);
+    if (length >= sizeof part) {
+      if (at != folder.handle) close(at);
+      return -1;
+    }
+    std::memcpy(part, step, length);
+    part[length] = '\0';
+    const int next = openat(at, length == 0 ? "." : part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (at != folder.handle) close(at);
+    at = next;
+  }
+  *leaf = step;
+  return at;
+}
+
+void CloseStepsBefore(const HeldFolder& folder, int at) {
+  if (at >= 0 && at != folder.handle) close(at);
+}
+
+}  // namespace
+
+std::FILE* CreateInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  const char* leaf = nullptr;
+  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  if (at < 0) return nullptr;
+  const int descriptor = CreateAt(at, leaf);
+  CloseStepsBefore(folder, at);
+  return StreamOf(descriptor, "wb");
+}
+
+std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, bool* busy) {
+  *busy = false;
+  const char* leaf = nullptr;
+  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  if (at < 0) return nullptr;
+  int descriptor = CreateAt(at, leaf, 0);
+  CloseStepsBefore(folder, at);
+  if (descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    *busy = errno == EWOULDBLOCK;
+    close(descriptor);
+    return nullptr;
+  }
+  if (descriptor >= 0 && ftruncate(descriptor, 0) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  return StreamOf(descriptor, "wb");
+}
+
+bool ShareLock(std::FILE* stream) {
+  // A file system without locks keeps no one out.
+  return flock(DescriptorOf(stream), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  const char* leaf = nullptr;
+  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  if (at < 0) return nullptr;
+  const int descriptor = openat(at, leaf, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  CloseStepsBefore(folder, at);
+  return StreamOf(KeepRegular(descriptor), "wb");
+}
+
+bool RemoveInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  const char* leaf = nullptr;
+  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  if (at < 0) return false;
+  const bool removed = unlinkat(at, leaf, 0) == 0;
+  CloseStepsBefore(folder, at);
+  return removed;
+}
+
+bool WriteAllBytes(std::FILE* stream, const char* bytes, std::size_t size) {
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
+  Channel channel{DescriptorOf(stream), stream, true};
+  return size == 0 || ChannelWrite(&channel, bytes, size) == static_cast<ssize_t>(size);
+}
+
+bool WriteAllBytesAt(std::FILE* stream, int64_t offset, const char* bytes, std::size_t size,
+                     std::size_t* written) {
+  std::size_t done = 0;
+  bool complete = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+  const int descriptor = DescriptorOf(stream);
+  while (complete && done < size) {
+    const ssize_t put = pwrite(descriptor, bytes + done, size - done, static_cast<off_t>(offset) + done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put == 0 || errno != EINTR) {
+      complete = false;
+    }
+  }
+  if (written != nullptr) *written = done;
+  return complete;
+}
+
+bool FlushToDisk(std::FILE* stream) {
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) return false;
+  return fsync(DescriptorOf(stream)) == 0;
+}
+
+// --- Replacing an archive ------------------------------------------------
+
+bool ResolveTarget(const char* path, char* resolved, std::size_t capacity) {
+  struct stat info;
+  if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return CopyPath(path, resolved, capacity);
+  return RealPathOf(path, resolved, capacity);
+}
+
+TargetState InspectTarget(const char* path) {
+  struct stat info;
+  TargetState state{true, false, false, false};
+  if (stat(path, &info) != 0) {
+    // Only a name that is not there means no archive; any other failure
+    // leaves the state unknown.
+    state.known = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP || errno == EACCES;
+    return state;
+  }
+  state.exists = true;
+  state.isRegular = S_ISREG(info.st_mode);
+  state.hasOtherNames = info.st_nlink > 1;
+  return state;
+}
+
+std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::size_t capacity) {
+  static const char kSuffix[] = ".packing.XXXXXX";
+  const std::size_t baseLength = std::strlen(basePath);
+  if (baseLength + sizeof kSuffix > capacity || baseLength + sizeof kSuffix > sizeof g_temporaryPath) {
+    return nullptr;
+  }
+  std::memcpy(createdPath, basePath, baseLength);
+  std::memcpy(createdPath + baseLength, kSuffix, sizeof kSuffix);
+  InstallInterruptHandlers();
+  int descriptor;
+  {
+    InterruptsHeld held;
+    descriptor = mkostemp(createdPath, O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    std::memcpy(g_temporaryPath, createdPath, baseLength + sizeof kSuffix);
+    g_temporaryActive = 1;
+  }
+  // mkstemp makes the file private. The replacement keeps the owner, group
+  // and permissions of the file it replaces (as far as this process may
+  // give them); a new file gets the usual ones.
+  struct stat existing;
+  if (stat(basePath, &existing) == 0) {
+    if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
+      (void)fchown(descriptor, existing.st_uid, existing.st_gid);
+    }
+    (void)fchmod(descriptor, existing.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    (void)fchmod(descriptor, 0666 & ~mask);
+  }
+  std::FILE* stream = StreamOf(descriptor, "wb");
+  if (stream == nullptr) ReleaseTemporaryFile(true);
+  return stream;
+}
+
+void ReleaseTemporaryFile(bool remove) {
+  InterruptsHeld held;
+  if (remove && g_temporaryActive) (void)unlink(g_temporaryPath);
+  g_temporaryActive = 0;
+}
+
+bool ReplaceFile(const char* source, const char* target) {
+  if (std::rename(source, target) != 0) return false;
+  // The rename itself reaches the disk with the folder's next flush; ask
+  // for it now. Some file systems cannot flush a folder, which changes
+  // nothing about the file that is now in place.
+  char folder[PATH_MAX];
+  if (!ParentFolderOf(target, folder, sizeof folder)) return true;
+  const int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor >= 0) {
+    (void)fsync(descriptor);
+    close(descriptor);
+  }
+  return true;
+}
+
+std::FILE* CreateScratchFile() {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || *folder == '\0') folder = "/tmp";
+  char path[PATH_MAX];
+  if (std::snprintf(path, sizeof path, "%s/pzk-scratch.XXXXXX", folder) >= static_cast<int>(sizeof path)) {
+    return nullptr;
+  }
+#ifdef O_TMPFILE
+  // A file that never has a name cannot be left behind.
+  const int unnamed = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return StreamOf(unnamed, "r+b");
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return nullptr;
+#endif
+  const int descriptor = mkostemp(path, O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  // A name that stays would keep a whole copy of the archive there.
+  if (unlink(path) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  return StreamOf(descriptor, "r+b");
+}
+
+std::FILE* OpenForRewriting(const char* path) {
+  return StreamOf(KeepRegular(open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC)), "wb");
+}
+
+bool ReserveSpace(std::FILE* stream, int64_t length) {
+  if (length <= 0) return true;
+  return posix_fallocate(DescriptorOf(stream), 0, static_cast<off_t>(length)) == 0;
+}
+
+bool SetLength(std::FILE* stream, int64_t length) {
+  return std::fflush(stream) == 0 && ftruncate(DescriptorOf(stream), static_cast<off_t>(length)) == 0;
+}
+
+void StartWriteBack(std::FILE* stream, int64_t offset, int64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)sync_file_range(DescriptorOf(stream), static_cast<off_t>(offset), static_cast<off_t>(length),
+                        SYNC_FILE_RANGE_WRITE);
+#else
+  (void)stream;
+  (void)offset;
+  (void)length;
+#endif
+}
+
+// --- Names ---------------------------------------------------------------
+
+bool ResolveFolder(const char* path, char* resolved, std::size_t capacity) {
+  return RealPathOf(path, resolved, capacity);
+}
+
+int64_t MeasureFreeSpace(const char* path) {
+  struct statvfs info;
+  if (statvfs(path, &info) != 0) {
+    // A folder not made yet: ask the one it will be made in.
+    char folder[PATH_MAX];
+    if (!ParentFolderOf(path, folder, sizeof folder) || statvfs(folder, &info) != 0) return -1;
+  }
+  return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+}
