@@ -1,5 +1,5 @@
-// Reading an order list: the hex numbers one by one through ReadValue, and
-// a whole list of 20,000 entry lines through ReadOrderList.
+// Reading an order list: a whole list of 200 and of 20,000 entry lines
+// through ReadOrderList.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
 #include "model/format/path_buffer.h"
-#include "model/format/read_value.h"
 
 namespace {
 
@@ -43,26 +42,6 @@ std::FILE* OpenText(const std::string& text) {
   return stream;
 }
 
-void BM_ReadValue(benchmark::State& state) {
-  std::string text;
-  for (int line = 0; line < 20000; ++line) {
-    text += HexText(static_cast<uint32_t>(line) * 2654435761u) + " " + HexText(0) + " \r\n";
-  }
-  std::FILE* stream = OpenText(text);
-  for (auto _ : state) {
-    std::rewind(stream);
-    ValueEnding ending;
-    uint32_t sum = 0;
-    do {
-      sum += ReadValue(stream, &ending);
-    } while (ending.found);
-    benchmark::DoNotOptimize(sum);
-  }
-  std::fclose(stream);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_ReadValue);
-
 void BM_ReadOrderList(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string text = MakeOrderList(count);
@@ -73,7 +52,7 @@ void BM_ReadOrderList(benchmark::State& state) {
   for (auto _ : state) {
     std::rewind(stream);
     ReadExtensionLine(stream, extension, sizeof extension);
-    if (ReadOrderList(stream, &plan) != nullptr) state.SkipWithError("the order list was refused");
+    if (ReadOrderList(stream, &plan).problem != ListProblem::kNone) state.SkipWithError("the order list was refused");
     benchmark::DoNotOptimize(plan.entries.data());
   }
   std::fclose(stream);

@@ -6,6 +6,7 @@
 #include "compactor/archive_assembly.h"
 #include "compactor/archive_output.h"
 #include "model/format/archive_path.h"
+#include "model/format/list_problem_text.h"
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
 #include "model/format/path_buffer.h"
@@ -26,10 +27,17 @@ constexpr char kDamaged[] =
     "    Error: Could not write .pzk file in place, the archive is damaged";
 constexpr char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged";
 
-// The read error that an early end of the list was in truth, else
-// `failure`.
-const char* ReadFailure(std::FILE* list, const char* failure) {
-  return std::ferror(list) != 0 ? kListNotRead : failure;
+// Prints why the list cannot be packed, or the read error that an early
+// end of it was in truth; true when there was either.
+bool ReportListFailure(std::FILE* list, const ListReading& reading) {
+  if (std::ferror(list) != 0) {
+    std::puts(kListNotRead);
+    std::puts(kLeftUnchanged);
+    return true;
+  }
+  if (reading.problem == ListProblem::kNone) return false;
+  std::printf("    Error: %s\n", DescribeListProblem(reading).c_str());
+  return true;
 }
 
 const char* OutputFailure(OutputProblem problem) {
@@ -47,7 +55,7 @@ const char* OutputFailure(OutputProblem problem) {
 // that the archive was not touched.
 void ReportEarlyFailure(const char* failure) {
   std::puts(failure);
-  if (failure == kListNotRead || failure == kNotInspected || failure == kNoScratch) std::puts(kLeftUnchanged);
+  if (failure == kNotInspected || failure == kNoScratch) std::puts(kLeftUnchanged);
 }
 
 // Packs the held folder whose path `path` holds up to `folderEnd`, from
@@ -58,10 +66,14 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   char extension[kPathBufferSize];
   char target[kPathBufferSize];
   ArchiveOutput output;
-  const char* failure = ReadFailure(list, ReadExtensionLine(list, extension, sizeof extension));
-  if (failure == nullptr && !MakeArchivePath(path, folderEnd, extension, target)) {
+  if (ReportListFailure(list, {ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false})) {
+    std::fclose(list);
+    return;
+  }
+  const char* failure = nullptr;
+  if (!MakeArchivePath(path, folderEnd, extension, target)) {
     failure = kArchivePathTooLong;
-  } else if (failure == nullptr) {
+  } else {
     failure = OutputFailure(OpenArchiveOutput(target, &output));
   }
   if (failure != nullptr) {
@@ -70,9 +82,7 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
     return;
   }
   PackingPlan plan;
-  failure = ReadFailure(list, ReadOrderList(list, &plan));
-  if (failure != nullptr) {
-    ReportEarlyFailure(failure);
+  if (ReportListFailure(list, ReadOrderList(list, &plan))) {
     AbandonArchiveOutput(&output);
     std::fclose(list);
     return;

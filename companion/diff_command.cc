@@ -17,6 +17,7 @@
 #include "model/format/archive_path.h"
 #include "model/format/archive_reading.h"
 #include "model/format/name_rules.h"
+#include "model/format/list_problem_text.h"
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
 #include "model/format/packed_image.h"
@@ -48,6 +49,7 @@ struct PackedFolder {
   PackedImage image;
   HeldFolder folder;  // every listed file is read through it
   bool unreadable;    // a listed file failed a read: packing would stop there
+  std::string listFailure;  // why the order list cannot be packed
 };
 
 // The compactor's texts carry its console indent and "Error: ".
@@ -73,16 +75,20 @@ const char* ReadFolder(const char* folder, PackedFolder* packed) {
   packed->path[packed->folderEnd] = '\0';
   if (list == nullptr) return "could not open \"00_OrderList.txt\"";
   char extension[kPathBufferSize];
-  const char* failure = ReadExtensionLine(list, extension, sizeof extension);
-  if (failure == nullptr) failure = ReadOrderList(list, &packed->image.plan);
-  if (std::ferror(list) != 0) failure = "could not read \"00_OrderList.txt\"";
+  ListReading reading{ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false};
+  if (reading.problem == ListProblem::kNone) reading = ReadOrderList(list, &packed->image.plan);
+  const bool readFailed = std::ferror(list) != 0;
   std::fclose(list);
-  if (failure != nullptr) return Plain(failure);
+  if (readFailed) return "could not read \"00_OrderList.txt\"";
+  if (reading.problem != ListProblem::kNone) {
+    packed->listFailure = DescribeListProblem(reading);
+    return packed->listFailure.c_str();
+  }
   if (!MakeArchivePath(packed->path, packed->folderEnd, extension, packed->archive)) {
     return "the archive path is too long or cannot be resolved";
   }
   packed->path[packed->folderEnd] = '/';
-  failure = MeasureFiles(packed->image.plan, packed->folder, packed->path, packed->folderEnd, &packed->image.sizes);
+  const char* failure = MeasureFiles(packed->image.plan, packed->folder, packed->path, packed->folderEnd, &packed->image.sizes);
   packed->path[packed->folderEnd] = '\0';
   return failure == nullptr ? nullptr : Plain(failure);
 }

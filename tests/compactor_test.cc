@@ -182,23 +182,11 @@ TEST(Compactor, ReadsTheGrammarOfHandEditedLists) {
       {"numbers with fewer digits", head + "4 1\r\n8 1\r\nC 0\r\n14 0\r\n" + kListComment +
                                         "10 0 title.bin \r\n20 80000000 Unknown00000001.bin \r\n",
        workedFiles, worked},
-      {"a value of more than eight digits",
-       head + "00000004 123456789A \r\n00000008 00000001 \r\n0000000C 00000000 \r\n"
-              "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
-       workedFiles, LayOutArchive({{0x3456789A, 1, 0, 0}, WorkedExample().entries})},
       {"comments between and inside the pairs",
        ".pzk\r\n; a note\r\n;\r\n00000004 ; the offset first\r\n00000001 \r\n" + head.substr(6) +
            "00000008 00000001 ; the unit\r\n0000000C 00000000 \r\n; one more\r\n"
            "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
        workedFiles, worked},
-      {"a lower-case value reads as 0",
-       head + "00000004 0000000a \r\n00000008 00000001 \r\n0000000C 00000000 \r\n"
-              "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
-       workedFiles, LayOutArchive({{0, 1, 0, 0}, WorkedExample().entries})},
-      {"a lower-case offset reads as 0 and lands on the magic",
-       head + "00000004 00000001 \r\n00000008 00000001 \r\n0000000c 00000000 \r\n"
-              "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
-       workedFiles, WithMagic(worked, "\0\0\0\0"s)},
       {"offset 0 replaces the magic",
        head + "00000004 00000001 \r\n00000008 00000001 \r\n00000000 44434241 \r\n"
               "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
@@ -210,10 +198,6 @@ TEST(Compactor, ReadsTheGrammarOfHandEditedLists) {
       {"pairs at the entry count and the archive size do not last",
        head + "00000004 00000001 \r\n00000008 00000001 \r\n00000010 FFFFFFFF \r\n"
               "00000018 FFFFFFFF \r\n" + kListComment + kWorkedEntryLines,
-       workedFiles, worked},
-      {"a ';' right after a value opens no comment",
-       head + "00000004 00000001;00000008 00000001\r\n0000000C 00000000 \r\n"
-              "00000014 00000000 \r\n" + kListComment + kWorkedEntryLines,
        workedFiles, worked},
       {"a UTF-8 byte-order mark before the extension",
        "\xEF\xBB\xBF" + WorkedList(), workedFiles, worked},
@@ -229,7 +213,7 @@ TEST(Compactor, ReadsTheGrammarOfHandEditedLists) {
        LayOutArchive({{1, 1, 0, 0}, {{1, "README", 0, "r"}, {2, "", 0, ""}, {3, "a.b", 0, "ab"}}})},
       {"blank lines, white space and notes around the entry lines",
        head + kWorkedHeaderLines + kListComment +
-           "00000010 0 title.bin \r\n\r\n \t \r\n; a note 12\r\n  ; 20 0 x.bin \r\n\n"
+           "00000010 0 title.bin \r\n\r\n   \r\n; a note 12\r\n  ; 20 0 x.bin \r\n\n"
            "00000020 80000000 Unknown00000001.bin \r\n\r\n; the end",
        workedFiles, worked},
       {"a last line without its space and line end",
@@ -243,6 +227,8 @@ TEST(Compactor, ReadsTheGrammarOfHandEditedLists) {
       {"no entry lines", head + kWorkedHeaderLines + kListComment, {},
        LayOutArchive({{1, 1, 0, 0}, {}})},
       {"no entry lines and no comment line", head + "4 1 8 1 C 0 14 0", {},
+       LayOutArchive({{1, 1, 0, 0}, {}})},
+      {"a comment up to the end after the header", head + kWorkedHeaderLines + "; List", {},
        LayOutArchive({{1, 1, 0, 0}, {}})},
   };
   for (const auto& c : cases) {
@@ -372,8 +358,11 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
   const std::string complete = head + kWorkedHeaderLines + kListComment;
   const std::string incomplete =
       "    Error: \"00_OrderList.txt\" ends before its header is complete";
-  const std::string entryLine =
-      "    Error: An entry line in \"00_OrderList.txt\" lacks its type, creation type or file name";
+  const auto line = [](int number, const std::string& fault) {
+    return "    Error: Line " + std::to_string(number) + " of \"00_OrderList.txt\" does not read as written: " +
+           fault;
+  };
+  const std::string notANumber = " is not a number (digits 0-9 and A-F)";
   const std::string notCreated = "    Error: Could not create .pzk file";
   const std::string marked = MarkFailed(WorkedList());
   const std::string unfinished =
@@ -394,19 +383,37 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
       {"fewer than four pairs", head + "4 1\r\n8 1\r\nC 0\r\n", "", incomplete},
       {"a pair without its value", head + "4 1\r\n8 1\r\nC 0\r\n14", "", incomplete},
       {"a comment up to the end in the header", head + "4 1\r\n8 1\r\n; C 0 14 0", "", incomplete},
-      {"a comment up to the end after the header", head + kWorkedHeaderLines + "; List", "",
-       "    Error: \"00_OrderList.txt\" ends inside a comment"},
       {"an offset above 24", head + "4 1\r\n8 1\r\n19 0\r\n14 0\r\n" + kListComment, "",
        "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header"},
       {"a negative offset", head + "4 1\r\n8 1\r\nFFFFFFFC 0\r\n14 0\r\n" + kListComment, "",
        "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header"},
-      {"an entry line without file name", complete + "10 0 \r\n", "", entryLine},
-      {"an entry line of its type alone", complete + "10\r\n", "", entryLine},
-      {"an entry line whose creation type is on the next line",
-       complete + "10 \r\n0 title.bin \r\n", "", entryLine},
-      {"an entry line that ends in its creation type", complete + "10 0", "", entryLine},
-      {"a line without type after an entry line",
-       complete + "00000010 0 title.bin \r\nxyz\r\n", "", entryLine},
+      {"a lower-case offset", head + "00000004 00000001 \r\n00000008 00000001 \r\n0000000c 00000000 \r\n", "",
+       line(5, "0000000c" + notANumber)},
+      {"a value of more than 32 bits", head + "00000004 123456789A \r\n", "",
+       line(3, "123456789A is larger than FFFFFFFF")},
+      {"a ';' right after a value", head + "00000004 00000001;00000008 00000001\r\n", "",
+       line(3, "00000001;00000008" + notANumber)},
+      {"a number after the fourth pair on its line", head + "4 1 8 1 C 0 14 0 10 0 title.bin\r\n", "",
+       line(3, "10 follows the fourth header pair on its line")},
+      {"a lower-case type", complete + "0000001a 0 title.bin \r\n", "", line(8, "0000001a" + notANumber)},
+      {"a prefix", complete + "0x10 0 title.bin \r\n", "", line(8, "0x10" + notANumber)},
+      {"a sign", complete + "10 -4 title.bin \r\n", "", line(8, "-4" + notANumber)},
+      {"a tab between fields", complete + "10\t0 title.bin \r\n", "", line(8, "10\t0" + notANumber)},
+      {"a '#' comment", complete + "# a note\r\n", "", line(8, "#" + notANumber)},
+      {"a first entry line of a file name alone", complete + "title.bin\r\n", "", line(8, "title.bin" + notANumber)},
+      {"a creation type forgotten", complete + "00000011 level.01.bin\r\n", "", line(8, "level.01.bin" + notANumber)},
+      {"an entry line without file name", complete + "10 0 \r\n", "", line(8, "the entry line has no file name")},
+      {"an entry line of its type alone", complete + "10\r\n", "",
+       line(8, "the entry line has no creation type and no file name")},
+      {"an entry line whose creation type is on the next line", complete + "10 \r\n0 title.bin \r\n", "",
+       line(8, "the entry line has no creation type and no file name")},
+      {"an entry line that ends in its creation type", complete + "10 0", "", line(8, "the entry line has no file name")},
+      {"a line without type after an entry line", complete + "00000010 0 title.bin \r\nxyz\r\n", "",
+       line(9, "xyz" + notANumber)},
+      {"a second file name", complete + "00000010 0 title.bin Unknown00000001.bin\r\n", "",
+       line(8, "Unknown00000001.bin follows the file name (a comment starts with \";\" after a space)")},
+      {"text right after a closing quote", complete + "10 0 \"title.bin\"x.bin \r\n", "",
+       line(8, "x.bin follows the closing quote of the file name")},
       {"the marker of a failed extraction", marked, "", unfinished},
       {"the marker after a byte-order mark", "\xEF\xBB\xBF" + marked, "", unfinished},
       {"the marker's extension names the archive", marked, "sampleERROR,", unfinished},

@@ -606,8 +606,12 @@ TEST(Companion, DiffEndsWellExactlyWhenARealPackingWritesTheSameBytes) {
         if (!file.empty()) EditFile(file, [](std::string bytes) { return bytes.empty() ? bytes : "?" + bytes.substr(1); });
         break;
       case 2:
-        EditFile(path + "/00_OrderList.txt",
-                 [](std::string list) { return ReplaceText(list, "00000004 ", "00000004 1"); });
+        // The first header value's first digit changes.
+        EditFile(path + "/00_OrderList.txt", [](std::string list) {
+          const std::size_t digit = list.find("00000004 ") + 9;
+          list[digit] = list[digit] == '1' ? '2' : '1';
+          return list;
+        });
         break;
       case 3: WriteFileBytes(path + "/unlisted.bin", "?"); break;
       default: break;

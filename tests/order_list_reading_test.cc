@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/format/archive_layout.h"
+#include "model/format/list_problem_text.h"
 
 namespace {
 
@@ -28,19 +29,20 @@ std::FILE* StreamOver(const std::string& text) {
 
 struct ReadList {
   std::string extension;
-  const char* failure;
+  std::string failure;  // empty when the list can be packed
   PackingPlan plan;
 };
 
 ReadList Read(const std::string& text) {
-  ReadList read{"", nullptr, {}};
+  ReadList read{"", "", {}};
   std::FILE* stream = StreamOver(text);
   char extension[1024];
-  read.failure = ReadExtensionLine(stream, extension, sizeof extension);
-  if (read.failure == nullptr) {
+  ListReading reading{ReadExtensionLine(stream, extension, sizeof extension), 1, {}, 0, false};
+  if (reading.problem == ListProblem::kNone) {
     read.extension = extension;
-    read.failure = ReadOrderList(stream, &read.plan);
+    reading = ReadOrderList(stream, &read.plan);
   }
+  if (reading.problem != ListProblem::kNone) read.failure = DescribeListProblem(reading);
   std::fclose(stream);
   return read;
 }
@@ -66,7 +68,7 @@ std::vector<uint32_t> HeaderWords(const PackingPlan& plan) {
 
 constexpr uint32_t kMagicWord = 0x524F4420;  // " DOR", low byte first
 
-TEST(ReadOrderList, TakesEveryFormThatAHandEditedListMayHave) {
+TEST(ReadOrderList, TakesEveryFormThatReadsAsWritten) {
   const struct {
     const char* what;
     std::string list;
@@ -77,32 +79,35 @@ TEST(ReadOrderList, TakesEveryFormThatAHandEditedListMayHave) {
   } cases[] = {
       {"as the extractor writes it", kHead + "00000010 0 title.bin \r\n20 80000000 Unknown00000001.bin \r\n",
        ".pzk", {kMagicWord, 1, 1, 0, 0, 0, 0}, {"10 0 title.bin", "20 80000000 Unknown00000001.bin"}, 6},
-      {"fewer digits, more than eight, comments between the pairs",
-       ".pzk\r\n; a note\r\n4 123456789A ; why\r\n;\r\n8 1\r\nC 0 14 5\r\n", ".pzk",
+      {"fewer digits, leading zeros, comments between and after the pairs, LF line ends",
+       ".pzk\n; a note\n4 0000000003456789A ; why\n;\n   8 1\nC 0 14 5\n", ".pzk",
        {kMagicWord, 0x3456789A, 1, 0, 0, 5, 0}, {}, 0},
-      {"lower case is no digit: the offset reads as 0 and lands on the magic",
-       ".pzk\r\n4 1\r\n8 1\r\n0000000c 7\r\n14 0\r\n", ".pzk", {7, 1, 1, 0, 0, 0, 0}, {}, 0},
+      {"two pairs on one line, no trailing spaces", ".pzk\r\n4 1 8 1\r\nC 0\r\n14 FFFFFFFF", ".pzk",
+       {kMagicWord, 1, 1, 0, 0, 0xFFFFFFFF, 0}, {}, 0},
       {"the later pair for one offset wins", ".pzk\r\n4 1\r\n8 1\r\n4 9\r\n14 0\r\n", ".pzk",
        {kMagicWord, 9, 1, 0, 0, 0, 0}, {}, 0},
-      {"a ';' right after a value opens no comment", ".pzk\r\n4 1;8 2\r\nC 0\r\n14 0\r\n", ".pzk",
-       {kMagicWord, 1, 2, 0, 0, 0, 0}, {}, 0},
+      {"an offset that overwrites the magic", ".pzk\r\n0 7\r\n8 1\r\n4 1\r\n14 0\r\n", ".pzk",
+       {7, 1, 1, 0, 0, 0, 0}, {}, 0},
       {"a byte-order mark before the extension", "\xEF\xBB\xBF" + kHead, ".pzk",
        {kMagicWord, 1, 1, 0, 0, 0, 0}, {}, 0},
       {"an empty extension line", "\r\n" + kHead.substr(6), "", {kMagicWord, 1, 1, 0, 0, 0, 0}, {}, 0},
-      {"blank lines, white space and notes among the entry lines",
-       kHead + "1 0 a.bin ;note\r\n\r\n \t \r\n; 2 0 x.bin\r\n\n3 00000000 b.c.bin\r\n", ".pzk",
-       {kMagicWord, 1, 1, 0, 0, 0, 0}, {"1 0 a.bin", "3 0 b.c.bin"}, 6},
-      {"names without '.', starting with it, and ended by the line end",
-       kHead + "1 0 README\r\n2 0 .bin\n3 7 x.bin", ".pzk", {kMagicWord, 1, 1, 0, 0, 0, 0},
-       {"1 0 README", "2 0 .bin", "3 7 x.bin"}, 8},
+      {"blank lines, spaces and comments among and after the entry lines",
+       kHead + "1 0 a.bin ;note\r\n\r\n   \r\n; 2 0 x.bin\r\n\n  3   00000000   b.c.bin\r\n;end\r\n\r\n",
+       ".pzk", {kMagicWord, 1, 1, 0, 0, 0, 0}, {"1 0 a.bin", "3 0 b.c.bin"}, 6},
+      {"names without '.', starting with it or with ';', and ended by the line end",
+       kHead + "1 0 README\r\n2 0 .bin\n3 7 x.bin\r\n4 0 ;a.bin", ".pzk", {kMagicWord, 1, 1, 0, 0, 0, 0},
+       {"1 0 README", "2 0 .bin", "3 7 x.bin", "4 0 ;a.bin"}, 11},
+      {"a ';' inside a name is the name's own", kHead + "1 0 a;b.bin\r\n", ".pzk",
+       {kMagicWord, 1, 1, 0, 0, 0, 0}, {"1 0 a;b.bin"}, 4},
       {"quoted names with spaces and escapes",
-       kHead + "1 0 \"x b.bin\" \r\n2 0 \"two%0Alines.bin\" \r\n3 0 \"%22q%25%0d.bin\"\r\n", ".pzk",
-       {kMagicWord, 1, 1, 0, 0, 0, 0}, {"1 0 x b.bin", "2 0 two\nlines.bin", "3 0 \"q%\r.bin"}, 19},
+       kHead + "1 0 \"x b.bin\" \r\n2 0 \"two%0Alines.bin\" \r\n3 0 \"%22q%25%0d.bin\"\r\n4 0 \"c.bin\" ;n\r\n",
+       ".pzk", {kMagicWord, 1, 1, 0, 0, 0, 0},
+       {"1 0 x b.bin", "2 0 two\nlines.bin", "3 0 \"q%\r.bin", "4 0 c.bin"}, 21},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const ReadList read = Read(c.list);
-    ASSERT_EQ(read.failure, nullptr) << read.failure;
+    ASSERT_EQ(read.failure, "");
     EXPECT_EQ(read.extension, c.extension);
     EXPECT_EQ(HeaderWords(read.plan), c.header);
     EXPECT_EQ(Entries(read.plan), c.entries);
@@ -110,16 +115,13 @@ TEST(ReadOrderList, TakesEveryFormThatAHandEditedListMayHave) {
   }
 }
 
-TEST(ReadOrderList, SaysWhyAListCannotBePacked) {
-  const std::string incomplete =
-      "    Error: \"00_OrderList.txt\" ends before its header is complete";
-  const std::string notPlain =
-      "    Error: The extension line of \"00_OrderList.txt\" is not a plain extension such as .pzk";
-  const std::string entryLine =
-      "    Error: An entry line in \"00_OrderList.txt\" lacks its type, creation type or file name";
-  const std::string badQuotes =
-      "    Error: An entry line in \"00_OrderList.txt\" has a quoted file name that does not end or a "
-      "bad %-escape";
+TEST(ReadOrderList, RefusesWhatDoesNotReadAsWrittenWithItsLine) {
+  const std::string incomplete = "\"00_OrderList.txt\" ends before its header is complete";
+  const std::string notPlain = "The extension line of \"00_OrderList.txt\" is not a plain extension such as .pzk";
+  const std::string offsetOutside = "A header line in \"00_OrderList.txt\" names an offset beyond the header";
+  const auto line = [](int number, const std::string& fault) {
+    return "Line " + std::to_string(number) + " of \"00_OrderList.txt\" does not read as written: " + fault;
+  };
   const struct {
     const char* what;
     std::string list;
@@ -128,26 +130,45 @@ TEST(ReadOrderList, SaysWhyAListCannotBePacked) {
       {"an empty list", "", incomplete},
       {"a first line without its line end", ".pzk", incomplete},
       {"fewer than four pairs", ".pzk\r\n4 1\r\n8 1\r\nC 0\r\n", incomplete},
-      {"a comment to the end after the header", kHead.substr(0, kHead.rfind(';')) + "; List",
-       "    Error: \"00_OrderList.txt\" ends inside a comment"},
-      {"an offset beyond the header", ".pzk\r\n4 1\r\n8 1\r\n19 0\r\n14 0\r\n",
-       "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header"},
+      {"an offset beyond the header", ".pzk\r\n4 1\r\n8 1\r\n19 0\r\n14 0\r\n", offsetOutside},
       {"the marker of an unfinished extraction", "ERROR, Extraction failed...\r\n" + kHead.substr(29),
-       "    Error: \"00_OrderList.txt\" is left from an extraction that did not finish"},
+       "\"00_OrderList.txt\" is left from an extraction that did not finish"},
       {"an extension with a separator", "_sib/evil.cfg\r\n" + kHead.substr(6), notPlain},
       {"an extension with a space", ".pzk copy\r\n" + kHead.substr(6), notPlain},
       {"an extension with a second dot", "..\r\n" + kHead.substr(6), notPlain},
-      {"an entry line without file name", kHead + "10 0 \r\n", entryLine},
-      {"an entry line whose creation type is on the next line", kHead + "10 \r\n0 a.bin \r\n", entryLine},
-      {"a line without a type", kHead + "1 0 a.bin \r\nxyz\r\n", entryLine},
-      {"a quoted name that does not end", kHead + "1 0 \"a.bin \r\n", badQuotes},
-      {"a bad escape", kHead + "1 0 \"a%G0.bin\" \r\n", badQuotes},
+      {"a lower-case digit in an offset", ".pzk\r\n4 1\r\n8 1\r\n0000000c 7\r\n14 0\r\n",
+       line(4, "0000000c is not a number (digits 0-9 and A-F)")},
+      {"a lower-case digit in a type", kHead + "1 0 a.bin\r\n0000001a 0 b.bin\r\n",
+       line(9, "0000001a is not a number (digits 0-9 and A-F)")},
+      {"a prefix", ".pzk\r\n0x4 1\r\n", line(2, "0x4 is not a number (digits 0-9 and A-F)")},
+      {"a sign", kHead + "-4 0 a.bin\r\n", line(8, "-4 is not a number (digits 0-9 and A-F)")},
+      {"a tab between fields", kHead + "10\t0 a.bin\r\n", line(8, "10\t0 is not a number (digits 0-9 and A-F)")},
+      {"a '#' comment", kHead + "# a note\r\n", line(8, "# is not a number (digits 0-9 and A-F)")},
+      {"a ';' right after a value", ".pzk\r\n4 1;8 2\r\n", line(2, "1;8 is not a number (digits 0-9 and A-F)")},
+      {"more than 32 bits", ".pzk\r\n4 123456789A\r\n", line(2, "123456789A is larger than FFFFFFFF")},
+      {"a number on the line of the fourth pair", ".pzk\r\n4 1 8 1 C 0 14 0 10\r\n",
+       line(2, "10 follows the fourth header pair on its line")},
+      {"an entry line of a file name alone", kHead + "title.bin\r\n",
+       line(8, "title.bin is not a number (digits 0-9 and A-F)")},
+      {"a creation type forgotten", kHead + "00000011 level.01.bin\r\n",
+       line(8, "level.01.bin is not a number (digits 0-9 and A-F)")},
+      {"an entry line of a type alone", kHead + "1 0 a.bin\r\n10 ;x\r\n",
+       line(9, "the entry line has no creation type and no file name")},
+      {"an entry line without file name", kHead + "10 0 \r\n", line(8, "the entry line has no file name")},
+      {"a second name", kHead + "1 0 a.bin b.bin\r\n",
+       line(8, "b.bin follows the file name (a comment starts with \";\" after a space)")},
+      {"text right after a closing quote", kHead + "1 0 \"a.bin\"b.bin\r\n",
+       line(8, "b.bin follows the closing quote of the file name")},
+      {"a quoted name that does not end", kHead + "1 0 \"a.bin \r\n",
+       line(8, "the quoted file name \"a.bin  does not end on its line")},
+      {"a bad escape", kHead + "1 0 \"a%G0.bin\" \r\n",
+       line(8, "%G0 in the quoted file name is no %-escape (% and two hex digits)")},
+      {"long text is cut", kHead + std::string(50, 'x') + "\r\n",
+       line(8, std::string(40, 'x') + "... is not a number (digits 0-9 and A-F)")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const ReadList read = Read(c.list);
-    ASSERT_NE(read.failure, nullptr);
-    EXPECT_EQ(std::string(read.failure), c.failure);
+    EXPECT_EQ(Read(c.list).failure, c.failure);
   }
 }
 

@@ -100,16 +100,19 @@ TEST(PackingSafety, NamesThatTheListCannotCarryPlainlyComeBackExactly) {
 }
 
 TEST(PackingSafety, RefusesQuotedNamesThatDoNotEnd) {
-  const std::string bad =
-      "    Error: An entry line in \"00_OrderList.txt\" has a quoted file name that does not end or "
-      "a bad %-escape\n";
-  const char* const lines[] = {
-      "00000001 0 \"a.bin \r\n",
-      "00000001 0 \"a.bin",
-      "00000001 0 \"a%2.bin\" \r\n",
-      "00000001 0 \"a%G0.bin\" \r\n",
+  const std::string start = "    Error: Line 8 of \"00_OrderList.txt\" does not read as written: ";
+  const struct {
+    const char* line;
+    std::string fault;
+  } cases[] = {
+      {"00000001 0 \"a.bin \r\n", "the quoted file name \"a.bin  does not end on its line"},
+      {"00000001 0 \"a.bin", "the quoted file name \"a.bin does not end on its line"},
+      {"00000001 0 \"a%2.bin\" \r\n", "%2. in the quoted file name is no %-escape (% and two hex digits)"},
+      {"00000001 0 \"a%G0.bin\" \r\n", "%G0 in the quoted file name is no %-escape (% and two hex digits)"},
   };
-  for (const char* line : lines) {
+  for (const auto& c : cases) {
+    const char* line = c.line;
+    const std::string bad = start + c.fault + "\n";
     SCOPED_TRACE(line);
     ScopedTempDir dir;
     WriteScene(dir.path);

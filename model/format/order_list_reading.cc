@@ -2,105 +2,185 @@
 
 #include <cstring>
 
+#include "model/format/hex_text.h"
 #include "model/format/listed_name.h"
 #include "model/format/order_list_format.h"
 #include "model/format/path_buffer.h"
-#include "model/format/read_value.h"
 
 namespace {
-
-constexpr char kListIncomplete[] =
-    "    Error: \"00_OrderList.txt\" ends before its header is complete";
-constexpr char kExtensionTooLong[] =
-    "    Error: The extension line of \"00_OrderList.txt\" is too long";
-constexpr char kExtensionNotPlain[] =
-    "    Error: The extension line of \"00_OrderList.txt\" is not a plain extension such as .pzk";
-constexpr char kFailedExtraction[] =
-    "    Error: \"00_OrderList.txt\" is left from an extraction that did not finish";
-constexpr char kListEndsInComment[] = "    Error: \"00_OrderList.txt\" ends inside a comment";
-constexpr char kOffsetOutside[] =
-    "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header";
-constexpr char kEntryIncomplete[] =
-    "    Error: An entry line in \"00_OrderList.txt\" lacks its type, creation type or file name";
-constexpr char kBadQuotes[] =
-    "    Error: An entry line in \"00_OrderList.txt\" has a quoted file name that does not end "
-    "or a bad %-escape";
 
 // Windows Notepad's "UTF-8 with BOM" puts these bytes before the text.
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
-enum class LineKind { kEntry, kBlank, kEnd, kIncomplete, kBadQuotes };
+// One line of the list, without its LF and the CR before it.
+struct Line {
+  std::vector<char> bytes;
+  int64_t number;
+};
 
-bool IsBlank(int byte) { return byte == ' ' || byte == '\t' || byte == '\r'; }
-
-// Reads a quoted file name after its opening quote, up to and including
-// the closing one. False when the line or the file ends first, or an
-// escape is not '%' and two hex digits.
-bool ReadQuotedName(std::FILE* list, std::vector<char>* names) {
-  for (;;) {
-    const int byte = std::getc(list);
-    if (byte == EOF || byte == '\n' || byte == '\r') return false;
-    if (byte == kNameQuote) return true;
-    if (byte != kNameEscape) {
-      names->push_back(static_cast<char>(byte));
-      continue;
-    }
-    char escape[3] = {kNameEscape, 0, 0};
-    for (int i = 1; i < 3; ++i) {
-      const int digit = std::getc(list);
-      if (digit == EOF) return false;
-      escape[i] = static_cast<char>(digit);
-    }
-    char decoded;
-    if (!DecodeEscape(escape, &decoded)) return false;
-    names->push_back(decoded);
+// False at the end of the file, when no byte is left for a line.
+bool ReadLine(std::FILE* list, Line* line) {
+  line->bytes.clear();
+  int byte = std::getc(list);
+  if (byte == EOF) return false;
+  while (byte != EOF && byte != '\n') {
+    line->bytes.push_back(static_cast<char>(byte));
+    byte = std::getc(list);
   }
+  if (!line->bytes.empty() && line->bytes.back() == '\r') line->bytes.pop_back();
+  ++line->number;
+  return true;
 }
 
-// Reads one line from the entry lines on. Empty lines, lines of white space
-// and comment lines hold no entry and come back as kBlank.
-LineKind ReadEntryLine(std::FILE* list, ListedEntry* entry, std::vector<char>* names) {
-  int byte = std::getc(list);
-  while (IsBlank(byte)) byte = std::getc(list);
-  if (byte == EOF) return LineKind::kEnd;
-  if (byte == '\n') return LineKind::kBlank;
-  if (byte == kCommentStart) {
-    while (byte != EOF && byte != '\n') byte = std::getc(list);
-    return LineKind::kBlank;
-  }
-  std::ungetc(byte, list);
+// A cursor over one line's bytes.
+struct Cursor {
+  const char* text;
+  std::size_t length;
+  std::size_t at;
+};
 
-  // Both numbers and the start of the file name lie on this line.
-  ValueEnding ending;
-  entry->type = ReadValue(list, &ending);
-  if (!ending.found || ending.passedLineEnd || ending.endByte == '\n' || ending.endByte == EOF) {
-    return LineKind::kIncomplete;
-  }
-  entry->creationType = ReadValue(list, &ending);
-  if (!ending.found || ending.passedLineEnd || ending.endByte == '\n' || ending.endByte == EOF) {
-    return LineKind::kIncomplete;
-  }
+void SkipSpaces(Cursor* cursor) {
+  while (cursor->at < cursor->length && cursor->text[cursor->at] == kFieldSeparator) ++cursor->at;
+}
 
-  entry->nameStart = names->size();
-  byte = std::getc(list);
-  if (byte == kNameQuote) {
-    if (!ReadQuotedName(list, names)) return LineKind::kBadQuotes;
-    byte = std::getc(list);
+bool AtEnd(const Cursor& cursor) { return cursor.at == cursor.length; }
+
+// True at a comment: a ';' that starts the line or follows a space.
+bool AtComment(const Cursor& cursor) {
+  return !AtEnd(cursor) && cursor.text[cursor.at] == kCommentStart &&
+         (cursor.at == 0 || cursor.text[cursor.at - 1] == kFieldSeparator);
+}
+
+// True when nothing but spaces and a comment is left.
+bool RestIsBlank(Cursor* cursor) {
+  SkipSpaces(cursor);
+  return AtEnd(*cursor) || AtComment(*cursor);
+}
+
+// The text from the cursor up to the next space (or the line's end).
+std::size_t TokenEnd(const Cursor& cursor) {
+  std::size_t end = cursor.at;
+  while (end < cursor.length && cursor.text[end] != kFieldSeparator) ++end;
+  return end;
+}
+
+ListReading Outcome(ListProblem problem, const Line& line, const char* text = nullptr, std::size_t length = 0) {
+  ListReading reading{problem, line.number, {}, 0, length > kShownTextLimit};
+  reading.shownLength = length > kShownTextLimit ? kShownTextLimit : length;
+  if (reading.shownLength > 0) std::memcpy(reading.shown, text, reading.shownLength);
+  return reading;
+}
+
+// Reads the number that starts at the cursor and ends at a space or the
+// line's end.
+ListProblem ReadNumber(Cursor* cursor, uint32_t* value, std::size_t* start) {
+  *start = cursor->at;
+  const std::size_t end = TokenEnd(*cursor);
+  uint64_t total = 0;
+  for (std::size_t i = cursor->at; i < end; ++i) {
+    if (!IsHexDigit(cursor->text[i])) return ListProblem::kNotANumber;
+    total = total * 16 + HexDigitValue(cursor->text[i]);
+    if (total > UINT32_MAX) return ListProblem::kNumberTooLarge;
+  }
+  cursor->at = end;
+  *value = static_cast<uint32_t>(total);
+  return ListProblem::kNone;
+}
+
+// Reads a quoted file name from its opening quote: up to and with the
+// closing one, the escapes decoded.
+ListProblem ReadQuotedName(Cursor* cursor, std::vector<char>* names, std::size_t* fault) {
+  for (std::size_t i = cursor->at + 1; i < cursor->length; ++i) {
+    const char byte = cursor->text[i];
+    if (byte == kNameQuote) {
+      cursor->at = i + 1;
+      return ListProblem::kNone;
+    }
+    if (byte != kNameEscape) {
+      names->push_back(byte);
+      continue;
+    }
+    char decoded;
+    if (cursor->length - i < 3 || !DecodeEscape(cursor->text + i, &decoded)) {
+      *fault = i;
+      return ListProblem::kBadEscape;
+    }
+    names->push_back(decoded);
+    i += 2;
+  }
+  *fault = cursor->at;
+  return ListProblem::kQuoteNotEnded;
+}
+
+// Reads one entry line, which holds more than spaces and a comment.
+ListReading ReadEntryLine(const Line& line, PackingPlan* plan) {
+  Cursor cursor{line.bytes.data(), line.bytes.size(), 0};
+  ListedEntry entry{0, 0, plan->fileNames.size(), 0};
+  std::size_t start = 0;
+  SkipSpaces(&cursor);
+  ListProblem problem = ReadNumber(&cursor, &entry.type, &start);
+  if (problem == ListProblem::kNone) {
+    SkipSpaces(&cursor);
+    if (RestIsBlank(&cursor)) return Outcome(ListProblem::kNoCreationType, line);
+    problem = ReadNumber(&cursor, &entry.creationType, &start);
+  }
+  if (problem != ListProblem::kNone) return Outcome(problem, line, cursor.text + start, TokenEnd(cursor) - start);
+  // The file name may start with ';': a name's bytes are its own.
+  SkipSpaces(&cursor);
+  if (AtEnd(cursor)) return Outcome(ListProblem::kNoFileName, line);
+  if (cursor.text[cursor.at] == kNameQuote) {
+    std::size_t fault = 0;
+    problem = ReadQuotedName(&cursor, &plan->fileNames, &fault);
+    if (problem != ListProblem::kNone) {
+      plan->fileNames.resize(entry.nameStart);
+      const std::size_t rest = cursor.length - fault;
+      const std::size_t shown = problem == ListProblem::kBadEscape && rest > 3 ? 3 : rest;
+      return Outcome(problem, line, cursor.text + fault, shown);
+    }
+    if (!AtEnd(cursor) && cursor.text[cursor.at] != kFieldSeparator) {
+      plan->fileNames.resize(entry.nameStart);
+      return Outcome(ListProblem::kTextAfterQuote, line, cursor.text + cursor.at, TokenEnd(cursor) - cursor.at);
+    }
   } else {
-    // The file name runs to the next space; a line end without the space
-    // also ends it, and the CR before that LF is no part of it.
-    while (byte != EOF && byte != '\n' && byte != kFieldSeparator) {
-      names->push_back(static_cast<char>(byte));
-      byte = std::getc(list);
-    }
-    if (byte == '\n' && names->size() > entry->nameStart && names->back() == '\r') {
-      names->pop_back();
-    }
+    const std::size_t end = TokenEnd(cursor);
+    plan->fileNames.insert(plan->fileNames.end(), cursor.text + cursor.at, cursor.text + end);
+    cursor.at = end;
   }
-  entry->nameLength = names->size() - entry->nameStart;
-  // What follows the file name's space is a remark, up to the line end.
-  while (byte != EOF && byte != '\n') byte = std::getc(list);
-  return entry->nameLength == 0 ? LineKind::kIncomplete : LineKind::kEntry;
+  entry.nameLength = plan->fileNames.size() - entry.nameStart;
+  if (!RestIsBlank(&cursor)) {
+    plan->fileNames.resize(entry.nameStart);
+    return Outcome(ListProblem::kTextAfterName, line, cursor.text + cursor.at, TokenEnd(cursor) - cursor.at);
+  }
+  if (entry.creationType == 0) {
+    const char* name = plan->fileNames.data() + entry.nameStart;
+    plan->nameBlockSize += static_cast<int64_t>(MeasureStoredName(name, entry.nameLength)) + 1;
+  }
+  plan->entries.push_back(entry);
+  return Outcome(ListProblem::kNone, line);
+}
+
+// Reads the numbers of one line before the entry lines into the header,
+// pair by pair; `count` counts the numbers read so far.
+ListReading ReadHeaderLine(const Line& line, PackingPlan* plan, int32_t* count, uint32_t* offset) {
+  Cursor cursor{line.bytes.data(), line.bytes.size(), 0};
+  while (!RestIsBlank(&cursor)) {
+    std::size_t start = 0;
+    if (*count == 2 * kHeaderValueCount) {
+      return Outcome(ListProblem::kTextAfterHeader, line, cursor.text + cursor.at, TokenEnd(cursor) - cursor.at);
+    }
+    uint32_t value = 0;
+    const ListProblem problem = ReadNumber(&cursor, &value, &start);
+    if (problem != ListProblem::kNone) return Outcome(problem, line, cursor.text + start, TokenEnd(cursor) - start);
+    if (*count % 2 == 0) {
+      *offset = value;
+    } else if (*offset > static_cast<uint32_t>(kLastHeaderWordOffset)) {
+      return Outcome(ListProblem::kOffsetOutside, line);
+    } else {
+      StoreWord(plan->header + *offset, value);
+    }
+    ++*count;
+  }
+  return Outcome(ListProblem::kNone, line);
 }
 
 }  // namespace
@@ -112,14 +192,14 @@ std::size_t MeasureStoredName(const char* fileName, std::size_t length) {
   return length;
 }
 
-const char* ReadExtensionLine(std::FILE* list, char* extension, std::size_t capacity) {
+ListProblem ReadExtensionLine(std::FILE* list, char* extension, std::size_t capacity) {
   char line[kPathBufferSize];
   std::size_t length = 0;
   for (;;) {
     const int byte = std::getc(list);
-    if (byte == EOF) return kListIncomplete;
+    if (byte == EOF) return ListProblem::kHeaderIncomplete;
     if (byte == '\n') break;
-    if (length == sizeof line) return kExtensionTooLong;
+    if (length == sizeof line) return ListProblem::kExtensionTooLong;
     line[length++] = static_cast<char>(byte);
   }
   if (length > 0 && line[length - 1] == '\r') --length;
@@ -129,62 +209,49 @@ const char* ReadExtensionLine(std::FILE* list, char* extension, std::size_t capa
   }
   const std::size_t markerLength = sizeof kFailureMarker - 1;
   if (length - start >= markerLength && std::memcmp(line + start, kFailureMarker, markerLength) == 0) {
-    return kFailedExtraction;
+    return ListProblem::kFailedExtraction;
   }
   // The extension is appended to the folder's path: anything but one '.'
   // and a name's own characters could put the archive somewhere else.
   const char* text = line + start;
   const std::size_t textLength = length - start;
   if (textLength > 0) {
-    if (textLength < 2 || text[0] != '.') return kExtensionNotPlain;
+    if (textLength < 2 || text[0] != '.') return ListProblem::kExtensionNotPlain;
     for (std::size_t i = 1; i < textLength; ++i) {
       const unsigned char byte = static_cast<unsigned char>(text[i]);
       if (byte < 0x20 || byte == 0x7F || byte == ' ' || byte == '.' || byte == '/' || byte == '\\' ||
           byte == ':') {
-        return kExtensionNotPlain;
+        return ListProblem::kExtensionNotPlain;
       }
     }
   }
-  if (textLength >= capacity) return kExtensionTooLong;
+  if (textLength >= capacity) return ListProblem::kExtensionTooLong;
   std::memcpy(extension, text, textLength);
   extension[textLength] = '\0';
-  return nullptr;
+  return ListProblem::kNone;
 }
 
-const char* ReadOrderList(std::FILE* list, PackingPlan* plan) {
+ListReading ReadOrderList(std::FILE* list, PackingPlan* plan) {
   // Bytes that no pair sets stay zero.
   std::memset(plan->header, 0, sizeof plan->header);
   std::memcpy(plan->header, kArchiveMagic, kMagicSize);
-  for (int32_t pair = 0; pair < kHeaderValueCount; ++pair) {
-    ValueEnding ending;
-    const uint32_t offset = ReadValue(list, &ending);
-    if (!ending.found) return kListIncomplete;
-    const uint32_t value = ReadValue(list, &ending);
-    if (!ending.found) return kListIncomplete;
-    if (offset > static_cast<uint32_t>(kLastHeaderWordOffset)) return kOffsetOutside;
-    StoreWord(plan->header + offset, value);
-  }
-
-  ValueEnding ending;
-  const int first = SkipToNumber(list, &ending);
-  if (ending.endedInComment) return kListEndsInComment;
   plan->entries.clear();
   plan->fileNames.clear();
   plan->nameBlockSize = 0;
-  if (first == EOF) return nullptr;
-  std::ungetc(first, list);
-
-  for (;;) {
-    ListedEntry entry;
-    const LineKind kind = ReadEntryLine(list, &entry, &plan->fileNames);
-    if (kind == LineKind::kEnd) return nullptr;
-    if (kind == LineKind::kBlank) continue;
-    if (kind == LineKind::kIncomplete) return kEntryIncomplete;
-    if (kind == LineKind::kBadQuotes) return kBadQuotes;
-    if (entry.creationType == 0) {
-      const char* name = &plan->fileNames[entry.nameStart];
-      plan->nameBlockSize += static_cast<int64_t>(MeasureStoredName(name, entry.nameLength)) + 1;
-    }
-    plan->entries.push_back(entry);
+  Line line{{}, 1};
+  int32_t numbers = 0;
+  uint32_t offset = 0;
+  while (numbers < 2 * kHeaderValueCount) {
+    if (!ReadLine(list, &line)) return Outcome(ListProblem::kHeaderIncomplete, line);
+    const ListReading reading = ReadHeaderLine(line, plan, &numbers, &offset);
+    if (reading.problem != ListProblem::kNone) return reading;
   }
+  // Blank and comment lines may stand before, among and after the entries.
+  while (ReadLine(list, &line)) {
+    Cursor cursor{line.bytes.data(), line.bytes.size(), 0};
+    if (RestIsBlank(&cursor)) continue;
+    const ListReading reading = ReadEntryLine(line, plan);
+    if (reading.problem != ListProblem::kNone) return reading;
+  }
+  return Outcome(ListProblem::kNone, line);
 }

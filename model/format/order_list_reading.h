@@ -1,7 +1,10 @@
-// First stage of packing: the order list's archive path, header pairs and
-// entry lines, read and checked before anything is packed.
-#ifndef PZK_COMPACTOR_ORDER_LIST_READING_H
-#define PZK_COMPACTOR_ORDER_LIST_READING_H
+// Reading an order list for packing: the archive's extension, the header
+// pairs and every entry line, checked before anything is packed. The list
+// reads as it looks, or it is refused with the line that does not: no byte
+// is passed over but spaces, line ends and comments (a ';' at the start of
+// a line or after a space, outside a file name).
+#ifndef PZK_MODEL_FORMAT_ORDER_LIST_READING_H
+#define PZK_MODEL_FORMAT_ORDER_LIST_READING_H
 
 #include <cstddef>
 #include <cstdint>
@@ -25,18 +28,50 @@ struct PackingPlan {
   int64_t nameBlockSize;   // stored names with their NULs
 };
 
-// Reads the order list's first line, the archive's extension, into
-// `extension` (`capacity` bytes), skipping a UTF-8 byte-order mark. Returns
-// nullptr, or the failure text when the line is incomplete, too long, not a
-// plain extension (one leading '.', then no '.', separator, space or control
-// byte), or the marker of an extraction that did not finish. An empty line
-// gives an empty extension.
-const char* ReadExtensionLine(std::FILE* list, char* extension, std::size_t capacity);
+// Why an order list cannot be packed.
+enum class ListProblem {
+  kNone,
+  kHeaderIncomplete,   // the list ends before its fourth header pair
+  kExtensionTooLong,
+  kExtensionNotPlain,  // not one leading '.' and a name's own characters
+  kFailedExtraction,   // the marker of an extraction that did not finish
+  kOffsetOutside,      // a header pair's offset leaves no word in the header
+  // The line does not read as written; `shown` holds the text at fault
+  // where there is one.
+  kNotANumber,         // a number holds other bytes than 0-9 and A-F
+  kNumberTooLarge,     // a number does not fit 32 bits
+  kTextAfterHeader,    // more than the fourth pair on its line
+  kNoCreationType,     // an entry line ends after its type
+  kNoFileName,         // an entry line ends after its creation type
+  kQuoteNotEnded,      // a quoted file name runs to the line's end
+  kBadEscape,          // a '%' in a quoted file name without two hex digits
+  kTextAfterQuote,     // text right after a quoted file name's closing quote
+  kTextAfterName,      // text after the file name that is no comment
+};
 
-// Reads the header pairs and every entry line into `plan`. Returns nullptr,
-// or the failure text when the list cannot be packed. A read error shows as
-// an early end; the caller tells it by the stream's error flag.
-const char* ReadOrderList(std::FILE* list, PackingPlan* plan);
+// Room for the text shown with a problem; longer text is cut, and marked so.
+constexpr std::size_t kShownTextLimit = 40;
+
+struct ListReading {
+  ListProblem problem;
+  int64_t line;                  // 1 for the extension line
+  char shown[kShownTextLimit];
+  std::size_t shownLength;
+  bool shownCut;                 // the text went on past `shown`
+};
+
+// Reads the order list's first line, the archive's extension, into
+// `extension` (`capacity` bytes), skipping a UTF-8 byte-order mark. The
+// problem when the line is incomplete, too long, not a plain extension
+// (one leading '.', then no '.', separator, space or control byte), or the
+// marker of an extraction that did not finish. An empty line gives an
+// empty extension.
+ListProblem ReadExtensionLine(std::FILE* list, char* extension, std::size_t capacity);
+
+// Reads the header pairs and every entry line into `plan`, from the line
+// after the extension line to the end. A read error shows as an early end;
+// the caller tells it by the stream's error flag.
+ListReading ReadOrderList(std::FILE* list, PackingPlan* plan);
 
 // Length of the name that the archive stores for a file name: up to, not
 // including, its last '.'.
