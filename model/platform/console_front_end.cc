@@ -30,8 +30,9 @@ int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hi
   std::fflush(stdout);
   FinishReport();
   // Only a user at a console can press Enter; a script's input belongs to
-  // the script (the next line of a `while read` loop, say).
-  if (InputIsInteractive()) {
+  // the script (the next line of a `while read` loop, say), and a prompt
+  // sent into a file or a pipe is one that nobody sees.
+  if (ConsoleCanAnswer()) {
     DiscardPendingInput();
     (void)std::getchar();
   }

@@ -9,9 +9,11 @@
 
 // --- Console ---------------------------------------------------------------
 
-// True when standard input is a terminal or console, where a user can press
-// Enter; a script's pipe or file is left unread.
-bool InputIsInteractive();
+// True when standard input and standard output are both a terminal or
+// console: only then does a user see the prompt and can press Enter. A
+// script's pipe or file is left unread, and output sent to a file or a
+// pipe is never followed by a wait that nobody sees.
+bool ConsoleCanAnswer();
 
 // Drops keys typed before the prompt, so that only a fresh Enter ends the wait.
 void DiscardPendingInput();

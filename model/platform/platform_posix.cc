@@ -207,7 +207,7 @@ sigset_t g_beforeHold;
 
 // --- Console -------------------------------------------------------------
 
-bool InputIsInteractive() { return isatty(STDIN_FILENO) != 0; }
+bool ConsoleCanAnswer() { return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0; }
 
 void DiscardPendingInput() {
   if (isatty(STDIN_FILENO)) (void)tcflush(STDIN_FILENO, TCIFLUSH);

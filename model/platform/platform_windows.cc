@@ -173,12 +173,18 @@ std::FILE* StreamOf(HANDLE file, int flags, const char* mode) {
 
 // --- Console -------------------------------------------------------------
 
-bool InputIsInteractive() {
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+namespace {
+
+bool IsConsole(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
   DWORD mode;
-  return input != INVALID_HANDLE_VALUE && GetFileType(input) == FILE_TYPE_CHAR &&
-         GetConsoleMode(input, &mode) != 0;
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR &&
+         GetConsoleMode(handle, &mode) != 0;
 }
+
+}  // namespace
+
+bool ConsoleCanAnswer() { return IsConsole(STD_INPUT_HANDLE) && IsConsole(STD_OUTPUT_HANDLE); }
 
 void DiscardPendingInput() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
