@@ -11,7 +11,8 @@ cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 
 # Fully static: the programs may import only DLLs that every Windows has.
-for program in build-windows/extractor/extractor.exe build-windows/compactor/compactor.exe; do
+for program in build-windows/extractor/extractor.exe build-windows/compactor/compactor.exe \
+  build-windows/companion/pzk.exe; do
   imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
   extra=$(grep -v -i -x -e KERNEL32.dll -e msvcrt.dll -e SHELL32.dll <<<"$imports" || true)
   if [ -n "$extra" ]; then
