@@ -3,14 +3,19 @@
 #
 #   install-deps.sh build     compiler, CMake, GoogleTest: build and the demo
 #   install-deps.sh test      build, and valgrind for the hostile inputs
-#   install-deps.sh windows   build, and mingw-w64 and Wine for the Windows programs
+#   install-deps.sh mingw     build, and mingw-w64 for the Windows programs
+#   install-deps.sh windows   mingw, and Wine to run the Windows programs
 #   install-deps.sh fuzz      build, and clang with libFuzzer and the sanitizer runtimes
 #   install-deps.sh all       everything above (the default)
+#
+# Without root, it installs through sudo; where there is no sudo either, it
+# names the packages to install and stops.
 set -euo pipefail
 
 build=(g++ make cmake libgtest-dev)
 test=(valgrind)
-windows=(g++-mingw-w64-x86-64-win32 wine wine64)
+mingw=(g++-mingw-w64-x86-64-win32)
+windows=("${mingw[@]}" wine wine64)
 # The sanitizer runtimes' package carries clang's major version: 14 is the
 # clang of Debian 12.
 fuzz=(clang libclang-rt-14-dev)
@@ -20,10 +25,11 @@ for group in "${@:-all}"; do
   case $group in
     build) ;;
     test) packages+=("${test[@]}") ;;
+    mingw) packages+=("${mingw[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
     all) packages+=("${test[@]}" "${windows[@]}" "${fuzz[@]}") ;;
-    *) echo "install-deps.sh: unknown group '$group' (build, test, windows, fuzz, all)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown group '$group' (build, test, mingw, windows, fuzz, all)" >&2; exit 2 ;;
   esac
 done
 
@@ -36,7 +42,13 @@ done
 
 echo "Installing: ${missing[*]}"
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps.sh: not root and no sudo; as root, install: ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

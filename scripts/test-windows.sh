@@ -4,7 +4,7 @@
 # and with no standard input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh windows
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
 cmake --preset windows
