@@ -190,6 +190,37 @@ TEST(WindowsPaths, PacksTheFolderThatItRunsIn) {
   }
 }
 
+// A quoted path that ends in a backslash, as a shell's completion writes
+// it ("C:\My Mods\data\"), reaches the program with a '"' for its last
+// separator: the C runtime reads \" as a quote. No name holds '"', so one
+// that ends an argument is read as the separator it stood for; one inside
+// an argument stays, and the path names nothing.
+TEST(WindowsPaths, AQuoteThatEndsAnArgumentIsItsSeparator) {
+  if (!TestsWindowsPrograms()) GTEST_SKIP() << "for the Windows programs";
+  const std::string listNotOpened = "    Error: Could not open \"00_OrderList.txt\"\n";
+  for (const Form form : {Form::kRelativeBackslash, Form::kAbsoluteBackslash, Form::kLongForm}) {
+    ScopedTempDir dir;
+    ASSERT_TRUE(MakeDirectory(dir.path + "/My Mods"));
+    const std::string archive = LayOutArchive(NamedInAnsi());
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/My Mods/data.pzk", archive));
+    RunUnderUtf8(ExtractorProgram(), {"My Mods/data.pzk"}, dir.path);
+    ASSERT_EQ(std::remove((dir.path + "/My Mods/data.pzk").c_str()), 0);
+    const std::string folder = Spell(form, dir.path, "My Mods/data");
+    SCOPED_TRACE(folder);
+
+    ToolRun packing = RunUnderUtf8(CompactorProgram(), {folder + "\"", "My Mods\\da\"ta"}, dir.path);
+
+    std::string printed;
+    for (const char* name : {"title.bin", "caf\xE9.bin", "Unknown00000002.bin"}) {
+      printed += "    > " + folder + "/" + name + "\n";
+    }
+    EXPECT_EQ(packing.output,
+              ExpectedConsole(kCompactorBanner, {EchoLine(folder + "\\") + "    Packing files...\n\n" + printed,
+                                                 EchoLine("My Mods\\da\"ta") + listNotOpened}));
+    EXPECT_TRUE(ReadFileBytes(dir.path + "/My Mods/data.pzk") == archive) << "the archive changed";
+  }
+}
+
 // The system's old limit is 260 characters for a whole path; only the
 // tools' 1023-byte path buffer limits them now.
 TEST(WindowsPaths, FolderPathsPast260Characters) {
