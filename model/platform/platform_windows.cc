@@ -571,8 +571,20 @@ void ReleaseTemporaryFile(bool remove) {
 bool ReplaceFile(const char* source, const char* target) {
   WidePath wideSource;
   WidePath wideTarget;
-  return ToWidePath(source, &wideSource) && ToWidePath(target, &wideTarget) &&
-         MoveFileExW(wideSource.text, wideTarget.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ToWidePath(source, &wideSource) || !ToWidePath(target, &wideTarget)) return false;
+  // An antivirus or an indexer may hold the old archive for a moment, and
+  // the rename fails while it does: it is tried again for about two
+  // seconds before it counts as failed.
+  const int kAttempts = 40;
+  const DWORD kPause = 50;  // milliseconds
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(wideSource.text, wideTarget.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == kAttempts || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) return false;
+    Sleep(kPause);
+  }
 }
 
 std::FILE* CreateScratchFile() {
