@@ -13,8 +13,9 @@ OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
   if (state.exists) {
     // An existing archive must be writable, as it would be for a plain
     // rewrite: a read-only one is never replaced.
-    std::FILE* existing = state.isRegular ? OpenForRewriting(output->target) : nullptr;
-    if (existing == nullptr) return OutputProblem::kNotCreated;
+    if (!state.isRegular) return OutputProblem::kNotCreated;
+    std::FILE* existing = OpenForRewriting(output->target);
+    if (existing == nullptr) return OutputProblem::kNotWritable;
     if (!state.hasOtherNames) {
       std::fclose(existing);
       output->stream = CreateTemporaryFile(output->target, output->temporaryPath,
@@ -22,7 +23,7 @@ OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
       if (output->stream != nullptr) return OutputProblem::kNone;
       // The folder takes no new file, but the archive itself can be written.
       existing = OpenForRewriting(output->target);
-      if (existing == nullptr) return OutputProblem::kNotCreated;
+      if (existing == nullptr) return OutputProblem::kNotWritable;
     }
     output->inPlace = existing;
     output->stream = CreateScratchFile();

@@ -24,8 +24,13 @@ struct ArchiveOutput {
 // Why no output could be opened.
 enum class OutputProblem {
   kNone,
-  kNotCreated,    // the target leads nowhere, is no regular file, cannot be
-                  // written, or has no room beside it and cannot be rewritten
+  kNotCreated,    // there is no archive, and nothing can be created: the
+                  // target leads nowhere, is no regular file, or the
+                  // temporary file cannot be made beside it
+  kNotWritable,   // the existing archive cannot be opened for writing
+                  // (read-only, held by another program without sharing,
+                  // on a read-only file system), or has no room beside it
+                  // and cannot be rewritten: it is left as it was
   kNotInspected,  // the system could not tell what stands at the target
   kNoScratch,     // a rewrite in place found no scratch file
 };

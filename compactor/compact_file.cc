@@ -50,12 +50,12 @@ const char* OutputFailure(OutputProblem problem) {
 }
 
 // Prints the failure of a folder that stops before its files are packed.
-// A list that cannot be packed, or an archive that cannot be created, is
-// its one line; where the system failed on the way, the user is told too
-// that the archive was not touched.
-void ReportEarlyFailure(const char* failure) {
+// A list that cannot be packed, or an archive that cannot be created where
+// there is none, is its one line; after any other problem of the output
+// the user is told too that the archive was not touched.
+void ReportEarlyFailure(const char* failure, OutputProblem problem) {
   std::puts(failure);
-  if (failure == kNotInspected || failure == kNoScratch) std::puts(kLeftUnchanged);
+  if (problem != OutputProblem::kNone && problem != OutputProblem::kNotCreated) std::puts(kLeftUnchanged);
 }
 
 // Packs the held folder whose path `path` holds up to `folderEnd`, from
@@ -71,13 +71,15 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
     return;
   }
   const char* failure = nullptr;
+  OutputProblem problem = OutputProblem::kNone;
   if (!MakeArchivePath(path, folderEnd, extension, target)) {
     failure = kArchivePathTooLong;
   } else {
-    failure = OutputFailure(OpenArchiveOutput(target, &output));
+    problem = OpenArchiveOutput(target, &output);
+    failure = OutputFailure(problem);
   }
   if (failure != nullptr) {
-    ReportEarlyFailure(failure);
+    ReportEarlyFailure(failure, problem);
     std::fclose(list);
     return;
   }

@@ -291,6 +291,9 @@ const char kUnopenedFile[] =
     "      Error: Could not open file\n"
     "    Packing stopped, the archive was left unchanged\n";
 const char kNotCreated[] = "    Error: Could not create .pzk file\n";
+const char kNotWritable[] =
+    "    Error: Could not create .pzk file\n"
+    "    Packing stopped, the archive was left unchanged\n";
 
 const PackingFault kPackingFaults[] = {
     {"UnreadableEntryFile", Needs::kUnprivileged,
@@ -301,9 +304,9 @@ const PackingFault kPackingFaults[] = {
        mkdir((m + "/d/f2.bin").c_str(), 0777);
      },
      kUnopenedFile},
-    {"ReadOnlyFileSystem", Needs::kMount, [](const std::string&) {}, kNotCreated},
+    {"ReadOnlyFileSystem", Needs::kMount, [](const std::string&) {}, kNotWritable},
     {"ArchiveNotWritable", Needs::kUnprivileged,
-     [](const std::string& m) { chmod((m + "/d.pzk").c_str(), 0444); }, kNotCreated},
+     [](const std::string& m) { chmod((m + "/d.pzk").c_str(), 0444); }, kNotWritable},
     {"TargetIsAFolder", Needs::kNothing,
      [](const std::string& m) {
        unlink((m + "/d.pzk").c_str());

@@ -67,14 +67,15 @@ const char kListedEntries[] =
     "00000011 0 caf\xE9.bin \r\n"
     "00000020 80000000 Unknown00000002.bin \r\n";
 
-// Extracts the archive `parent` + "d.pzk" (below `base`) through the
-// argument of `form`, checks the console, the folder and its files, then
-// packs the folder back through the same form and checks that the archive
-// came back byte for byte.
-void ExtractAndPack(const std::string& base, const std::string& parent, Form form) {
+// Extracts the archive `parent` + `stem` + ".pzk" (below `base`) through
+// the argument of `form`, checks the console, the folder and its files,
+// then packs the folder back through the same form and checks that the
+// archive came back byte for byte.
+void ExtractAndPack(const std::string& base, const std::string& parent, Form form,
+                    const std::string& stem = "d") {
   const std::string archive = LayOutArchive(NamedInAnsi());
-  const std::string archivePath = parent + "d.pzk";
-  const std::string folderPath = parent + "d";
+  const std::string archivePath = parent + stem + ".pzk";
+  const std::string folderPath = parent + stem;
   ASSERT_TRUE(WriteFileBytes(base + "/" + archivePath, archive));
   const std::string argument = Spell(form, base, archivePath);
   SCOPED_TRACE(argument);
@@ -106,7 +107,7 @@ void ExtractAndPack(const std::string& base, const std::string& parent, Form for
   EXPECT_EQ(packing.output, ExpectedConsole(kCompactorBanner, {EchoLine(folderArgument) +
                                                                "    Packing files...\n\n" + printed}));
   EXPECT_TRUE(ReadFileBytes(base + "/" + archivePath) == archive) << "the archive changed";
-  EXPECT_EQ(ListFolder(base + "/" + parent), (std::vector<std::string>{"d", "d.pzk"}));
+  EXPECT_EQ(ListFolder(base + "/" + parent), (std::vector<std::string>{stem, stem + ".pzk"}));
 }
 
 TEST(WindowsPaths, FoldersNamedInOtherScripts) {
@@ -126,25 +127,98 @@ TEST(WindowsPaths, FoldersNamedInOtherScripts) {
   }
 }
 
-// "." names the folder by where it is: the archive's name comes from the
-// folder's full path, which Windows gives in UTF-16.
+// A step that ends in a space or a dot is a name of its own, as it is in
+// the long form that every path is given in: the archive "data .pzk" has
+// the folder "data ", its files are made there, and it packs back into
+// "data .pzk". The system's usual reading would drop the space from one
+// path and keep it in another.
+TEST(WindowsPaths, StepsThatEndInASpaceOrADot) {
+  if (!TestsWindowsPrograms()) GTEST_SKIP() << "for the Windows programs";
+  const struct {
+    const char* parent;  // a folder below the test's, "" for none
+    const char* stem;    // the archive's name without ".pzk", its folder's name
+    Form form;
+  } cases[] = {
+      {"", "data ", Form::kRelative},         {"", "data.", Form::kAbsoluteBackslash},
+      {"", "data . ", Form::kRelativeBackslash}, {"Mods ", "d", Form::kRelative},
+      {"Mods.", "data ", Form::kAbsolute},    {"Mods. ", "d.", Form::kLongForm},
+  };
+  for (const auto& c : cases) {
+    ScopedTempDir dir;
+    std::string parent;
+    if (*c.parent != '\0') {
+      parent = std::string(c.parent) + "/";
+      ASSERT_TRUE(MakeDirectory(dir.path + "/" + parent));
+    }
+    ExtractAndPack(dir.path, parent, c.form, c.stem);
+  }
+}
+
+// "." and ".." name the folder by where it is: the archive's name comes
+// from the folder's full path, which Windows gives in UTF-16, and keeps a
+// space that ends the folder's name. (Wine starts no program in a folder
+// whose name ends in a space: ".." reaches that one from a folder inside.)
 TEST(WindowsPaths, PacksTheFolderThatItRunsIn) {
   if (!TestsWindowsPrograms()) GTEST_SKIP() << "for the Windows programs";
-  ScopedTempDir dir;
-  const std::string parent = dir.path + "/ゲーム";
-  ASSERT_TRUE(MakeDirectory(parent));
-  const std::string archive = LayOutArchive(NamedInAnsi());
-  ASSERT_TRUE(WriteFileBytes(parent + "/d.pzk", archive));
-  RunUnderUtf8(ExtractorProgram(), {"d.pzk"}, parent);
-  ASSERT_EQ(std::remove((parent + "/d.pzk").c_str()), 0);
+  const struct {
+    const char* stem;   // the archive's name without ".pzk", its folder's name
+    const char* inside;  // where the compactor runs, below the folder
+    const char* folder;  // the argument
+  } cases[] = {{"d", "", "."}, {"data ", "/x", ".."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stem);
+    ScopedTempDir dir;
+    const std::string parent = dir.path + "/ゲーム";
+    const std::string archivePath = parent + "/" + c.stem + ".pzk";
+    ASSERT_TRUE(MakeDirectory(parent));
+    const std::string archive = LayOutArchive(NamedInAnsi());
+    ASSERT_TRUE(WriteFileBytes(archivePath, archive));
+    RunUnderUtf8(ExtractorProgram(), {std::string(c.stem) + ".pzk"}, parent);
+    ASSERT_EQ(std::remove(archivePath.c_str()), 0);
+    const std::string workingFolder = parent + "/" + c.stem + c.inside;
+    ASSERT_TRUE(FolderExists(workingFolder) || MakeDirectory(workingFolder));
 
-  ToolRun packing = RunUnderUtf8(CompactorProgram(), {"."}, parent + "/d");
+    ToolRun packing = RunUnderUtf8(CompactorProgram(), {c.folder}, workingFolder);
 
-  EXPECT_EQ(packing.output,
-            ExpectedConsole(kCompactorBanner, {EchoLine(".") + "    Packing files...\n\n" +
-                                               "    > ./title.bin\n    > ./caf\xE9.bin\n"
-                                               "    > ./Unknown00000002.bin\n"}));
-  EXPECT_TRUE(ReadFileBytes(parent + "/d.pzk") == archive) << "the archive changed";
+    std::string printed;
+    for (const char* name : {"title.bin", "caf\xE9.bin", "Unknown00000002.bin"}) {
+      printed += std::string("    > ") + c.folder + "/" + name + "\n";
+    }
+    EXPECT_EQ(packing.output,
+              ExpectedConsole(kCompactorBanner, {EchoLine(c.folder) + "    Packing files...\n\n" + printed}));
+    EXPECT_TRUE(ReadFileBytes(archivePath) == archive) << "the archive changed";
+  }
+}
+
+// A quoted path that ends in a backslash, as a shell's completion writes
+// it ("C:\My Mods\data\"), reaches the program with a '"' for its last
+// separator: the C runtime reads \" as a quote. No name holds '"', so one
+// that ends an argument is read as the separator it stood for; one inside
+// an argument stays, and the path names nothing.
+TEST(WindowsPaths, AQuoteThatEndsAnArgumentIsItsSeparator) {
+  if (!TestsWindowsPrograms()) GTEST_SKIP() << "for the Windows programs";
+  const std::string listNotOpened = "    Error: Could not open \"00_OrderList.txt\"\n";
+  for (const Form form : {Form::kRelativeBackslash, Form::kAbsoluteBackslash, Form::kLongForm}) {
+    ScopedTempDir dir;
+    ASSERT_TRUE(MakeDirectory(dir.path + "/My Mods"));
+    const std::string archive = LayOutArchive(NamedInAnsi());
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/My Mods/data.pzk", archive));
+    RunUnderUtf8(ExtractorProgram(), {"My Mods/data.pzk"}, dir.path);
+    ASSERT_EQ(std::remove((dir.path + "/My Mods/data.pzk").c_str()), 0);
+    const std::string folder = Spell(form, dir.path, "My Mods/data");
+    SCOPED_TRACE(folder);
+
+    ToolRun packing = RunUnderUtf8(CompactorProgram(), {folder + "\"", "My Mods\\da\"ta"}, dir.path);
+
+    std::string printed;
+    for (const char* name : {"title.bin", "caf\xE9.bin", "Unknown00000002.bin"}) {
+      printed += "    > " + folder + "/" + name + "\n";
+    }
+    EXPECT_EQ(packing.output,
+              ExpectedConsole(kCompactorBanner, {EchoLine(folder + "\\") + "    Packing files...\n\n" + printed,
+                                                 EchoLine("My Mods\\da\"ta") + listNotOpened}));
+    EXPECT_TRUE(ReadFileBytes(dir.path + "/My Mods/data.pzk") == archive) << "the archive changed";
+  }
 }
 
 // The system's old limit is 260 characters for a whole path; only the

@@ -128,6 +128,13 @@ char** ReadArguments(int argc, char** argv, int* count) {
   int wideCount = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &wideCount);
   if (wide == nullptr) return argv;
+  // A quoted path that ends in a separator ("C:\My Mods\data\", as the
+  // shells complete one) ends in a quote here: the runtime's rule reads \"
+  // as a quote. No name can hold one, so it stands for that separator.
+  for (int i = 1; i < wideCount; ++i) {
+    const std::size_t length = std::wcslen(wide[i]);
+    if (length > 0 && wide[i][length - 1] == L'"') wide[i][length - 1] = L'\\';
+  }
   // One block: the pointers, then the texts.
   std::size_t size = (static_cast<std::size_t>(wideCount) + 1) * sizeof(char*);
   for (int i = 0; i < wideCount; ++i) size += EncodeUtf8(wide[i], std::wcslen(wide[i]), nullptr) + 1;

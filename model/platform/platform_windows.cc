@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 
 // <windows.h> maps ReplaceFile to the system's own ReplaceFileA; the name
 // here is the tools' own procedure.
@@ -55,12 +56,90 @@ bool JoinWide(const char* path, std::size_t userEnd, wchar_t* joined, std::size_
   return true;
 }
 
-// The absolute form of `joined`, "." and ".." steps resolved, written
-// `offset` units into `wide`. Its length, or 0 when it cannot be made.
+// Length of the root of the full path `path`: "C:", or "\\server\share".
+std::size_t RootLength(const wchar_t* path) {
+  if (path[0] != L'\0' && path[1] == L':') return 2;
+  std::size_t at = 2;
+  for (int step = 0; step < 2; ++step) {
+    while (path[at] != L'\0' && path[at] != L'\\') ++at;
+    if (step == 0 && path[at] == L'\\') ++at;
+  }
+  return at;
+}
+
+// The folder that a path without a root of its own starts from: the
+// current folder, or, before "C:" without a separator, the current folder
+// of that drive. Its length, or 0.
+std::size_t StartFolder(const wchar_t* joined, wchar_t* folder, DWORD room) {
+  DWORD length = GetCurrentDirectoryW(room, folder);
+  if (length == 0 || length >= room) return 0;
+  const bool onDrive = joined[0] != L'\0' && joined[1] == L':';
+  if (onDrive && std::towupper(joined[0]) != std::towupper(folder[0])) {
+    // The system keeps another drive's current folder for it alone.
+    const wchar_t drive[] = {joined[0], L':', L'\0'};
+    length = GetFullPathNameW(drive, room, folder, nullptr);
+    if (length == 0 || length >= room) return 0;
+  }
+  return length;
+}
+
+// The absolute form of `joined`, written `offset` units into `wide`: its
+// "." and ".." steps resolved, every other step kept as it is. The
+// system's own resolution drops the spaces and dots that end a path, and a
+// dot that ends any step, so that "data " would be "data" as the last step
+// of a path and "data " before a file's name: the folder of "data .pzk"
+// would be made under one name and its files sent to the other. A device
+// that the system finds behind a name ("NUL") stays the device. The
+// length, or 0 when it cannot be made.
 std::size_t MakeFull(const wchar_t* joined, WidePath* wide, std::size_t offset) {
+  wchar_t* full = wide->text + offset;
   const DWORD room = static_cast<DWORD>(kWideCapacity - offset);
-  const DWORD length = GetFullPathNameW(joined, room, wide->text + offset, nullptr);
-  return length == 0 || length >= room ? 0 : length;
+  DWORD length = GetFullPathNameW(joined, room, full, nullptr);
+  if (length == 0 || length >= room) return 0;
+  if (StartsWith(full, L"\\\\.\\")) return length;
+  // The root, or the folder that the path starts from; then the steps.
+  const wchar_t* steps = joined;
+  if (StartsWith(joined, L"\\\\")) {
+    length = static_cast<DWORD>(RootLength(joined));
+    std::wmemcpy(full, joined, length);
+    steps = joined + length;
+  } else if (joined[0] != L'\0' && joined[1] == L':' && joined[2] == L'\\') {
+    length = 2;
+    std::wmemcpy(full, joined, length);
+    steps = joined + 2;
+  } else {
+    length = static_cast<DWORD>(StartFolder(joined, full, room));
+    if (length == 0) return 0;
+    if (joined[0] == L'\\') length = static_cast<DWORD>(RootLength(full));
+    if (joined[0] != L'\0' && joined[1] == L':') steps = joined + 2;
+  }
+  const std::size_t root = RootLength(full);
+  std::size_t end = length;
+  while (end > root && full[end - 1] == L'\\') --end;
+  while (*steps != L'\0') {
+    while (*steps == L'\\') ++steps;
+    const wchar_t* stepEnd = steps;
+    while (*stepEnd != L'\0' && *stepEnd != L'\\') ++stepEnd;
+    const std::size_t stepLength = static_cast<std::size_t>(stepEnd - steps);
+    if (stepLength == 2 && steps[0] == L'.' && steps[1] == L'.') {
+      while (end > root && full[end - 1] != L'\\') --end;
+      if (end > root) --end;
+    } else if (stepLength > 0 && !(stepLength == 1 && steps[0] == L'.')) {
+      if (end + 1 + stepLength >= room) return 0;
+      full[end++] = L'\\';
+      std::wmemcpy(full + end, steps, stepLength);
+      end += stepLength;
+    }
+    steps = stepEnd;
+  }
+  // A root, and a path given with a separator at its end, end in one.
+  const std::size_t given = std::wcslen(joined);
+  if (end == root || (given > 0 && joined[given - 1] == L'\\' && full[end - 1] != L'\\')) {
+    if (end + 1 >= room) return 0;
+    full[end++] = L'\\';
+  }
+  full[end] = L'\0';
+  return end;
 }
 
 // The path as the system gets it: absolute, and in the long form ("\\?\"
@@ -492,8 +571,20 @@ void ReleaseTemporaryFile(bool remove) {
 bool ReplaceFile(const char* source, const char* target) {
   WidePath wideSource;
   WidePath wideTarget;
-  return ToWidePath(source, &wideSource) && ToWidePath(target, &wideTarget) &&
-         MoveFileExW(wideSource.text, wideTarget.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ToWidePath(source, &wideSource) || !ToWidePath(target, &wideTarget)) return false;
+  // An antivirus or an indexer may hold the old archive for a moment, and
+  // the rename fails while it does: it is tried again for about two
+  // seconds before it counts as failed.
+  const int kAttempts = 40;
+  const DWORD kPause = 50;  // milliseconds
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(wideSource.text, wideTarget.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == kAttempts || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) return false;
+    Sleep(kPause);
+  }
 }
 
 std::FILE* CreateScratchFile() {

@@ -62,6 +62,19 @@ std::string Extended(const char* name, const std::string& item, const char* sepa
   return std::string(name) + "=" + (inherited.empty() ? item : inherited + separator + item);
 }
 
+// The words that start `program` with `arguments`, under the runner.
+std::vector<std::string> CommandFor(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command;
+  const std::string runner = FromEnvironment("PZK_TOOL_RUNNER", "");
+  // The runner may carry its own options ("valgrind --error-exitcode=1 -q"):
+  // its words are separated by spaces.
+  std::istringstream runnerWords(runner);
+  for (std::string word; runnerWords >> word;) command.push_back(word);
+  command.push_back(program);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
 }  // namespace
 
 std::string ExtractorProgram() { return FromEnvironment("PZK_EXTRACTOR", PZK_BUILT_EXTRACTOR); }
@@ -94,14 +107,7 @@ ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& ar
   ScopedTempDir scratch;
   const std::string outputPath = scratch.path + "/stdout";
   const std::string errorsPath = scratch.path + "/stderr";
-  std::vector<std::string> command;
-  const std::string runner = FromEnvironment("PZK_TOOL_RUNNER", "");
-  // The runner may carry its own options ("valgrind --error-exitcode=1 -q"):
-  // its words are separated by spaces.
-  std::istringstream runnerWords(runner);
-  for (std::string word; runnerWords >> word;) command.push_back(word);
-  command.push_back(program);
-  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> command = CommandFor(program, arguments);
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(&word[0]);
   argv.push_back(nullptr);
@@ -248,4 +254,54 @@ pid_t StartToolQuietly(const std::string& program, const std::string& argument,
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return child;
+}
+
+PipedProgram StartPiped(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& workingFolder) {
+  PipedProgram started{-1, -1, -1};
+  // Closed on exec: a tool started meanwhile must not keep the program's
+  // input open, or the program would never see its end.
+  int input[2];
+  int output[2];
+  if (pipe2(input, O_CLOEXEC) != 0) return started;
+  if (pipe2(output, O_CLOEXEC) != 0) {
+    close(input[0]);
+    close(input[1]);
+    return started;
+  }
+  std::vector<std::string> command = CommandFor(program, arguments);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  if (posix_spawnp(&started.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) started.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(input[0]);
+  close(output[1]);
+  started.input = input[1];
+  started.output = output[0];
+  if (started.pid < 0) FinishPiped(&started);
+  return started;
+}
+
+std::string ReadPipedLine(const PipedProgram& program) {
+  std::string line;
+  char byte = 0;
+  while (read(program.output, &byte, 1) == 1 && byte != '\n') {
+    if (byte != '\r') line += byte;
+  }
+  return line;
+}
+
+int FinishPiped(PipedProgram* program) {
+  int status = 0;
+  if (program->input >= 0) close(program->input);
+  if (program->output >= 0) close(program->output);
+  const bool ended = program->pid > 0 && waitpid(program->pid, &status, 0) == program->pid;
+  *program = PipedProgram{-1, -1, -1};
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

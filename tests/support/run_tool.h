@@ -85,6 +85,25 @@ std::map<std::string, long> ReadFaultCounts(const std::string& path);
 pid_t StartToolQuietly(const std::string& program, const std::string& argument,
                        const std::string& workingFolder);
 
+// A program started beside the tools, as they are (under PZK_TOOL_RUNNER),
+// with its standard input and output on pipes: `input` writes to it,
+// `output` reads what it prints. Its standard error is the test's.
+struct PipedProgram {
+  pid_t pid;  // -1 when it could not be started
+  int input;
+  int output;
+};
+PipedProgram StartPiped(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& workingFolder);
+
+// The next line that the program prints, without its line end; what it
+// printed up to its end when no line end comes.
+std::string ReadPipedLine(const PipedProgram& program);
+
+// Closes both pipes, so that the program's input ends, and waits for it to end.
+// Its exit code, or -1 when it did not end normally.
+int FinishPiped(PipedProgram* program);
+
 // Console text of a run: the banner, one block per argument, the prompt.
 std::string ExpectedConsole(const std::string& banner, const std::vector<std::string>& blocks);
 extern const char kExtractorBanner[];
