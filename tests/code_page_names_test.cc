@@ -125,9 +125,10 @@ TEST(CodePageNames, NamesThatDifferInCaseAreOneFile) {
     CodePageName lower;
     CodePageName upper;
   } cases[] = {
-      {"ru_RU.UTF-8", {"\xF4\xE0\xE9\xEB", "файл.bin"}, {"\xD4\xC0\xC9\xCB", "ФАЙЛ.bin"}},
       {"C.UTF-8", {"caf\xE9", "café.bin"}, {"CAF\xC9", "CAFÉ.bin"}},
+      {"ru_RU.UTF-8", {"\xF4\xE0\xE9\xEB", "файл.bin"}, {"\xD4\xC0\xC9\xCB", "ФАЙЛ.bin"}},
   };
+  // C.UTF-8 first: a locale that could not be built skips the rest.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);
     const std::vector<std::string> environment = WineLocale(c.locale);
