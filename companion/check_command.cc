@@ -19,15 +19,31 @@
 #include "model/format/name_rules.h"
 #include "model/format/packed_image.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/name_text.h"
 
 namespace {
 
 constexpr int64_t kShownFindings = 100;
 
+// The number of a code page that ReadNameText knows, in decimal.
+bool ReadCodePage(const char* text, unsigned* codePage) {
+  unsigned number = 0;
+  for (const char* digit = text; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9' || number > 100000) return false;
+    number = number * 10 + static_cast<unsigned>(*digit - '0');
+  }
+  if (!KnowsCodePage(number)) return false;
+  *codePage = number;
+  return true;
+}
+
 const char kUsage[] =
-    "Usage: pzk check ARCHIVE...\n"
+    "Usage: pzk check [--codepage N] ARCHIVE...\n"
     "Reports every problem that each archive holds for extraction, and whether\n"
     "extracting it and packing the folder unchanged gives back the same bytes.\n"
+    "What Windows would make of the names is read as a Windows system whose\n"
+    "code page is N reads them: 932, 936, 949, 950 or 1250 to 1258 (by default\n"
+    "1252, and on Windows the system's own).\n"
     "Exit status: 0 when every archive is clean, 1 when a problem or a\n"
     "difference was found, 2 when an archive could not be read.\n";
 
@@ -45,16 +61,18 @@ std::string Describe(const SurveyedEntry& entry) {
 }
 
 // Problems of the names that the folder would meet: two entries for one
-// file, and names that a Windows folder cannot hold.
-void ReportNameProblems(const std::vector<SurveyedEntry>& entries, FindingReport* report) {
-  const bool windows = kFoldersFollowWindowsRules;
+// file, and names that a Windows folder cannot hold, read as a Windows
+// system of `codePage` reads them. Where that is this system's own reading,
+// the survey has stopped at the names that it cannot hold.
+void ReportNameProblems(const std::vector<SurveyedEntry>& entries, unsigned codePage, FindingReport* report) {
   std::unordered_map<std::string, int32_t> exact, folded;
   for (const SurveyedEntry& entry : entries) {
     if (!entry.hasFile) continue;
     const char* name = entry.name.data();
     const std::size_t length = entry.name.size();
-    const std::string exactKey = MakeFileKey(name, length, windows);
-    const std::string foldedKey = MakeFileKey(name, length, true);
+    const std::string exactKey = MakeFileKey(name, length);
+    std::string foldedKey;
+    (void)MakeWindowsFileKey(name, length, codePage, &foldedKey);
     const auto same = exact.find(exactKey);
     const auto similar = folded.find(foldedKey);
     if (same != exact.end()) {
@@ -66,13 +84,21 @@ void ReportNameProblems(const std::vector<SurveyedEntry>& entries, FindingReport
     }
     exact[exactKey] = entry.record.index;
     folded[foldedKey] = entry.record.index;
-    if (windows) continue;  // there, the survey has stopped at these already
-    if (NameIsWindowsDevice(name, length)) {
-      ReportFinding(report, "%s: a Windows folder cannot hold this name, which Windows takes for a device",
-                    Describe(entry).c_str());
-    } else if (HasWindowsRefusedByte(name, length)) {
-      ReportFinding(report, "%s: a Windows folder cannot hold this name (it holds \" * : < > ? \\ | or a control byte)",
-                    Describe(entry).c_str());
+    switch (FitWindowsName(name, length, codePage)) {
+      case WindowsNameFit::kFits: break;
+      case WindowsNameFit::kNoText:
+        ReportFinding(report, "%s: the name is no text in code page %u, so Windows would not give its file this name",
+                      Describe(entry).c_str(), codePage);
+        break;
+      case WindowsNameFit::kDevice:
+        ReportFinding(report, "%s: a Windows folder cannot hold this name, which Windows takes for a device",
+                      Describe(entry).c_str());
+        break;
+      case WindowsNameFit::kRefusedCharacter:
+        ReportFinding(report,
+                      "%s: a Windows folder cannot hold this name (it holds \" * : < > ? \\ | or a control byte)",
+                      Describe(entry).c_str());
+        break;
     }
   }
 }
@@ -111,15 +137,14 @@ void ReportOverlaps(const ArchiveReader& reader, const std::vector<SurveyedEntry
 // data of the last of them, which the extraction leaves.
 RoundTrip CompareRoundTrip(const ArchiveReader& reader, const std::vector<SurveyedEntry>& entries,
                            FindingReport* report) {
-  const bool windows = kFoldersFollowWindowsRules;
   std::unordered_map<std::string, int32_t> last;
-  for (const SurveyedEntry& entry : entries) last[MakeFileKey(entry.name.data(), entry.name.size(), windows)] = entry.record.index;
+  for (const SurveyedEntry& entry : entries) last[MakeFileKey(entry.name.data(), entry.name.size())] = entry.record.index;
   PackedImage image;
   std::memcpy(image.plan.header, reader.header, kHeaderSize);
   image.plan.nameBlockSize = 0;
   std::vector<int32_t> owners;
   for (const SurveyedEntry& entry : entries) {
-    const int32_t owner = last[MakeFileKey(entry.name.data(), entry.name.size(), windows)];
+    const int32_t owner = last[MakeFileKey(entry.name.data(), entry.name.size())];
     owners.push_back(owner);
     AddListedEntry(&image.plan, entry.record.type, entry.named ? 0 : entry.record.nameWord, entry.name.data(),
                    entry.name.size());
@@ -161,7 +186,7 @@ void PrintVerdict(const char* path, const CheckVerdict& verdict) {
 
 }  // namespace
 
-CheckVerdict CheckArchive(const char* path) {
+CheckVerdict CheckArchive(const char* path, unsigned codePage) {
   CheckVerdict verdict{true, 0, RoundTrip::kImpossible};
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(path, &reader);
@@ -197,7 +222,7 @@ CheckVerdict CheckArchive(const char* path) {
     }
   }
   EndProgress(&progress);
-  ReportNameProblems(entries, &problems);
+  ReportNameProblems(entries, codePage, &problems);
   ReportOverlaps(reader, entries, &problems);
   FinishReport(problems);
   verdict.problems = problems.count;
@@ -218,11 +243,17 @@ CheckVerdict CheckArchive(const char* path) {
 
 int RunCheckCommand(int count, char** words) {
   CommandWords parsed;
-  if (!ReadCommandWords(count, words, "check", kUsage, {}, &parsed)) return parsed.status;
+  if (!ReadCommandWords(count, words, "check", kUsage, {}, &parsed, {"--codepage"})) return parsed.status;
+  unsigned codePage = kDefaultCodePage;
+  if (const char* given = OptionValue(parsed, "--codepage")) {
+    if (!ReadCodePage(given, &codePage)) {
+      return ReportUsageError("check", "--codepage takes 932, 936, 949, 950 or 1250 to 1258");
+    }
+  }
   if (parsed.operands.empty()) return ReportUsageError("check", "no archive given");
   int status = kExitClean;
   for (const char* path : parsed.operands) {
-    const CheckVerdict verdict = CheckArchive(path);
+    const CheckVerdict verdict = CheckArchive(path, codePage);
     const bool clean = verdict.problems == 0 && verdict.roundTrip == RoundTrip::kSame;
     status = WorseStatus(status, !verdict.opened ? kExitFailed : clean ? kExitClean : kExitFound);
   }

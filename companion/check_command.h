@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "model/format/name_rules.h"
+#include "model/platform/name_text.h"
+
 // What an unchanged extract-and-pack would do to the archive.
 enum class RoundTrip {
   kSame,        // the same bytes come back
@@ -18,9 +21,15 @@ struct CheckVerdict {
   RoundTrip roundTrip;
 };
 
+// The code page by which the names are read unless the user names one:
+// the system's own on Windows, elsewhere the Western one.
+constexpr unsigned kDefaultCodePage = kFoldersFollowWindowsRules ? kSystemCodePage : 1252;
+
 // Checks the archive at `path` and prints every finding on standard
-// output, then one verdict line.
-CheckVerdict CheckArchive(const char* path);
+// output, then one verdict line. What Windows would make of the names is
+// read as a Windows system of `codePage` (model/platform/name_text.h)
+// reads them.
+CheckVerdict CheckArchive(const char* path, unsigned codePage);
 
 // The subcommand: `words` are the arguments after "check". Returns the
 // exit status.

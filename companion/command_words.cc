@@ -5,9 +5,24 @@
 
 #include "companion/exit_status.h"
 
+namespace {
+
+// The option of `valued` that `word` gives, alone or with "=value".
+const char* FindValued(std::initializer_list<const char*> valued, const char* word) {
+  for (const char* option : valued) {
+    const std::size_t length = std::strlen(option);
+    if (std::strncmp(word, option, length) == 0 && (word[length] == '\0' || word[length] == '=')) return option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool ReadCommandWords(int count, char** words, const char* command, const char* usage,
-                      std::initializer_list<const char*> allowed, CommandWords* parsed) {
+                      std::initializer_list<const char*> allowed, CommandWords* parsed,
+                      std::initializer_list<const char*> valued) {
   parsed->options.clear();
+  parsed->values.clear();
   parsed->operands.clear();
   parsed->status = kExitClean;
   bool optionsEnded = false;
@@ -20,6 +35,16 @@ bool ReadCommandWords(int count, char** words, const char* command, const char* 
     } else if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
       std::fputs(usage, stdout);
       return false;
+    } else if (const char* option = FindValued(valued, word)) {
+      const char* value = word[std::strlen(option)] == '=' ? word + std::strlen(option) + 1 : nullptr;
+      if (value == nullptr && i + 1 < count) value = words[++i];
+      if (value == nullptr) {
+        std::fprintf(stderr, "pzk %s: option '%s' needs a value\n", command, option);
+        parsed->status = ReportUsageError(command, nullptr);
+        return false;
+      }
+      parsed->options.push_back(option);
+      parsed->values.push_back(value);
     } else {
       bool known = false;
       for (const char* option : allowed) known = known || std::strcmp(word, option) == 0;
@@ -29,6 +54,7 @@ bool ReadCommandWords(int count, char** words, const char* command, const char* 
         return false;
       }
       parsed->options.push_back(word);
+      parsed->values.push_back(nullptr);
     }
   }
   return true;
@@ -39,6 +65,14 @@ bool HasOption(const CommandWords& parsed, const char* option) {
     if (std::strcmp(given, option) == 0) return true;
   }
   return false;
+}
+
+const char* OptionValue(const CommandWords& parsed, const char* option) {
+  const char* value = nullptr;
+  for (std::size_t i = 0; i < parsed.options.size(); ++i) {
+    if (std::strcmp(parsed.options[i], option) == 0) value = parsed.values[i];
+  }
+  return value;
 }
 
 int ReportUsageError(const char* command, const char* text) {

@@ -10,18 +10,24 @@
 
 struct CommandWords {
   std::vector<const char*> options;   // the options given, each one that `allowed` names
+  std::vector<const char*> values;    // the value given with each of them, or nullptr
   std::vector<const char*> operands;
   int status;                         // the exit status, when reading ended the command
 };
 
-// Sorts `count` words after the subcommand `command`. False when the
-// command ends here (help was printed, or a usage error), with the exit
-// status in parsed->status.
+// Sorts `count` words after the subcommand `command`. The options of
+// `valued` take a value, in the next word or after '=' ("--codepage 932",
+// "--codepage=932"). False when the command ends here (help was printed,
+// or a usage error), with the exit status in parsed->status.
 bool ReadCommandWords(int count, char** words, const char* command, const char* usage,
-                      std::initializer_list<const char*> allowed, CommandWords* parsed);
+                      std::initializer_list<const char*> allowed, CommandWords* parsed,
+                      std::initializer_list<const char*> valued = {});
 
 // True when `option` was given.
 bool HasOption(const CommandWords& parsed, const char* option);
+
+// The value of the last `option` given, or nullptr.
+const char* OptionValue(const CommandWords& parsed, const char* option);
 
 // Prints "pzk COMMAND: TEXT" (when `text` is given) and a hint on standard
 // error; returns the exit status of a usage error.

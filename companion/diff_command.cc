@@ -106,15 +106,14 @@ std::string Describe(std::size_t index, const std::string& name) {
 void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report) {
   std::vector<std::string> present;
   if (!ListFolderNames(packed.path, &present)) return;
-  const bool windows = kFoldersFollowWindowsRules;
   std::set<std::string> listed;
   for (std::size_t index = 0; index < packed.image.plan.entries.size(); ++index) {
     const std::string name = ListedName(packed.image.plan, index);
-    listed.insert(MakeFileKey(name.data(), name.size(), windows));
+    listed.insert(MakeFileKey(name.data(), name.size()));
   }
-  listed.insert(MakeFileKey(kOrderListName, sizeof kOrderListName - 1, windows));
+  listed.insert(MakeFileKey(kOrderListName, sizeof kOrderListName - 1));
   for (const std::string& name : present) {
-    if (listed.count(MakeFileKey(name.data(), name.size(), windows)) == 0) {
+    if (listed.count(MakeFileKey(name.data(), name.size())) == 0) {
       ReportNote(report, "file %s: not listed, packing leaves it out", ShowName(name.data(), name.size()).c_str());
     }
   }

@@ -6,6 +6,7 @@
 #include "model/format/entry_naming.h"
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
+#include "model/platform/name_text.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ const char* DescribeStop(EntryStop stop) {
 const char* FindRefusal(const char* name, std::size_t length) {
   if (!StaysInTopFolder(name, length)) return "the name leads into a subfolder, which extraction does not make";
   if (length - FindLastStep(name, length) > kLongestStepName) return "the file name is longer than 255 bytes";
-  if (kFoldersFollowWindowsRules && HasWindowsRefusedByte(name, length)) {
+  // Devices have stopped the extraction already.
+  if (kFoldersFollowWindowsRules && FitWindowsName(name, length, kSystemCodePage) != WindowsNameFit::kFits) {
     return "the name holds a byte that a Windows folder cannot hold";
   }
   return nullptr;

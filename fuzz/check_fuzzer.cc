@@ -58,7 +58,7 @@ bool PackingFinished(const std::string& console) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Scene& scene = GetScene();
   const std::string input = PlaceInput(scene.archive, scene.folder, data, size);
-  const CheckVerdict verdict = CheckArchive(scene.archive.c_str());
+  const CheckVerdict verdict = CheckArchive(scene.archive.c_str(), kDefaultCodePage);
   TakeConsole();
   if (!verdict.opened) Fail("a written archive could not be checked");
   if (ReadFileBytes(scene.archive) != input) Fail("the check changed the archive");

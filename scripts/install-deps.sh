@@ -4,7 +4,7 @@
 #   install-deps.sh build     compiler, CMake, GoogleTest: build and the demo
 #   install-deps.sh test      build, and valgrind for the hostile inputs
 #   install-deps.sh mingw     build, and mingw-w64 for the Windows programs
-#   install-deps.sh windows   mingw, and Wine to run the Windows programs
+#   install-deps.sh windows   mingw, and Wine and the locale sources to run the Windows programs
 #   install-deps.sh fuzz      build, and clang with libFuzzer and the sanitizer runtimes
 #   install-deps.sh all       everything above (the default)
 #
@@ -15,7 +15,9 @@ set -euo pipefail
 build=(g++ make cmake libgtest-dev)
 test=(valgrind)
 mingw=(g++-mingw-w64-x86-64-win32)
-windows=("${mingw[@]}" wine wine64)
+# locales: the sources from which test-windows.sh builds the locales that
+# give Wine other code pages.
+windows=("${mingw[@]}" wine wine64 locales)
 # The sanitizer runtimes' package carries clang's major version: 14 is the
 # clang of Debian 12.
 fuzz=(clang libclang-rt-14-dev)

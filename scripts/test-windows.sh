@@ -32,6 +32,17 @@ export WINEDEBUG=-all
 # Windows names into Linux ones, by the locale; its ANSI code page stays
 # Western (1252), which the tests' names in that code page expect.
 export LC_ALL=C.UTF-8
+# Wine takes its ANSI code page from the locale's language: the tests of
+# other code pages run it under ja_JP.UTF-8 (932) and ru_RU.UTF-8 (1251),
+# built here, and skip when a locale cannot be built.
+mkdir -p "$prefix/locales"
+for locale in ja_JP ru_RU; do
+  if ! localedef -i "$locale" -f UTF-8 "$prefix/locales/$locale.UTF-8" </dev/null >/dev/null 2>&1; then
+    rm -rf "$prefix/locales/$locale.UTF-8"
+    echo "Could not build the locale $locale.UTF-8: its tests will skip" >&2
+  fi
+done
+export PZK_WINE_LOCALES="$prefix/locales"
 # No Mono or Gecko: their installers would ask for a window.
 export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 # Wine keeps its files in the prefix; HOME only has to exist.

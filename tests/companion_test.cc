@@ -224,6 +224,62 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
   });
 }
 
+// Names in the bytes of three code pages: Shift-JIS (932), whose second
+// bytes may be '\' or '|', Cyrillic (1251) and Western (1252). Each code
+// page reads them otherwise, and pzk says what a Windows system of that
+// code page would make of them.
+TEST(Companion, ChecksTheNamesAsACodePageReadsThem) {
+  SKIP_FOR_WINDOWS_PROGRAMS();
+  const std::string archive = Named({
+      "\x95\x5C\x8E\xA6",          // 0: 表示
+      "\x83\x7C\x83\x58\x83\x67",  // 1: ポスト
+      "\x83\x5C" "CON",            // 2: ソCON
+      "\x83\x41",                  // 3: ア
+      "\x83\x61",                  // 4: ヂ
+      "\xF4\xE0\xE9\xEB",          // 5: файл
+      "\xD4\xC0\xC9\xCB",          // 6: ФАЙЛ
+      "caf\xE9",                    // 7: café
+      "CAF\xC9",                    // 8: CAFÉ
+      "COM\xB9",                    // 9: COM¹, COM№, COMｹ
+  });
+  const std::string names[] = {"\x95\x5C\x8E\xA6.bin", "\x83|\x83X\x83g.bin", "\x83\x5C" "CON.bin",
+                               "\x83" "A.bin",          "\x83" "a.bin",      "\xF4\xE0\xE9\xEB.bin",
+                               "\xD4\xC0\xC9\xCB.bin",   "caf\xE9.bin",       "CAF\xC9.bin",
+                               "COM\xB9.bin"};
+  auto finding = [&](int entry, const std::string& text) {
+    return "a.pzk: entry " + std::to_string(entry) + " (" + names[entry] + "): " + text + "\n";
+  };
+  const std::string refused = "a Windows folder cannot hold this name (it holds \" * : < > ? \\ | or a control byte)";
+  const std::string noText932 = "the name is no text in code page 932, so Windows would not give its file this name";
+  const std::string device = "a Windows folder cannot hold this name, which Windows takes for a device";
+  auto sameAs = [](int entry) {
+    return "same file name as entry " + std::to_string(entry) + " on Windows, where names compare without case";
+  };
+  const std::string extractable = "extracting and packing gives back the same bytes\n";
+  RunArchiveCases({
+      // Only E9 2E of café is no character there; 表示, ポスト and ソCON are
+      // plain names, and ア and ヂ two files.
+      {"Japanese", archive, {"check", "--codepage", "932", "a.pzk"},
+       {finding(7, "the name is no text in code page 932, so Windows would not give its file this name") +
+            "a.pzk: 1 problem, " + extractable,
+        1, ""}},
+      // 5C and 7C are '\' and '|' on their own; E9 and C9 are й and Й.
+      {"Cyrillic", archive, {"check", "--codepage=1251", "a.pzk"},
+       {finding(0, refused) + finding(1, refused) + finding(2, device) + finding(4, sameAs(3)) +
+            finding(6, sameAs(5)) + finding(8, sameAs(7)) + "a.pzk: 6 problems, " + extractable,
+        1, ""}},
+      // F4 E0 E9 EB and D4 C0 C9 CB are ôàéë and ÔÀÉË; COM¹ is a port.
+      {"Western, by default", archive, {"check", "a.pzk"},
+       {finding(0, refused) + finding(1, refused) + finding(2, device) + finding(4, sameAs(3)) +
+            finding(6, sameAs(5)) + finding(8, sameAs(7)) + finding(9, device) + "a.pzk: 7 problems, " + extractable,
+        1, ""}},
+      {"a code page that pzk does not know", archive, {"check", "--codepage", "65001", "a.pzk"},
+       {"", 2, "pzk check: --codepage takes 932, 936, 949, 950 or 1250 to 1258\nTry 'pzk check --help'.\n"}},
+      {"no code page", archive, {"check", "a.pzk", "--codepage"},
+       {"", 2, "pzk check: option '--codepage' needs a value\nTry 'pzk check --help'.\n"}},
+  });
+}
+
 // Records of type 1 whose stored names start at `offsets` into `block`,
 // which follows the table; their data are empty and lie at its start.
 std::string NamesInBlock(const std::vector<uint32_t>& offsets, const std::string& block) {

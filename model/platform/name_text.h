@@ -1,0 +1,33 @@
+// Stored names as text. A Windows system turns the bytes of a name into
+// UTF-16 by a code page before any file call sees them; these procedures
+// make that text, and upper-case it as the system does when it compares
+// file names. The rules that then apply to it are in name_rules.h.
+#ifndef PZK_MODEL_PLATFORM_NAME_TEXT_H
+#define PZK_MODEL_PLATFORM_NAME_TEXT_H
+
+#include <cstddef>
+#include <string>
+
+// The ANSI code page of the running Windows system, by which its file calls
+// read names. Elsewhere there is none: names stay bytes.
+constexpr unsigned kSystemCodePage = 0;
+
+// True for the code pages that ReadNameText knows by number: 932, 936,
+// 949, 950 and 1250 to 1258.
+inline bool KnowsCodePage(unsigned codePage) {
+  return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||
+         (codePage >= 1250 && codePage <= 1258);
+}
+
+// Sets `text` to the UTF-16 form of `length` bytes of `name` in the code
+// page. False when the bytes are no text in it, or the code page is not
+// known here. On Windows the conversion is the file calls' own, which
+// replaces what does not convert, so that the text is what the system
+// makes of the name.
+bool ReadNameText(unsigned codePage, const char* name, std::size_t length, std::u16string* text);
+
+// Upper-cases `text` one unit for one, whatever the language, as Windows
+// does when it compares file names.
+void UpperCaseNameText(std::u16string* text);
+
+#endif

@@ -1,0 +1,27 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include "model/platform/name_text.h"
+
+bool ReadNameText(unsigned codePage, const char* name, std::size_t length, std::u16string* text) {
+  text->clear();
+  if (length == 0) return true;
+  if ((codePage != kSystemCodePage && !KnowsCodePage(codePage)) || length > 0x7FFFFFFF) return false;
+  const UINT page = codePage == kSystemCodePage ? CP_ACP : codePage;
+  const int size = static_cast<int>(length);
+  // Without MB_ERR_INVALID_CHARS, as the narrow file calls convert.
+  const int units = MultiByteToWideChar(page, 0, name, size, nullptr, 0);
+  if (units <= 0) return false;
+  text->resize(static_cast<std::size_t>(units));
+  return MultiByteToWideChar(page, 0, name, size, reinterpret_cast<wchar_t*>(&(*text)[0]), units) == units;
+}
+
+void UpperCaseNameText(std::u16string* text) {
+  if (text->empty() || text->size() > 0x7FFFFFFF) return;
+  const std::u16string given = *text;
+  const int size = static_cast<int>(given.size());
+  // The invariant mapping keeps the length: one unit for one.
+  (void)LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, reinterpret_cast<const wchar_t*>(given.data()), size,
+                      reinterpret_cast<wchar_t*>(&(*text)[0]), size, nullptr, nullptr, 0);
+}
