@@ -22,32 +22,82 @@ constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long"
 constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
 constexpr char kNotInspected[] = "    Error: Could not check the existing .pzk file";
 constexpr char kNoScratch[] = "    Error: Could not create a scratch file for the rewrite in place";
+constexpr char kListedPathTooLong[] = "    Error: The path of a listed file is too long";
+constexpr char kNoMemory[] = "    Error: Not enough memory to pack the archive";
+constexpr char kFileNotOpened[] = "      Error: Could not open file";
+constexpr char kFileNotRead[] = "      Error: Could not read the whole file";
+constexpr char kTooLarge[] = "    Error: The archive would be larger than 2147483647 bytes";
+constexpr char kNotWritten[] = "    Error: Could not write .pzk file";
 constexpr char kDamaged[] =
     "    Error: Could not write .pzk file in place, the archive is damaged";
 constexpr char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged";
 
-// The read error that an early end of the list was in truth, else
-// `failure`.
-const char* ReadFailure(std::FILE* list, const char* failure) {
-  return std::ferror(list) != 0 ? kListNotRead : failure;
+// Why a folder stops before its files are packed.
+enum class EarlyStop {
+  kNone,
+  kListRefused,  // the order list reading tells why in its own words
+  kListNotRead,
+  kArchivePathTooLong,
+  kNotCreated,
+  kNotInspected,
+  kNoScratch,
+};
+
+struct EarlyFailure {
+  EarlyStop stop;
+  const char* listText;  // for kListRefused: the order list reading's line
+};
+
+// The order list reading's outcome, or the read error that an early end of
+// the list was in truth.
+EarlyFailure ListFailure(std::FILE* list, const char* text) {
+  if (std::ferror(list) != 0) return {EarlyStop::kListNotRead, nullptr};
+  return {text == nullptr ? EarlyStop::kNone : EarlyStop::kListRefused, text};
 }
 
-const char* OutputFailure(OutputProblem problem) {
+EarlyStop OutputStop(OutputProblem problem) {
   switch (problem) {
-    case OutputProblem::kNone: return nullptr;
-    case OutputProblem::kNotInspected: return kNotInspected;
-    case OutputProblem::kNoScratch: return kNoScratch;
+    case OutputProblem::kNone: return EarlyStop::kNone;
+    case OutputProblem::kNotInspected: return EarlyStop::kNotInspected;
+    case OutputProblem::kNoScratch: return EarlyStop::kNoScratch;
+    default: return EarlyStop::kNotCreated;
+  }
+}
+
+// True when the system failed on the way, not the folder: the user is told
+// too that the archive was not touched.
+bool IsSystemFailure(EarlyStop stop) {
+  return stop == EarlyStop::kListNotRead || stop == EarlyStop::kNotInspected || stop == EarlyStop::kNoScratch;
+}
+
+const char* EarlyStopLine(const EarlyFailure& failure) {
+  switch (failure.stop) {
+    case EarlyStop::kListRefused: return failure.listText;
+    case EarlyStop::kListNotRead: return kListNotRead;
+    case EarlyStop::kArchivePathTooLong: return kArchivePathTooLong;
+    case EarlyStop::kNotInspected: return kNotInspected;
+    case EarlyStop::kNoScratch: return kNoScratch;
     default: return kNotCreated;
   }
 }
 
-// Prints the failure of a folder that stops before its files are packed.
-// A list that cannot be packed, or an archive that cannot be created, is
-// its one line; where the system failed on the way, the user is told too
-// that the archive was not touched.
-void ReportEarlyFailure(const char* failure) {
-  std::puts(failure);
-  if (failure == kListNotRead || failure == kNotInspected || failure == kNoScratch) std::puts(kLeftUnchanged);
+const char* AssemblyLine(AssemblyProblem problem) {
+  switch (problem) {
+    case AssemblyProblem::kListedPathTooLong: return kListedPathTooLong;
+    case AssemblyProblem::kNoMemory: return kNoMemory;
+    case AssemblyProblem::kFileNotOpened: return kFileNotOpened;
+    case AssemblyProblem::kFileNotRead: return kFileNotRead;
+    case AssemblyProblem::kTooLarge: return kTooLarge;
+    default: return kNotWritten;
+  }
+}
+
+// Prints the failure of a folder that stops before its files are packed:
+// one line, and the line that the archive is unchanged after a failure of
+// the system.
+void ReportEarlyFailure(const EarlyFailure& failure) {
+  std::puts(EarlyStopLine(failure));
+  if (IsSystemFailure(failure.stop)) std::puts(kLeftUnchanged);
 }
 
 // Packs the held folder whose path `path` holds up to `folderEnd`, from
@@ -58,20 +108,20 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   char extension[kPathBufferSize];
   char target[kPathBufferSize];
   ArchiveOutput output;
-  const char* failure = ReadFailure(list, ReadExtensionLine(list, extension, sizeof extension));
-  if (failure == nullptr && !MakeArchivePath(path, folderEnd, extension, target)) {
-    failure = kArchivePathTooLong;
-  } else if (failure == nullptr) {
-    failure = OutputFailure(OpenArchiveOutput(target, &output));
+  EarlyFailure failure = ListFailure(list, ReadExtensionLine(list, extension, sizeof extension));
+  if (failure.stop == EarlyStop::kNone && !MakeArchivePath(path, folderEnd, extension, target)) {
+    failure.stop = EarlyStop::kArchivePathTooLong;
+  } else if (failure.stop == EarlyStop::kNone) {
+    failure.stop = OutputStop(OpenArchiveOutput(target, &output));
   }
-  if (failure != nullptr) {
+  if (failure.stop != EarlyStop::kNone) {
     ReportEarlyFailure(failure);
     std::fclose(list);
     return;
   }
   PackingPlan plan;
-  failure = ReadFailure(list, ReadOrderList(list, &plan));
-  if (failure != nullptr) {
+  failure = ListFailure(list, ReadOrderList(list, &plan));
+  if (failure.stop != EarlyStop::kNone) {
     ReportEarlyFailure(failure);
     AbandonArchiveOutput(&output);
     std::fclose(list);
@@ -82,17 +132,18 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   char* buffer = nullptr;
   int32_t bufferLength = 0;
   CommitResult result = CommitResult::kUnchanged;
-  failure = AssembleArchive(plan, folder, path, folderEnd, output.stream, buffer, bufferLength);
-  if (failure == nullptr) {
+  AssemblyProblem problem = AssembleArchive(plan, folder, path, folderEnd, output.stream, buffer, bufferLength);
+  if (problem == AssemblyProblem::kNone) {
     result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
-    if (result == CommitResult::kDamaged) failure = kDamaged;
-    if (result == CommitResult::kUnchanged) failure = kArchiveNotWritten;
+    // A commit that leaves the old archive failed a write to it.
+    if (result == CommitResult::kUnchanged) problem = AssemblyProblem::kNotWritten;
   } else {
     AbandonArchiveOutput(&output);
   }
   FreeBuffer(buffer, bufferLength);
   std::fclose(list);
-  if (failure != nullptr) std::puts(failure);
+  if (problem != AssemblyProblem::kNone) std::puts(AssemblyLine(problem));
+  if (result == CommitResult::kDamaged) std::puts(kDamaged);
   if (result == CommitResult::kUnchanged) std::puts(kLeftUnchanged);
 }
 

@@ -13,6 +13,7 @@
 #include "companion/exit_status.h"
 #include "companion/finding_report.h"
 #include "companion/image_comparison.h"
+#include "companion/problem_texts.h"
 #include "companion/progress_line.h"
 #include "model/format/archive_layout.h"
 #include "model/format/archive_reading.h"
@@ -125,8 +126,9 @@ RoundTrip CompareRoundTrip(const ArchiveReader& reader, const std::vector<Survey
                    entry.name.size());
     image.sizes.push_back(MeasureEntryFile(entries[owner].record));
   }
-  if (const char* failure = LayOutImage(&image)) {
-    ReportFinding(report, "packing would stop: %s", failure);
+  const PlanProblem problem = LayOutImage(&image);
+  if (problem != PlanProblem::kNone) {
+    ReportFinding(report, "packing would stop: %s", DescribePlanProblem(problem));
     return RoundTrip::kImpossible;
   }
   CompareWithImage(reader, image, report);

@@ -13,6 +13,7 @@
 #include "companion/exit_status.h"
 #include "companion/finding_report.h"
 #include "companion/image_comparison.h"
+#include "companion/problem_texts.h"
 #include "model/format/archive_layout.h"
 #include "model/format/archive_path.h"
 #include "model/format/archive_reading.h"
@@ -50,7 +51,8 @@ struct PackedFolder {
   bool unreadable;    // a listed file failed a read: packing would stop there
 };
 
-// The compactor's texts carry its console indent and "Error: ".
+// The order list reading gives its failures as the compactor's console
+// lines, with their indent and "Error: ", which pzk leaves out.
 const char* Plain(const char* failure) {
   while (*failure == ' ') ++failure;
   return std::strncmp(failure, "Error: ", 7) == 0 ? failure + 7 : failure;
@@ -82,9 +84,10 @@ const char* ReadFolder(const char* folder, PackedFolder* packed) {
     return "the archive path is too long or cannot be resolved";
   }
   packed->path[packed->folderEnd] = '/';
-  failure = MeasureFiles(packed->image.plan, packed->folder, packed->path, packed->folderEnd, &packed->image.sizes);
+  const PlanProblem measured =
+      MeasureFiles(packed->image.plan, packed->folder, packed->path, packed->folderEnd, &packed->image.sizes);
   packed->path[packed->folderEnd] = '\0';
-  return failure == nullptr ? nullptr : Plain(failure);
+  return DescribePlanProblem(measured);
 }
 
 std::string ListedName(const PackingPlan& plan, std::size_t index) {
@@ -232,8 +235,11 @@ int DiffFolder(const char* folder) {
                     Describe(index, ListedName(packed.image.plan, index)).c_str());
     }
   }
-  const char* layoutFailure = LayOutImage(&packed.image);
-  if (layoutFailure != nullptr && report.count == 0) ReportFinding(&report, "packing would stop: %s", layoutFailure);
+  const PlanProblem layoutProblem = LayOutImage(&packed.image);
+  const bool laidOut = layoutProblem == PlanProblem::kNone;
+  if (!laidOut && report.count == 0) {
+    ReportFinding(&report, "packing would stop: %s", DescribePlanProblem(layoutProblem));
+  }
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(packed.archive, &reader);
   bool same = false;
@@ -242,12 +248,12 @@ int DiffFolder(const char* folder) {
   } else if (opened != ReadProblem::kNone) {
     ReportFinding(&report, "%s: %s; packing would replace it", packed.archive, DescribeArchiveProblem(opened));
   } else {
-    same = CompareWithArchive(&reader, &packed, layoutFailure == nullptr, &report);
+    same = CompareWithArchive(&reader, &packed, laidOut, &report);
     CloseArchive(&reader);
   }
   ReleaseFolder(&packed.folder);
   FinishReport(report);
-  if (layoutFailure != nullptr || packed.unreadable) {
+  if (!laidOut || packed.unreadable) {
     std::printf("%s: packing would stop, %s stays as it is\n", folder, packed.archive);
     return packed.unreadable ? kExitFailed : kExitFound;
   }
