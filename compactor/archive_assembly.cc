@@ -19,7 +19,7 @@ namespace {
 // The copy buffer: the stage of the output. A quarter of a MiB stays in
 // the processor's nearest caches between the read and the write; a larger
 // one was measured slower and far less steady.
-constexpr int32_t kCopyBufferSize = 256 * 1024;
+constexpr int32_t kOutputStageSize = 256 * 1024;
 
 // How much is written between two requests to start putting it on the
 // disk: the flush before the rename then waits for the last few only
@@ -152,7 +152,7 @@ AssemblyProblem AssembleArchive(const PackingPlan& plan, const HeldFolder& folde
   char* head = nullptr;
   int32_t headLength = 0;
   if (dataStart > INT32_MAX || AllocChar(head, headLength, static_cast<int32_t>(dataStart)) != 0 ||
-      AllocChar(buffer, bufferLength, kCopyBufferSize) != 0) {
+      AllocChar(buffer, bufferLength, kOutputStageSize) != 0) {
     FreeBuffer(head, headLength);
     return AssemblyProblem::kNoMemory;
   }

@@ -172,7 +172,7 @@ CheckVerdict CheckArchive(const char* path) {
     verdict.opened = false;
     return verdict;
   }
-  FindingReport problems = StartReport(path, kShownFindings);
+  FindingReport problems = StartFindingReport(path, kShownFindings);
   if (opened != ReadProblem::kNone) {
     ReportFinding(&problems, "%s", DescribeArchiveProblem(opened));
     verdict.problems = problems.count;
@@ -201,18 +201,18 @@ CheckVerdict CheckArchive(const char* path) {
   EndProgress(&progress);
   ReportNameProblems(entries, &problems);
   ReportOverlaps(reader, entries, &problems);
-  FinishReport(problems);
+  FinishFindingReport(problems);
   verdict.problems = problems.count;
 
   const std::string roundTripSubject = std::string(path) + ": round trip";
-  FindingReport roundTrip = StartReport(roundTripSubject.c_str(), kShownFindings);
+  FindingReport roundTrip = StartFindingReport(roundTripSubject.c_str(), kShownFindings);
   if (firstStop >= 0) {
     ReportFinding(&roundTrip, "the extraction would stop at %s", Describe(entries[firstStop]).c_str());
     verdict.roundTrip = RoundTrip::kImpossible;
   } else {
     verdict.roundTrip = CompareRoundTrip(reader, entries, &roundTrip);
   }
-  FinishReport(roundTrip);
+  FinishFindingReport(roundTrip);
   CloseArchive(&reader);
   PrintVerdict(path, verdict);
   return verdict;

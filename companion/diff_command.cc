@@ -211,7 +211,7 @@ bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOu
   }
   if (!laidOut) return false;
   // Names and data that agree may still lie in another layout.
-  FindingReport counted = StartReport(report->subject, 0);
+  FindingReport counted = StartFindingReport(report->subject, 0);
   const bool layoutSame = CompareWithImage(*reader, packed->image, &counted) == 0;
   if (!layoutSame && report->count == 0) CompareWithImage(*reader, packed->image, report);
   return layoutSame && dataSame && listedCount <= archiveCount;
@@ -227,7 +227,7 @@ int DiffFolder(const char* folder) {
     std::fprintf(stderr, "pzk: %s: %s\n", folder, failure);
     return kExitFailed;
   }
-  FindingReport report = StartReport(folder, kShownFindings);
+  FindingReport report = StartFindingReport(folder, kShownFindings);
   ReportUnlistedFiles(packed, report);
   for (std::size_t index = 0; index < packed.image.sizes.size(); ++index) {
     if (packed.image.sizes[index] == kNotReadable) {
@@ -252,7 +252,7 @@ int DiffFolder(const char* folder) {
     CloseArchive(&reader);
   }
   ReleaseFolder(&packed.folder);
-  FinishReport(report);
+  FinishFindingReport(report);
   if (!laidOut || packed.unreadable) {
     std::printf("%s: packing would stop, %s stays as it is\n", folder, packed.archive);
     return packed.unreadable ? kExitFailed : kExitFound;
