@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/extractor_texts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-const char kShortHeader[] = "    Error: The file is shorter than the .pzk ( DOR) header\n";
-const char kShortTable[] = "    Error: The entry table runs past the end of the file\n";
-const char kNotAnArchive[] = "    Error: The file is not a valid .pzk ( DOR) file\n";
-const char kNamePastEnd[] =
-    "      Error: The entry's name runs past the end of the file, Halting process...\n";
-const char kDataPastEnd[] =
-    "      Error: The entry's data run past the end of the file, Halting process...\n";
-const char kNotCreated[] = "      Error: Could not create the file, Halting process...\n";
-const char kNameTooLong[] = "      Error: The entry's name is too long, Halting process...\n";
-const char kPathTooLong[] = "      Error: The entry's path is too long, Halting process...\n";
 
 const uint32_t kUnnamed = 0x80000000u;
 
@@ -53,7 +42,7 @@ std::string Truncated(uint32_t entryCount, std::size_t length) {
   return WithLength(MakeHeader(entryCount, static_cast<uint32_t>(length)), length);
 }
 
-std::string Escaping(const std::string& name) { return "    > " + name + ".bin\n" + kNotCreated; }
+std::string Escaping(const std::string& name) { return "    > " + name + ".bin\n" + kEntryNotCreated; }
 
 struct HostileCase {
   const char* what;
@@ -96,7 +85,7 @@ std::vector<HostileCase> HostileCases() {
       {"name of 1020 bytes", NamedEntry(tooLongName), std::string(kExtracting) + kNameTooLong,
        MarkFailed(PlainList("00000001 0 "))},
       {"name of 1019 bytes", NamedEntry(longestName),
-       std::string(kExtracting) + "    > " + longestName + ".bin\n" + kPathTooLong,
+       std::string(kExtracting) + "    > " + longestName + ".bin\n" + kEntryPathTooLong,
        MarkFailed(PlainList("00000001 0 " + longestName + ".bin "))},
       // Data ranges.
       {"data running one byte past the end", OneEntry(100, 44, 3, kUnnamed, "ab"),
@@ -239,10 +228,10 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
     std::string console;       // what follows the echo line; "" when the entry is extracted
   } cases[] = {
       {"entry path of 1023 bytes", 800, 218, ""},
-      {"entry path of 1024 bytes", 800, 219, kPathTooLong},
+      {"entry path of 1024 bytes", 800, 219, kEntryPathTooLong},
       {"order list path of 1023 bytes", 1006, 3, ""},
-      {"order list path of 1024 bytes", 1007, 3, "    Error: The folder path is too long\n"},
-      {"argument of 1023 bytes", 1019, 3, "    Error: The folder path is too long\n"},
+      {"order list path of 1024 bytes", 1007, 3, kFolderTooLong},
+      {"argument of 1023 bytes", 1019, 3, kFolderTooLong},
       {"argument of 1024 bytes", 1020, 3, "    Error: The path is longer than 1023 characters\n"},
   };
   for (const auto& c : cases) {
@@ -259,7 +248,7 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
 
     EXPECT_EQ(run.exitCode, 0);
     const bool extracted = c.console.empty();
-    const bool started = extracted || c.console == kPathTooLong;
+    const bool started = extracted || c.console == kEntryPathTooLong;
     std::string console = EchoLine(argument);
     if (started) console += kExtracting + ("    > " + name + ".bin\n");
     EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {console + c.console}));
@@ -297,7 +286,7 @@ TEST(ExtractorOnHostileArchives, RefusesDeviceNamesOnWindows) {
     const std::string file = name + ".bin";
     EXPECT_EQ(run.output,
               ExpectedConsole(kExtractorBanner, {EchoLine("h.pzk") + kExtracting + "    > " + file +
-                                                 "\n" + (refused ? kNotCreated : "")}));
+                                                 "\n" + (refused ? kEntryNotCreated : "")}));
     const std::vector<std::string> expected =
         refused ? std::vector<std::string>{"00_OrderList.txt"}
                 : std::vector<std::string>{"00_OrderList.txt", file};

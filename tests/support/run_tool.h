@@ -85,9 +85,4 @@ std::map<std::string, long> ReadFaultCounts(const std::string& path);
 pid_t StartToolQuietly(const std::string& program, const std::string& argument,
                        const std::string& workingFolder);
 
-// Console text of a run: the banner, one block per argument, the prompt.
-std::string ExpectedConsole(const std::string& banner, const std::vector<std::string>& blocks);
-extern const char kExtractorBanner[];
-extern const char kCompactorBanner[];
-
 #endif
