@@ -17,23 +17,11 @@ namespace {
 
 const uint32_t kUnnamed = 0x80000000u;
 
-// One record after the header, then `tail` as the rest of the file.
-std::string OneRecord(uint32_t archiveSize, uint32_t dataOffset, uint32_t dataSize, uint32_t nameWord,
-                      const std::string& tail) {
-  std::string bytes = MakeHeader(1, archiveSize);
-  AppendRecord(bytes, 1, dataOffset, dataSize, nameWord);
-  return bytes + tail;
-}
-
-// One named record whose stored name `name` runs into four bytes of data.
-std::string StoredName(const std::string& name) {
-  const uint32_t dataOffset = static_cast<uint32_t>(44 + name.size() + 1);
-  return OneRecord(dataOffset + 4, dataOffset, 4, 0, name + std::string(1, '\0') + "data");
-}
-
-std::string Cut(std::string bytes, std::size_t length) {
-  bytes.resize(length, '\0');
-  return bytes;
+// Opens `bytes` as the archive a.pzk in `dir`.
+ReadProblem OpenBytes(const ScopedTempDir& dir, const std::string& bytes, ArchiveReader* reader) {
+  const std::string path = dir.path + "/a.pzk";
+  EXPECT_TRUE(WriteFileBytes(path, bytes));
+  return OpenArchive(path.c_str(), reader);
 }
 
 TEST(OpenArchive, TellsWhyAFileIsNoArchiveItCanRead) {
@@ -44,12 +32,12 @@ TEST(OpenArchive, TellsWhyAFileIsNoArchiveItCanRead) {
   } cases[] = {
       {"an empty file", "", ReadProblem::kNotAnArchive},
       {"three bytes of the magic", " DO", ReadProblem::kNotAnArchive},
-      {"a magic in lower case", Cut(" DOr", 28), ReadProblem::kNotAnArchive},
+      {"a magic in lower case", WithLength(" DOr", 28), ReadProblem::kNotAnArchive},
       {"the magic alone", " DOR", ReadProblem::kShortHeader},
       {"a header cut at 27 bytes", MakeHeader(0, 27).substr(0, 27), ReadProblem::kShortHeader},
       {"a header without its record", MakeHeader(1, 28), ReadProblem::kShortTable},
-      {"a record cut at 15 bytes", Cut(MakeHeader(1, 43), 43), ReadProblem::kShortTable},
-      {"an entry count of 0x7FFFFFFF", Cut(MakeHeader(0x7FFFFFFFu, 64), 64), ReadProblem::kShortTable},
+      {"a record cut at 15 bytes", WithLength(MakeHeader(1, 43), 43), ReadProblem::kShortTable},
+      {"an entry count of 0x7FFFFFFF", WithLength(MakeHeader(0x7FFFFFFFu, 64), 64), ReadProblem::kShortTable},
       {"a negative entry count, no table", MakeHeader(0x80000000u, 28), ReadProblem::kNone},
       {"the header alone", MakeHeader(0, 28), ReadProblem::kNone},
       {"the tools' own layout", LayOutArchive(WorkedExample()), ReadProblem::kNone},
@@ -57,10 +45,8 @@ TEST(OpenArchive, TellsWhyAFileIsNoArchiveItCanRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
-    const std::string path = dir.path + "/a.pzk";
-    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     ArchiveReader reader;
-    EXPECT_EQ(OpenArchive(path.c_str(), &reader), c.problem);
+    EXPECT_EQ(OpenBytes(dir, c.bytes, &reader), c.problem);
     if (c.problem == ReadProblem::kNone) CloseArchive(&reader);
   }
 }
@@ -100,29 +86,27 @@ TEST(NameEntry, GivesEachEntryItsFileNameOrTheStopOfTheExtraction) {
       {"a name without its NUL", OneRecord(49, 44, 0, 0, "noend"), 0, EntryStop::kNamePastEnd, ""},
       {"a name that lies past the file", OneRecord(0x7FFFFFFFu, 44, 0, 0x1000, ""), 0, EntryStop::kNamePastEnd,
        ""},
-      {"the longest stored name", StoredName(longest), 0, EntryStop::kNone, longest + ".bin"},
-      {"a stored name one byte longer", StoredName(longest + "n"), 0, EntryStop::kNameTooLong, ""},
+      {"the longest stored name", OneNamedRecord(longest, "data"), 0, EntryStop::kNone, longest + ".bin"},
+      {"a stored name one byte longer", OneNamedRecord(longest + "n", "data"), 0, EntryStop::kNameTooLong, ""},
       {"data one byte past the end", OneRecord(100, 44, 3, kUnnamed, "ab"), 0, EntryStop::kDataPastEnd,
        "Unknown00000000.bin"},
       {"an offset and size that wrap past 32 bits", OneRecord(100, 0xFFFFFFF0u, 0x20, kUnnamed, "abcdefgh"), 0,
        EntryStop::kDataPastEnd, "Unknown00000000.bin"},
       {"empty data at offset 0xFFFFFFFF", OneRecord(100, 0xFFFFFFFFu, 0, kUnnamed, ""), 0, EntryStop::kNone,
        "Unknown00000000.bin"},
-      {"a parent step", StoredName("../x"), 0, EntryStop::kNameLeavesFolder, "../x.bin"},
-      {"a parent step behind a '\\'", StoredName("a\\..\\..\\x"), 0, EntryStop::kNameLeavesFolder,
+      {"a parent step", OneNamedRecord("../x", "data"), 0, EntryStop::kNameLeavesFolder, "../x.bin"},
+      {"a parent step behind a '\\'", OneNamedRecord("a\\..\\..\\x", "data"), 0, EntryStop::kNameLeavesFolder,
        "a\\..\\..\\x.bin"},
       {"a parent step and data past the end: the data first", OneRecord(100, 44, 9, 0, std::string("../x\0", 5)),
        0, EntryStop::kDataPastEnd, "../x.bin"},
-      {"a device name", StoredName("NUL"), 0,
+      {"a device name", OneNamedRecord("NUL", "data"), 0,
        kFoldersFollowWindowsRules ? EntryStop::kNameReserved : EntryStop::kNone, "NUL.bin"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
-    const std::string path = dir.path + "/a.pzk";
-    ASSERT_TRUE(WriteFileBytes(path, c.archive));
     ArchiveReader reader;
-    ASSERT_EQ(OpenArchive(path.c_str(), &reader), ReadProblem::kNone);
+    ASSERT_EQ(OpenBytes(dir, c.archive, &reader), ReadProblem::kNone);
     EntryName name;
     NameEntry(&reader, RecordAt(reader, c.index), &name);
     CloseArchive(&reader);

@@ -19,24 +19,8 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 const uint32_t kUnnamed = 0x80000000u;
 
-// One entry record after the header, then `tail`.
-std::string OneEntry(uint32_t archiveSize, uint32_t dataOffset, uint32_t dataSize,
-                     uint32_t nameWord, const std::string& tail) {
-  std::string bytes = MakeHeader(1, archiveSize);
-  AppendRecord(bytes, 1, dataOffset, dataSize, nameWord);
-  return bytes + tail;
-}
-
 // One named entry whose stored name is `name`, data "evil".
-std::string NamedEntry(const std::string& name) {
-  const uint32_t dataOffset = static_cast<uint32_t>(44 + name.size() + 1);
-  return OneEntry(dataOffset + 4, dataOffset, 4, 0, name + std::string(1, '\0') + "evil");
-}
-
-std::string WithLength(std::string bytes, std::size_t length) {
-  bytes.resize(length, '\0');
-  return bytes;
-}
+std::string NamedEntry(const std::string& name) { return OneNamedRecord(name, "evil"); }
 
 std::string Truncated(uint32_t entryCount, std::size_t length) {
   return WithLength(MakeHeader(entryCount, static_cast<uint32_t>(length)), length);
@@ -71,14 +55,14 @@ std::vector<HostileCase> HostileCases() {
       {"table end wrapping to 28", Truncated(0x10000000u, 64), kShortTable, ""},
       // Names.
       {"name position past the file, inside the archive size",
-       OneEntry(0x7FFFFFFFu, 44, 0, 0x1000, ""), std::string(kExtracting) + kNamePastEnd,
+       OneRecord(0x7FFFFFFFu, 44, 0, 0x1000, ""), std::string(kExtracting) + kNamePastEnd,
        MarkFailed(PlainList("00000001 0 "))},
-      {"name position equal to archive size and file length", OneEntry(44, 44, 0, 0, ""),
+      {"name position equal to archive size and file length", OneRecord(44, 44, 0, 0, ""),
        std::string(kExtracting) + kNamePastEnd, MarkFailed(PlainList("00000001 0 "))},
-      {"name without NUL before the end", OneEntry(49, 44, 0, 0, "noend"),
+      {"name without NUL before the end", OneRecord(49, 44, 0, 0, "noend"),
        std::string(kExtracting) + kNamePastEnd, MarkFailed(PlainList("00000001 0 "))},
       {"name whose NUL is the last byte",
-       OneEntry(49, 44, 0, 0, std::string("last\0", 5)),
+       OneRecord(49, 44, 0, 0, std::string("last\0", 5)),
        std::string(kExtracting) + "    > last.bin\n",
        PlainList("00000001 0 last.bin \r\n"),
        {{"last.bin", ""}}},
@@ -88,32 +72,32 @@ std::vector<HostileCase> HostileCases() {
        std::string(kExtracting) + "    > " + longestName + ".bin\n" + kEntryPathTooLong,
        MarkFailed(PlainList("00000001 0 " + longestName + ".bin "))},
       // Data ranges.
-      {"data running one byte past the end", OneEntry(100, 44, 3, kUnnamed, "ab"),
+      {"data running one byte past the end", OneRecord(100, 44, 3, kUnnamed, "ab"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
        MarkFailed(PlainList(unknownBin))},
       {"data ending at the end",
-       OneEntry(100, 44, 2, kUnnamed, "ab"),
+       OneRecord(100, 44, 2, kUnnamed, "ab"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n",
        PlainList(unknownBin + "\r\n"),
        {{"Unknown00000000.bin", "ab"}}},
-      {"data offset far past the end", OneEntry(100, 0x7FFFFFF0u, 1, kUnnamed, "ab"),
+      {"data offset far past the end", OneRecord(100, 0x7FFFFFF0u, 1, kUnnamed, "ab"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
        MarkFailed(PlainList(unknownBin))},
       {"offset plus size wrapping past 32 bits",
-       OneEntry(100, 0xFFFFFFF0u, 0x20, kUnnamed, "abcdefgh"),
+       OneRecord(100, 0xFFFFFFF0u, 0x20, kUnnamed, "abcdefgh"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
        MarkFailed(PlainList(unknownBin))},
       {"offset 0x80000000 with the largest size",
-       OneEntry(100, 0x80000000u, 0x7FFFFFFFu, kUnnamed, ""),
+       OneRecord(100, 0x80000000u, 0x7FFFFFFFu, kUnnamed, ""),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
        MarkFailed(PlainList(unknownBin))},
       {"empty entry at offset 0xFFFFFFFF",
-       OneEntry(100, 0xFFFFFFFFu, 0, kUnnamed, ""),
+       OneRecord(100, 0xFFFFFFFFu, 0, kUnnamed, ""),
        std::string(kExtracting) + "    > Unknown00000000.bin\n",
        PlainList(unknownBin + "\r\n"),
        {{"Unknown00000000.bin", ""}}},
       {"negative size at offset 0xFFFFFFFC",
-       OneEntry(100, 0xFFFFFFFCu, 0xFFFFFFFFu, kUnnamed, ""),
+       OneRecord(100, 0xFFFFFFFCu, 0xFFFFFFFFu, kUnnamed, ""),
        std::string(kExtracting) + "    > Unknown00000000.bin\n",
        PlainList(unknownBin + "\r\n"),
        {{"Unknown00000000.bin", ""}}},
