@@ -135,7 +135,7 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   AssemblyProblem problem = AssembleArchive(plan, folder, path, folderEnd, output.stream, buffer, bufferLength);
   if (problem == AssemblyProblem::kNone) {
     result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
-    // A commit that leaves the old archive failed a write to it.
+    // A commit that leaves the old archive could not write the new one.
     if (result == CommitResult::kUnchanged) problem = AssemblyProblem::kNotWritten;
   } else {
     AbandonArchiveOutput(&output);
