@@ -16,15 +16,10 @@
 
 namespace {
 
-constexpr char kTooLarge[] = "    Error: The archive would be larger than 2147483647 bytes";
-constexpr char kNoMemory[] = "    Error: Not enough memory to pack the archive";
-constexpr char kCouldNotOpen[] = "      Error: Could not open file";
-constexpr char kCouldNotRead[] = "      Error: Could not read the whole file";
-
 // The copy buffer: the stage of the output. A quarter of a MiB stays in
 // the processor's nearest caches between the read and the write; a larger
 // one was measured slower and far less steady.
-constexpr int32_t kCopyBufferSize = 256 * 1024;
+constexpr int32_t kOutputStageSize = 256 * 1024;
 
 // How much is written between two requests to start putting it on the
 // disk: the flush before the rename then waits for the last few only
@@ -105,10 +100,10 @@ void Write(ArchiveWriter* out, const char* bytes, std::size_t size) {
 }
 
 // Copies the `size` bytes of the listed file open as `file` to the output,
-// and closes it. Returns kCouldNotRead when the file ends early or cannot
-// be read, else nullptr.
-const char* CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out) {
-  const char* failure = nullptr;
+// and closes it. Returns kFileNotRead when the file ends early or cannot
+// be read, else kNone.
+AssemblyProblem CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out) {
+  AssemblyProblem failure = AssemblyProblem::kNone;
   if (size > kInSystemCopyFloor) {
     // A large file goes inside the system, one write-back step at a time,
     // so that the disk takes each step while the next is copied.
@@ -118,7 +113,7 @@ const char* CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out) {
       MakeRoom(out, static_cast<std::size_t>(step));
       const CopyResult result = CopyBytes(file, done, out->stream, step, out->stage, out->capacity);
       if (result == CopyResult::kSourceFailed) {
-        failure = kCouldNotRead;
+        failure = AssemblyProblem::kFileNotRead;
         break;
       }
       if (result == CopyResult::kTargetFailed) {
@@ -133,7 +128,7 @@ const char* CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out) {
       const int64_t room = static_cast<int64_t>(out->capacity - out->used);
       const std::size_t want = static_cast<std::size_t>(std::min(size - done, room));
       if (ReadAt(file, done, out->stage + out->used, want) != static_cast<int64_t>(want)) {
-        failure = kCouldNotRead;
+        failure = AssemblyProblem::kFileNotRead;
         break;
       }
       out->used += want;
@@ -146,11 +141,9 @@ const char* CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out) {
 
 }  // namespace
 
-const char kArchiveNotWritten[] = "    Error: Could not write .pzk file";
-
-const char* AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
-                            std::FILE* output, char*& buffer, int32_t& bufferLength) {
-  if (!ListedPathsFit(plan, path, folderEnd)) return kListedPathTooLong;
+AssemblyProblem AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, char* path,
+                                std::size_t folderEnd, std::FILE* output, char*& buffer, int32_t& bufferLength) {
+  if (!ListedPathsFit(plan, path, folderEnd)) return AssemblyProblem::kListedPathTooLong;
   // The head's size follows from the plan alone; its entry records and the
   // archive's size are known once every file is in.
   Layout layout;
@@ -159,9 +152,9 @@ const char* AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, c
   char* head = nullptr;
   int32_t headLength = 0;
   if (dataStart > INT32_MAX || AllocChar(head, headLength, static_cast<int32_t>(dataStart)) != 0 ||
-      AllocChar(buffer, bufferLength, kCopyBufferSize) != 0) {
+      AllocChar(buffer, bufferLength, kOutputStageSize) != 0) {
     FreeBuffer(head, headLength);
-    return kNoMemory;
+    return AssemblyProblem::kNoMemory;
   }
   // Every gap after an entry starts its fill afresh and is shorter than
   // one unit: one unit of fill serves them all.
@@ -177,8 +170,8 @@ const char* AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, c
   Write(&out, head, static_cast<std::size_t>(headLength));
   std::vector<int64_t> sizes;
   sizes.reserve(plan.entries.size());
-  const char* failure = nullptr;
-  for (std::size_t index = 0; failure == nullptr && index < plan.entries.size(); ++index) {
+  AssemblyProblem failure = AssemblyProblem::kNone;
+  for (std::size_t index = 0; failure == AssemblyProblem::kNone && index < plan.entries.size(); ++index) {
     const ListedEntry& entry = plan.entries[index];
     const char* name = ListedFileName(plan, entry);
     PlaceText(path, folderEnd + 1, name, entry.nameLength);
@@ -187,13 +180,13 @@ const char* AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, c
     std::FILE* file =
         NamesAFileInTheFolder(name, entry.nameLength) ? OpenInFolder(folder, path, folderEnd, &size) : nullptr;
     if (file == nullptr) {
-      failure = kCouldNotOpen;
+      failure = AssemblyProblem::kFileNotOpened;
       break;
     }
     PlaceEntry(&layout, size);
     if (layout.total > INT32_MAX) {
       std::fclose(file);
-      failure = kTooLarge;
+      failure = AssemblyProblem::kTooLarge;
       break;
     }
     sizes.push_back(size);
@@ -201,7 +194,7 @@ const char* AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, c
     const int64_t dataEnd = layout.dataOffsets[index] + size;
     Write(&out, fill, static_cast<std::size_t>(layout.total - dataEnd));
   }
-  if (failure == nullptr) {
+  if (failure == AssemblyProblem::kNone) {
     Drain(&out);
     LayOutHead(plan, sizes, layout, head);
     if (!out.failed && (!WriteAllBytesAt(output, 0, head, static_cast<std::size_t>(headLength)) ||
@@ -209,7 +202,7 @@ const char* AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, c
                         std::ferror(output) != 0)) {
       out.failed = true;
     }
-    if (out.failed) failure = kArchiveNotWritten;
+    if (out.failed) failure = AssemblyProblem::kNotWritten;
   }
   FreeBuffer(head, headLength);
   return failure;

@@ -9,8 +9,16 @@
 #include "model/format/order_list_reading.h"
 #include "model/platform/platform.h"
 
-// The failure of a write to the output, which a commit can meet too.
-extern const char kArchiveNotWritten[];
+// Why the archive could not be written.
+enum class AssemblyProblem {
+  kNone,
+  kListedPathTooLong,  // a listed file's path does not fit the path buffer
+  kNoMemory,           // no room for the head or the copy buffer
+  kFileNotOpened,      // a listed file cannot be opened, or is no file of the folder
+  kFileNotRead,        // a listed file cannot be read to its end
+  kTooLarge,           // the archive would be longer than a signed 32-bit length
+  kNotWritten,         // every file was read, but a write to the output failed
+};
 
 // Packs the files that `plan` lists, found in the held `folder`, whose path
 // `path` holds up to `folderEnd`, to `output`, which starts empty: header, entry table,
@@ -19,10 +27,9 @@ extern const char kArchiveNotWritten[];
 // sized by the open file and copied; the head, complete only then, is
 // written last into the room left for it. The empty byte buffer (`buffer`,
 // `bufferLength`) is sized to carry the copies; the caller releases it.
-// Prints its progress, one line per entry. Returns nullptr when the whole
-// archive is written, else the failure text (kArchiveNotWritten when every
-// file was read but a write failed); the output then holds no archive.
-const char* AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
-                            std::FILE* output, char*& buffer, int32_t& bufferLength);
+// Prints its progress, one line per entry. Returns kNone when the whole
+// archive is written, else why not; the output then holds no archive.
+AssemblyProblem AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, char* path,
+                                std::size_t folderEnd, std::FILE* output, char*& buffer, int32_t& bufferLength);
 
 #endif

@@ -23,39 +23,81 @@ constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long"
 constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
 constexpr char kNotInspected[] = "    Error: Could not check the existing .pzk file";
 constexpr char kNoScratch[] = "    Error: Could not create a scratch file for the rewrite in place";
+constexpr char kListedPathTooLong[] = "    Error: The path of a listed file is too long";
+constexpr char kNoMemory[] = "    Error: Not enough memory to pack the archive";
+constexpr char kFileNotOpened[] = "      Error: Could not open file";
+constexpr char kFileNotRead[] = "      Error: Could not read the whole file";
+constexpr char kTooLarge[] = "    Error: The archive would be larger than 2147483647 bytes";
+constexpr char kNotWritten[] = "    Error: Could not write .pzk file";
 constexpr char kDamaged[] =
     "    Error: Could not write .pzk file in place, the archive is damaged";
 constexpr char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged";
 
-// Prints why the list cannot be packed, or the read error that an early
-// end of it was in truth; true when there was either.
-bool ReportListFailure(std::FILE* list, const ListReading& reading) {
-  if (std::ferror(list) != 0) {
-    std::puts(kListNotRead);
-    std::puts(kLeftUnchanged);
-    return true;
-  }
-  if (reading.problem == ListProblem::kNone) return false;
-  std::printf("    Error: %s\n", DescribeListProblem(reading).c_str());
-  return true;
+// Why a folder stops before its files are packed.
+enum class EarlyStop {
+  kNone,
+  kListRefused,  // the order list does not read; its reading tells why
+  kListNotRead,
+  kArchivePathTooLong,
+  kNotCreated,
+  kNotWritable,
+  kNotInspected,
+  kNoScratch,
+};
+
+struct EarlyFailure {
+  EarlyStop stop;
+  ListReading reading;  // for kListRefused
+};
+
+// The order list reading's outcome, or the read error that an early end of
+// the list was in truth.
+EarlyFailure ListFailure(std::FILE* list, const ListReading& reading) {
+  if (std::ferror(list) != 0) return {EarlyStop::kListNotRead, reading};
+  return {reading.problem == ListProblem::kNone ? EarlyStop::kNone : EarlyStop::kListRefused, reading};
 }
 
-const char* OutputFailure(OutputProblem problem) {
+EarlyStop OutputStop(OutputProblem problem) {
   switch (problem) {
-    case OutputProblem::kNone: return nullptr;
-    case OutputProblem::kNotInspected: return kNotInspected;
-    case OutputProblem::kNoScratch: return kNoScratch;
-    default: return kNotCreated;
+    case OutputProblem::kNone: return EarlyStop::kNone;
+    case OutputProblem::kNotWritable: return EarlyStop::kNotWritable;
+    case OutputProblem::kNotInspected: return EarlyStop::kNotInspected;
+    case OutputProblem::kNoScratch: return EarlyStop::kNoScratch;
+    default: return EarlyStop::kNotCreated;
   }
+}
+
+// True when an archive stands there and is kept, though the folder could
+// be packed: the user is told too that the archive was not touched. A list
+// that cannot be packed, or an archive that cannot be created where there
+// is none, is its one line.
+bool KeepsAnArchive(EarlyStop stop) {
+  return stop == EarlyStop::kListNotRead || stop == EarlyStop::kNotWritable || stop == EarlyStop::kNotInspected ||
+         stop == EarlyStop::kNoScratch;
 }
 
 // Prints the failure of a folder that stops before its files are packed.
-// A list that cannot be packed, or an archive that cannot be created where
-// there is none, is its one line; after any other problem of the output
-// the user is told too that the archive was not touched.
-void ReportEarlyFailure(const char* failure, OutputProblem problem) {
-  std::puts(failure);
-  if (problem != OutputProblem::kNone && problem != OutputProblem::kNotCreated) std::puts(kLeftUnchanged);
+void ReportEarlyFailure(const EarlyFailure& failure) {
+  switch (failure.stop) {
+    case EarlyStop::kListRefused: std::printf("    Error: %s\n", DescribeListProblem(failure.reading).c_str()); break;
+    case EarlyStop::kListNotRead: std::puts(kListNotRead); break;
+    case EarlyStop::kArchivePathTooLong: std::puts(kArchivePathTooLong); break;
+    case EarlyStop::kNotInspected: std::puts(kNotInspected); break;
+    case EarlyStop::kNoScratch: std::puts(kNoScratch); break;
+    default: std::puts(kNotCreated); break;
+  }
+  if (KeepsAnArchive(failure.stop)) std::puts(kLeftUnchanged);
+}
+
+const char* AssemblyLine(AssemblyProblem problem) {
+  switch (problem) {
+    case AssemblyProblem::kListedPathTooLong: return kListedPathTooLong;
+    case AssemblyProblem::kNoMemory: return kNoMemory;
+    case AssemblyProblem::kFileNotOpened: return kFileNotOpened;
+    case AssemblyProblem::kFileNotRead: return kFileNotRead;
+    case AssemblyProblem::kTooLarge: return kTooLarge;
+    default: return kNotWritten;
+  }
 }
 
 // Packs the held folder whose path `path` holds up to `folderEnd`, from
@@ -66,25 +108,21 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   char extension[kPathBufferSize];
   char target[kPathBufferSize];
   ArchiveOutput output;
-  if (ReportListFailure(list, {ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false})) {
-    std::fclose(list);
-    return;
+  EarlyFailure failure = ListFailure(list, {ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false});
+  if (failure.stop == EarlyStop::kNone && !MakeArchivePath(path, folderEnd, extension, target)) {
+    failure.stop = EarlyStop::kArchivePathTooLong;
+  } else if (failure.stop == EarlyStop::kNone) {
+    failure.stop = OutputStop(OpenArchiveOutput(target, &output));
   }
-  const char* failure = nullptr;
-  OutputProblem problem = OutputProblem::kNone;
-  if (!MakeArchivePath(path, folderEnd, extension, target)) {
-    failure = kArchivePathTooLong;
-  } else {
-    problem = OpenArchiveOutput(target, &output);
-    failure = OutputFailure(problem);
-  }
-  if (failure != nullptr) {
-    ReportEarlyFailure(failure, problem);
+  if (failure.stop != EarlyStop::kNone) {
+    ReportEarlyFailure(failure);
     std::fclose(list);
     return;
   }
   PackingPlan plan;
-  if (ReportListFailure(list, ReadOrderList(list, &plan))) {
+  failure = ListFailure(list, ReadOrderList(list, &plan));
+  if (failure.stop != EarlyStop::kNone) {
+    ReportEarlyFailure(failure);
     AbandonArchiveOutput(&output);
     std::fclose(list);
     return;
@@ -94,17 +132,18 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   char* buffer = nullptr;
   int32_t bufferLength = 0;
   CommitResult result = CommitResult::kUnchanged;
-  failure = AssembleArchive(plan, folder, path, folderEnd, output.stream, buffer, bufferLength);
-  if (failure == nullptr) {
+  AssemblyProblem problem = AssembleArchive(plan, folder, path, folderEnd, output.stream, buffer, bufferLength);
+  if (problem == AssemblyProblem::kNone) {
     result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
-    if (result == CommitResult::kDamaged) failure = kDamaged;
-    if (result == CommitResult::kUnchanged) failure = kArchiveNotWritten;
+    // A commit that leaves the old archive could not write the new one.
+    if (result == CommitResult::kUnchanged) problem = AssemblyProblem::kNotWritten;
   } else {
     AbandonArchiveOutput(&output);
   }
   FreeBuffer(buffer, bufferLength);
   std::fclose(list);
-  if (failure != nullptr) std::puts(failure);
+  if (problem != AssemblyProblem::kNone) std::puts(AssemblyLine(problem));
+  if (result == CommitResult::kDamaged) std::puts(kDamaged);
   if (result == CommitResult::kUnchanged) std::puts(kLeftUnchanged);
 }
 

@@ -7,6 +7,7 @@
 #include "companion/companion_platform.h"
 #include "companion/entry_survey.h"
 #include "companion/exit_status.h"
+#include "companion/problem_texts.h"
 #include "companion/standard_output.h"
 #include "model/format/archive_reading.h"
 

@@ -13,6 +13,7 @@
 #include "companion/exit_status.h"
 #include "companion/finding_report.h"
 #include "companion/image_comparison.h"
+#include "companion/problem_texts.h"
 #include "companion/progress_line.h"
 #include "model/format/archive_layout.h"
 #include "model/format/archive_reading.h"
@@ -150,8 +151,9 @@ RoundTrip CompareRoundTrip(const ArchiveReader& reader, const std::vector<Survey
                    entry.name.size());
     image.sizes.push_back(MeasureEntryFile(entries[owner].record));
   }
-  if (const char* failure = LayOutImage(&image)) {
-    ReportFinding(report, "packing would stop: %s", failure);
+  const PlanProblem problem = LayOutImage(&image);
+  if (problem != PlanProblem::kNone) {
+    ReportFinding(report, "packing would stop: %s", DescribePlanProblem(problem));
     return RoundTrip::kImpossible;
   }
   CompareWithImage(reader, image, report);
@@ -195,7 +197,7 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage) {
     verdict.opened = false;
     return verdict;
   }
-  FindingReport problems = StartReport(path, kShownFindings);
+  FindingReport problems = StartFindingReport(path, kShownFindings);
   if (opened != ReadProblem::kNone) {
     ReportFinding(&problems, "%s", DescribeArchiveProblem(opened));
     verdict.problems = problems.count;
@@ -224,18 +226,18 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage) {
   EndProgress(&progress);
   ReportNameProblems(entries, codePage, &problems);
   ReportOverlaps(reader, entries, &problems);
-  FinishReport(problems);
+  FinishFindingReport(problems);
   verdict.problems = problems.count;
 
   const std::string roundTripSubject = std::string(path) + ": round trip";
-  FindingReport roundTrip = StartReport(roundTripSubject.c_str(), kShownFindings);
+  FindingReport roundTrip = StartFindingReport(roundTripSubject.c_str(), kShownFindings);
   if (firstStop >= 0) {
     ReportFinding(&roundTrip, "the extraction would stop at %s", Describe(entries[firstStop]).c_str());
     verdict.roundTrip = RoundTrip::kImpossible;
   } else {
     verdict.roundTrip = CompareRoundTrip(reader, entries, &roundTrip);
   }
-  FinishReport(roundTrip);
+  FinishFindingReport(roundTrip);
   CloseArchive(&reader);
   PrintVerdict(path, verdict);
   return verdict;

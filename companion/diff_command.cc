@@ -13,11 +13,12 @@
 #include "companion/exit_status.h"
 #include "companion/finding_report.h"
 #include "companion/image_comparison.h"
+#include "companion/problem_texts.h"
 #include "model/format/archive_layout.h"
 #include "model/format/archive_path.h"
 #include "model/format/archive_reading.h"
-#include "model/format/name_rules.h"
 #include "model/format/list_problem_text.h"
+#include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
 #include "model/format/packed_image.h"
@@ -52,12 +53,6 @@ struct PackedFolder {
   std::string listFailure;  // why the order list cannot be packed
 };
 
-// The compactor's texts carry its console indent and "Error: ".
-const char* Plain(const char* failure) {
-  while (*failure == ' ') ++failure;
-  return std::strncmp(failure, "Error: ", 7) == 0 ? failure + 7 : failure;
-}
-
 // Reads the folder's order list and measures its files. Returns nullptr, or
 // why the folder cannot be compared.
 const char* ReadFolder(const char* folder, PackedFolder* packed) {
@@ -88,9 +83,10 @@ const char* ReadFolder(const char* folder, PackedFolder* packed) {
     return "the archive path is too long or cannot be resolved";
   }
   packed->path[packed->folderEnd] = '/';
-  const char* failure = MeasureFiles(packed->image.plan, packed->folder, packed->path, packed->folderEnd, &packed->image.sizes);
+  const PlanProblem measured =
+      MeasureFiles(packed->image.plan, packed->folder, packed->path, packed->folderEnd, &packed->image.sizes);
   packed->path[packed->folderEnd] = '\0';
-  return failure == nullptr ? nullptr : Plain(failure);
+  return DescribePlanProblem(measured);
 }
 
 std::string ListedName(const PackingPlan& plan, std::size_t index) {
@@ -213,7 +209,7 @@ bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOu
   }
   if (!laidOut) return false;
   // Names and data that agree may still lie in another layout.
-  FindingReport counted = StartReport(report->subject, 0);
+  FindingReport counted = StartFindingReport(report->subject, 0);
   const bool layoutSame = CompareWithImage(*reader, packed->image, &counted) == 0;
   if (!layoutSame && report->count == 0) CompareWithImage(*reader, packed->image, report);
   return layoutSame && dataSame && listedCount <= archiveCount;
@@ -229,7 +225,7 @@ int DiffFolder(const char* folder) {
     std::fprintf(stderr, "pzk: %s: %s\n", folder, failure);
     return kExitFailed;
   }
-  FindingReport report = StartReport(folder, kShownFindings);
+  FindingReport report = StartFindingReport(folder, kShownFindings);
   ReportUnlistedFiles(packed, report);
   for (std::size_t index = 0; index < packed.image.sizes.size(); ++index) {
     if (packed.image.sizes[index] == kNotReadable) {
@@ -237,8 +233,11 @@ int DiffFolder(const char* folder) {
                     Describe(index, ListedName(packed.image.plan, index)).c_str());
     }
   }
-  const char* layoutFailure = LayOutImage(&packed.image);
-  if (layoutFailure != nullptr && report.count == 0) ReportFinding(&report, "packing would stop: %s", layoutFailure);
+  const PlanProblem layoutProblem = LayOutImage(&packed.image);
+  const bool laidOut = layoutProblem == PlanProblem::kNone;
+  if (!laidOut && report.count == 0) {
+    ReportFinding(&report, "packing would stop: %s", DescribePlanProblem(layoutProblem));
+  }
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(packed.archive, &reader);
   bool same = false;
@@ -247,12 +246,12 @@ int DiffFolder(const char* folder) {
   } else if (opened != ReadProblem::kNone) {
     ReportFinding(&report, "%s: %s; packing would replace it", packed.archive, DescribeArchiveProblem(opened));
   } else {
-    same = CompareWithArchive(&reader, &packed, layoutFailure == nullptr, &report);
+    same = CompareWithArchive(&reader, &packed, laidOut, &report);
     CloseArchive(&reader);
   }
   ReleaseFolder(&packed.folder);
-  FinishReport(report);
-  if (layoutFailure != nullptr || packed.unreadable) {
+  FinishFindingReport(report);
+  if (!laidOut || packed.unreadable) {
     std::printf("%s: packing would stop, %s stays as it is\n", folder, packed.archive);
     return packed.unreadable ? kExitFailed : kExitFound;
   }

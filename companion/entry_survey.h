@@ -27,9 +27,6 @@ void SurveyEntry(ArchiveReader* reader, int32_t index, EntrySurvey* survey);
 // below zero.
 int64_t MeasureEntryFile(const EntryRecord& record);
 
-// The text for a problem of a whole archive, which OpenArchive reports.
-const char* DescribeArchiveProblem(ReadProblem problem);
-
 // True when the problem lies with the file, not with what it holds: it
 // cannot be opened or read, or there is no memory for it.
 bool IsAccessProblem(ReadProblem problem);

@@ -16,7 +16,9 @@ void PrintLine(const char* subject, const char* format, va_list arguments) {
 
 }  // namespace
 
-FindingReport StartReport(const char* subject, int64_t limit) { return FindingReport{subject, 0, limit}; }
+FindingReport StartFindingReport(const char* subject, int64_t limit) {
+  return FindingReport{subject, 0, limit};
+}
 
 void ReportFinding(FindingReport* report, const char* format, ...) {
   if (report->count++ >= report->limit) return;
@@ -33,7 +35,7 @@ void ReportNote(const FindingReport& report, const char* format, ...) {
   va_end(arguments);
 }
 
-void FinishReport(const FindingReport& report) {
+void FinishFindingReport(const FindingReport& report) {
   if (report.count > report.limit) {
     std::printf("%s: %lld more findings not shown\n", report.subject,
                 static_cast<long long>(report.count - report.limit));

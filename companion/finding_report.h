@@ -15,7 +15,7 @@ struct FindingReport {
 };
 
 // A report about `subject` that prints up to `limit` findings.
-FindingReport StartReport(const char* subject, int64_t limit);
+FindingReport StartFindingReport(const char* subject, int64_t limit);
 
 // Counts one finding and prints it as "SUBJECT: TEXT" on standard output
 // while the limit allows.
@@ -33,7 +33,7 @@ void ReportNote(const FindingReport& report, const char* format, ...)
     ;
 
 // Says how many findings were left out, if any.
-void FinishReport(const FindingReport& report);
+void FinishFindingReport(const FindingReport& report);
 
 // A file name as the order list writes it: quoted when it holds a space,
 // CR or LF or starts with '"'.

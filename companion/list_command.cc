@@ -10,6 +10,7 @@
 #include "companion/exit_status.h"
 #include "companion/finding_report.h"
 #include "companion/json_text.h"
+#include "companion/problem_texts.h"
 #include "companion/progress_line.h"
 #include "model/format/archive_reading.h"
 

@@ -40,8 +40,118 @@ constexpr char kDataPastEnd[] =
     "      Error: The entry's data run past the end of the file, Halting process...";
 constexpr char kPathTooLong[] = "      Error: The entry's path is too long, Halting process...";
 
-// The text for a problem of the whole archive.
-const char* ArchiveFailure(ReadProblem problem) {
+// Why the folder for an archive is not begun.
+enum class FolderProblem { kNone, kFolderTooLong, kNoRoom, kListInUse, kListNotCreated };
+
+struct FolderFailure {
+  FolderProblem problem;
+  int64_t needed;     // for kNoRoom: the bytes that the entries need
+  int64_t available;  // and those that the disk has free
+};
+
+// Why the extraction stops at an entry.
+enum class EntryProblem {
+  kNone,
+  kNotCreated,
+  kNotWritten,
+  kNotRead,
+  kNamePastEnd,
+  kNameTooLong,
+  kDataPastEnd,
+  kPathTooLong,
+};
+
+// The extraction's problem for a stop that the entry's name or data give.
+EntryProblem ProblemOf(EntryStop stop) {
+  switch (stop) {
+    case EntryStop::kNone: return EntryProblem::kNone;
+    case EntryStop::kNamePastEnd: return EntryProblem::kNamePastEnd;
+    case EntryStop::kNameTooLong: return EntryProblem::kNameTooLong;
+    case EntryStop::kDataPastEnd: return EntryProblem::kDataPastEnd;
+    case EntryStop::kNameLeavesFolder:
+    case EntryStop::kNameReserved: return EntryProblem::kNotCreated;
+    default: return EntryProblem::kNotRead;
+  }
+}
+
+// Copies the entry's data into its file at `path`.
+EntryProblem WriteEntryFile(ArchiveReader* reader, const EntryRecord& entry, const HeldFolder& folder,
+                            const char* path, std::size_t folderEnd) {
+  std::FILE* file = CreateInFolder(folder, path, folderEnd);
+  if (file == nullptr) return EntryProblem::kNotCreated;
+  CopyResult result = CopyEntryData(reader, entry, file);
+  if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
+  if (result == CopyResult::kCopied) return EntryProblem::kNone;
+  // A cut-off file must not pass for the entry.
+  (void)RemoveInFolder(folder, path, folderEnd);
+  return result == CopyResult::kSourceFailed ? EntryProblem::kNotRead : EntryProblem::kNotWritten;
+}
+
+// Extracts one entry: its line in the list, its console line, its file.
+EntryProblem ExtractEntry(ArchiveReader* reader, const EntryRecord& entry, const HeldFolder& folder, char* path,
+                          std::size_t folderEnd, std::FILE* list) {
+  WriteEntryType(list, entry.type);
+  EntryName name;
+  NameEntry(reader, entry, &name);
+  if (name.named) {
+    WriteNamedCreationType(list);
+  } else {
+    WriteCreationType(list, entry.nameWord);
+  }
+  if (!name.known) return ProblemOf(name.stop);
+  WriteFileName(list, name.text, name.length);
+  std::printf("    > %s\n", name.text);
+  if (name.stop == EntryStop::kDataPastEnd) return EntryProblem::kDataPastEnd;
+  if (!PlaceText(path, folderEnd + 1, name.text, name.length)) return EntryProblem::kPathTooLong;
+  if (name.stop != EntryStop::kNone) return ProblemOf(name.stop);
+  return WriteEntryFile(reader, entry, folder, path, folderEnd);
+}
+
+// Extracts the entries in table order; stops at the first entry that
+// fails, whose line then keeps no line end, and returns its problem.
+EntryProblem ExtractEntries(ArchiveReader* reader, const HeldFolder& folder, char* path, std::size_t folderEnd,
+                            std::FILE* list) {
+  for (int32_t index = 0; index < reader->entryCount; ++index) {
+    const EntryRecord entry = RecordAt(*reader, index);
+    const EntryProblem problem = ExtractEntry(reader, entry, folder, path, folderEnd, list);
+    if (problem != EntryProblem::kNone) return problem;
+    WriteLineEnd(list);
+  }
+  return EntryProblem::kNone;
+}
+
+// Makes and holds the folder and creates the order list for the archive
+// whose path `path` holds, and fills `head`.
+FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* folderEnd, HeldFolder* folder,
+                          ListHead* head, std::FILE** list) {
+  // The text from the folder end on is the extension that the compactor
+  // appends again; a '.' in a folder's name is no extension.
+  const std::size_t pathLength = std::strlen(path);
+  *folderEnd = FindArchiveFolderEnd(path, pathLength);
+  if (*folderEnd + 1 + (sizeof kOrderListName - 1) > kLongestPath) return {FolderProblem::kFolderTooLong, 0, 0};
+  MakeListHead(path + *folderEnd, pathLength - *folderEnd, reader.header, head);
+  path[*folderEnd] = '\0';
+  // Records may share data, so a small archive can ask for far more bytes
+  // than it holds: nothing is begun that the disk cannot take.
+  const int64_t needed = MeasureEntryData(reader);
+  const int64_t available = MeasureFreeSpace(path);
+  if (available >= 0 && needed > available) return {FolderProblem::kNoRoom, needed, available};
+  MakeFolder(path);
+  // Every file is made through the folder opened now, so that a rename or
+  // a swap of its path meanwhile sends none of them elsewhere.
+  const bool held = HoldFolder(path, *folderEnd, folder);
+  path[*folderEnd] = '/';
+  PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
+  // Locked before it is cut, so that a packing of this folder that has
+  // begun finishes from the old files, and one that begins later waits.
+  bool busy = false;
+  *list = held ? CreateLockedInFolder(*folder, path, *folderEnd, &busy) : nullptr;
+  if (busy) return {FolderProblem::kListInUse, 0, 0};
+  return {*list == nullptr ? FolderProblem::kListNotCreated : FolderProblem::kNone, 0, 0};
+}
+
+// The line for a problem of the whole archive.
+const char* ArchiveLine(ReadProblem problem) {
   switch (problem) {
     case ReadProblem::kNotOpened: return kCouldNotOpen;
     case ReadProblem::kNotAnArchive: return kNotAnArchive;
@@ -53,97 +163,27 @@ const char* ArchiveFailure(ReadProblem problem) {
   }
 }
 
-// The text for a stop at one entry, before its file is created.
-const char* EntryFailure(EntryStop stop) {
-  switch (stop) {
-    case EntryStop::kNone: return nullptr;
-    case EntryStop::kNamePastEnd: return kNamePastEnd;
-    case EntryStop::kNameTooLong: return kNameTooLong;
-    case EntryStop::kDataPastEnd: return kDataPastEnd;
-    case EntryStop::kNameLeavesFolder:
-    case EntryStop::kNameReserved: return kEntryNotCreated;
+void ReportFolderFailure(const FolderFailure& failure) {
+  switch (failure.problem) {
+    case FolderProblem::kFolderTooLong: std::puts(kFolderTooLong); break;
+    case FolderProblem::kNoRoom:
+      std::printf(kNoRoom, static_cast<long long>(failure.needed), static_cast<long long>(failure.available));
+      break;
+    case FolderProblem::kListInUse: std::puts(kListInUse); break;
+    default: std::puts(kListNotCreated); break;
+  }
+}
+
+const char* EntryLine(EntryProblem problem) {
+  switch (problem) {
+    case EntryProblem::kNotCreated: return kEntryNotCreated;
+    case EntryProblem::kNotWritten: return kEntryNotWritten;
+    case EntryProblem::kNamePastEnd: return kNamePastEnd;
+    case EntryProblem::kNameTooLong: return kNameTooLong;
+    case EntryProblem::kDataPastEnd: return kDataPastEnd;
+    case EntryProblem::kPathTooLong: return kPathTooLong;
     default: return kEntryNotRead;
   }
-}
-
-// Copies the entry's data into its file at `path`. Returns the failure
-// text, or nullptr.
-const char* WriteEntryFile(ArchiveReader* reader, const EntryRecord& entry, const HeldFolder& folder,
-                           const char* path, std::size_t folderEnd) {
-  std::FILE* file = CreateInFolder(folder, path, folderEnd);
-  if (file == nullptr) return kEntryNotCreated;
-  CopyResult result = CopyEntryData(reader, entry, file);
-  if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
-  if (result == CopyResult::kCopied) return nullptr;
-  // A cut-off file must not pass for the entry.
-  (void)RemoveInFolder(folder, path, folderEnd);
-  return result == CopyResult::kSourceFailed ? kEntryNotRead : kEntryNotWritten;
-}
-
-// Extracts one entry: its line in the list, its console line, its file.
-// Returns the failure text, or nullptr.
-const char* ExtractEntry(ArchiveReader* reader, const EntryRecord& entry, const HeldFolder& folder, char* path,
-                         std::size_t folderEnd, std::FILE* list) {
-  WriteEntryType(list, entry.type);
-  EntryName name;
-  NameEntry(reader, entry, &name);
-  if (name.named) {
-    WriteNamedCreationType(list);
-  } else {
-    WriteCreationType(list, entry.nameWord);
-  }
-  if (!name.known) return EntryFailure(name.stop);
-  WriteFileName(list, name.text, name.length);
-  std::printf("    > %s\n", name.text);
-  if (name.stop == EntryStop::kDataPastEnd) return kDataPastEnd;
-  if (!PlaceText(path, folderEnd + 1, name.text, name.length)) return kPathTooLong;
-  if (name.stop != EntryStop::kNone) return EntryFailure(name.stop);
-  return WriteEntryFile(reader, entry, folder, path, folderEnd);
-}
-
-// Extracts the entries in table order; stops at the first entry that
-// fails, whose line then keeps no line end. Returns its failure text, or
-// nullptr when all were extracted.
-const char* ExtractEntries(ArchiveReader* reader, const HeldFolder& folder, char* path, std::size_t folderEnd,
-                           std::FILE* list) {
-  for (int32_t index = 0; index < reader->entryCount; ++index) {
-    const EntryRecord entry = RecordAt(*reader, index);
-    if (const char* failure = ExtractEntry(reader, entry, folder, path, folderEnd, list)) return failure;
-    WriteLineEnd(list);
-  }
-  return nullptr;
-}
-
-// Makes and holds the folder and creates the order list for the archive
-// whose path `path` holds, and fills `head`. Returns the failure text, or
-// nullptr. `noRoom` receives the bytes needed and free when the disk is too
-// small.
-const char* StartFolder(const ArchiveReader& reader, char* path, std::size_t* folderEnd, HeldFolder* folder,
-                        ListHead* head, std::FILE** list, int64_t noRoom[2]) {
-  // The text from the folder end on is the extension that the compactor
-  // appends again; a '.' in a folder's name is no extension.
-  const std::size_t pathLength = std::strlen(path);
-  *folderEnd = FindArchiveFolderEnd(path, pathLength);
-  if (*folderEnd + 1 + (sizeof kOrderListName - 1) > kLongestPath) return kFolderTooLong;
-  MakeListHead(path + *folderEnd, pathLength - *folderEnd, reader.header, head);
-  path[*folderEnd] = '\0';
-  // Records may share data, so a small archive can ask for far more bytes
-  // than it holds: nothing is begun that the disk cannot take.
-  noRoom[0] = MeasureEntryData(reader);
-  noRoom[1] = MeasureFreeSpace(path);
-  if (noRoom[1] >= 0 && noRoom[0] > noRoom[1]) return kNoRoom;
-  MakeFolder(path);
-  // Every file is made through the folder opened now, so that a rename or
-  // a swap of its path meanwhile sends none of them elsewhere.
-  const bool held = HoldFolder(path, *folderEnd, folder);
-  path[*folderEnd] = '/';
-  PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
-  // Locked before it is cut, so that a packing of this folder that has
-  // begun finishes from the old files, and one that begins later waits.
-  bool busy = false;
-  *list = held ? CreateLockedInFolder(*folder, path, *folderEnd, &busy) : nullptr;
-  if (busy) return kListInUse;
-  return *list == nullptr ? kListNotCreated : nullptr;
 }
 
 }  // namespace
@@ -152,35 +192,31 @@ void ExtractFile(char* path) {
   ArchiveReader reader;
   const ReadProblem problem = OpenArchive(path, &reader);
   if (problem != ReadProblem::kNone) {
-    std::puts(ArchiveFailure(problem));
+    std::puts(ArchiveLine(problem));
     return;
   }
   std::size_t folderEnd = 0;
   HeldFolder folder{kNoFolder};
   ListHead head;
   std::FILE* list = nullptr;
-  int64_t noRoom[2];
-  if (const char* failure = StartFolder(reader, path, &folderEnd, &folder, &head, &list, noRoom)) {
+  const FolderFailure started = StartFolder(reader, path, &folderEnd, &folder, &head, &list);
+  if (started.problem != FolderProblem::kNone) {
     ReleaseFolder(&folder);
     CloseArchive(&reader);
-    if (failure == kNoRoom) {
-      std::printf(kNoRoom, static_cast<long long>(noRoom[0]), static_cast<long long>(noRoom[1]));
-    } else {
-      std::puts(failure);
-    }
+    ReportFolderFailure(started);
     return;
   }
   WriteMarkedHead(list, head);
   std::printf("    Extracting:\n\n");
-  const char* failure = ExtractEntries(&reader, folder, path, folderEnd, list);
+  const EntryProblem failure = ExtractEntries(&reader, folder, path, folderEnd, list);
   CloseArchive(&reader);
-  if (failure != nullptr) std::puts(failure);
-  bool listWritten = failure == nullptr ? FinishList(list, head)
-                                         : std::fflush(list) == 0 && std::ferror(list) == 0;
+  const bool extracted = failure == EntryProblem::kNone;
+  if (!extracted) std::puts(EntryLine(failure));
+  bool listWritten = extracted ? FinishList(list, head) : std::fflush(list) == 0 && std::ferror(list) == 0;
   if (std::fclose(list) != 0) {
     // A close that fails may have lost writes before it: a finished list
     // must not pass for a complete one.
-    if (failure == nullptr && listWritten) {
+    if (extracted && listWritten) {
       PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
       MarkListUnfinished(folder, path, folderEnd);
     }

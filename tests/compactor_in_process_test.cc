@@ -12,8 +12,11 @@
 #include "model/platform/byte_buffer.h"
 #include "tests/support/exhausted_heap.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 // A folder "sample" whose archive would take 384 bytes, beside an archive
 // that must survive.
@@ -51,9 +54,7 @@ TEST(CompactFile, LeavesTheArchiveWhenTheBufferCannotBeAllocated) {
   const std::string console = scene.Pack();
   SetBlockAllocator(nullptr);
 
-  EXPECT_EQ(console,
-            "    Error: Not enough memory to pack the archive\n"
-            "    Packing stopped, the archive was left unchanged\n");
+  EXPECT_EQ(console, "    Error: Not enough memory to pack the archive\n"s + kLeftUnchanged);
   scene.ExpectArchiveUnchanged();
 }
 
@@ -71,12 +72,8 @@ TEST(CompactFile, LeavesTheArchiveWhenTheDiskTakesNoMoreBytes) {
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
 
-  EXPECT_EQ(console,
-            "    Packing files...\n\n"
-            "    > " + scene.dir.path + "/sample/title.bin\n" +
-            "    > " + scene.dir.path + "/sample/more.bin\n"
-            "    Error: Could not write .pzk file\n"
-            "    Packing stopped, the archive was left unchanged\n");
+  EXPECT_EQ(console, kPackingFiles + ("    > " + scene.dir.path + "/sample/title.bin\n") +
+                         ("    > " + scene.dir.path + "/sample/more.bin\n") + kArchiveNotWritten + kLeftUnchanged);
   scene.ExpectArchiveUnchanged();
 }
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/extractor_texts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 namespace {
 
@@ -31,7 +31,6 @@ const char kWorkedHeaderLines[] =
 const char kWorkedEntryLines[] =
     "00000010 0 title.bin \r\n"
     "00000020 80000000 Unknown00000001.bin \r\n";
-const char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged\n";
 
 std::string Hex8(uint32_t value) {
   char text[9];
@@ -87,14 +86,6 @@ void WriteFolder(const std::string& folder, const std::string& list,
   }
 }
 
-// Console block of a folder that is packed: the echo, then one line per file.
-std::string Packed(const std::string& argument, const std::string& folder,
-                   const std::vector<std::string>& names) {
-  std::string text = "\n -> " + argument + "\n    Packing files...\n\n";
-  for (const std::string& name : names) text += "    > " + folder + "/" + name + "\n";
-  return text;
-}
-
 std::vector<std::string> NamesOf(const std::vector<FolderFile>& files) {
   std::vector<std::string> names;
   for (const FolderFile& file : files) names.push_back(file.name);
@@ -117,7 +108,7 @@ TEST(Compactor, PacksTheWorkedExampleByteForByte) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output,
             ExpectedConsole(kCompactorBanner,
-                            {Packed("sample", "sample", {"title.bin", "Unknown00000001.bin"})}));
+                            {PackedBlock("sample", "sample", {"title.bin", "Unknown00000001.bin"})}));
   const std::string expected =
       " DOR"
       "\x01\0\0\0" "\x01\0\0\0" "\0\0\0\0" "\x02\0\0\0" "\0\0\0\0" "\x80\x01\0\0"
@@ -147,7 +138,7 @@ TEST(Compactor, PacksTheThreeEntryExampleOfTheAssembly) {
   ToolRun run = RunTool(CompactorProgram(), {"three"}, dir.path);
 
   EXPECT_EQ(run.output,
-            ExpectedConsole(kCompactorBanner, {Packed("three", "three", NamesOf(files))}));
+            ExpectedConsole(kCompactorBanner, {PackedBlock("three", "three", NamesOf(files))}));
   const std::string archive = ReadFileBytes(dir.path + "/three.pzk");
   ASSERT_EQ(archive.size(), 512u);
   EXPECT_EQ(archive, LayOutArchive(described));
@@ -237,7 +228,7 @@ TEST(Compactor, ReadsTheGrammarOfHandEditedLists) {
     WriteFolder(dir.path + "/sample", c.list, c.files);
     ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
     EXPECT_EQ(run.output,
-              ExpectedConsole(kCompactorBanner, {Packed("sample", "sample", NamesOf(c.files))}));
+              ExpectedConsole(kCompactorBanner, {PackedBlock("sample", "sample", NamesOf(c.files))}));
     EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), c.archive);
     EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"sample", "sample.pzk"}));
   }
@@ -283,7 +274,7 @@ TEST(Compactor, LaysOutDataAtTheUnitThatTheAlignmentWordSelects) {
     WriteFolder(dir.path + "/sample", ListOf(c.archive, &files), files);
     ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
     EXPECT_EQ(run.output,
-              ExpectedConsole(kCompactorBanner, {Packed("sample", "sample", NamesOf(files))}));
+              ExpectedConsole(kCompactorBanner, {PackedBlock("sample", "sample", NamesOf(files))}));
     const std::string archive = ReadFileBytes(dir.path + "/sample.pzk");
     EXPECT_EQ(archive, LayOutArchive(c.archive));
     ASSERT_EQ(archive.size(), c.archiveSize);
@@ -319,7 +310,7 @@ TEST(Compactor, WritesTheArchiveBesideAFolderGivenWithATrailingSlash) {
       ToolRun run = RunTool(CompactorProgram(), {argument}, dir.path);
       EXPECT_EQ(run.output,
                 ExpectedConsole(kCompactorBanner,
-                                {Packed(argument, folder, {"title.bin", "Unknown00000001.bin"})}));
+                                {PackedBlock(argument, folder, {"title.bin", "Unknown00000001.bin"})}));
       EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), LayOutArchive(WorkedExample()));
       EXPECT_EQ(ListFolder(dir.path + "/sample"),
                 (std::vector<std::string>{"00_OrderList.txt", "Unknown00000001.bin", "title.bin"}));
@@ -334,7 +325,6 @@ TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
   MakeDirectory(dir.path + "/odd/00_OrderList.txt");
   ASSERT_TRUE(WriteFileBytes(dir.path + "/plain.bin", "x"));
   WriteFolder(dir.path + "/sample", WorkedList(), WorkedFiles());
-  const std::string error = "    Error: Could not open \"00_OrderList.txt\"\n";
 
   ToolRun run =
       RunTool(CompactorProgram(), {"empty", "odd", "plain.bin", "missing", "sample"}, dir.path);
@@ -342,10 +332,10 @@ TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output,
             ExpectedConsole(kCompactorBanner,
-                            {"\n -> empty\n" + error, "\n -> odd\n" + error,
-                             "\n -> plain.bin\n" + error,
-                             "\n -> missing\n" + error,
-                             Packed("sample", "sample", {"title.bin", "Unknown00000001.bin"})}));
+                            {EchoLine("empty") + kListNotOpened, EchoLine("odd") + kListNotOpened,
+                             EchoLine("plain.bin") + kListNotOpened,
+                             EchoLine("missing") + kListNotOpened,
+                             PackedBlock("sample", "sample", {"title.bin", "Unknown00000001.bin"})}));
   EXPECT_EQ(ListFolder(dir.path),
             (std::vector<std::string>{"empty", "odd", "plain.bin", "sample", "sample.pzk"}));
   EXPECT_EQ(ListFolder(dir.path + "/empty"), std::vector<std::string>{});
@@ -356,19 +346,12 @@ TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
 TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
   const std::string head = std::string(".pzk\r\n") + kOffsetComment;
   const std::string complete = head + kWorkedHeaderLines + kListComment;
-  const std::string incomplete =
-      "    Error: \"00_OrderList.txt\" ends before its header is complete";
   const auto line = [](int number, const std::string& fault) {
     return "    Error: Line " + std::to_string(number) + " of \"00_OrderList.txt\" does not read as written: " +
-           fault;
+           fault + "\n";
   };
   const std::string notANumber = " is not a number (digits 0-9 and A-F)";
-  const std::string notCreated = "    Error: Could not create .pzk file";
   const std::string marked = MarkFailed(WorkedList());
-  const std::string unfinished =
-      "    Error: \"00_OrderList.txt\" is left from an extraction that did not finish";
-  const std::string notPlain =
-      "    Error: The extension line of \"00_OrderList.txt\" is not a plain extension such as .pzk";
   auto withExtension = [&complete](const std::string& extension) {
     return extension + "\r\n" + complete.substr(6) + kWorkedEntryLines;
   };
@@ -378,15 +361,15 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
     std::string folderInTheWay;  // made beside the folder first
     std::string error;
   } cases[] = {
-      {"an empty list", "", "", incomplete},
-      {"a first line without its line end", ".pzk", "", incomplete},
-      {"fewer than four pairs", head + "4 1\r\n8 1\r\nC 0\r\n", "", incomplete},
-      {"a pair without its value", head + "4 1\r\n8 1\r\nC 0\r\n14", "", incomplete},
-      {"a comment up to the end in the header", head + "4 1\r\n8 1\r\n; C 0 14 0", "", incomplete},
+      {"an empty list", "", "", kListIncomplete},
+      {"a first line without its line end", ".pzk", "", kListIncomplete},
+      {"fewer than four pairs", head + "4 1\r\n8 1\r\nC 0\r\n", "", kListIncomplete},
+      {"a pair without its value", head + "4 1\r\n8 1\r\nC 0\r\n14", "", kListIncomplete},
+      {"a comment up to the end in the header", head + "4 1\r\n8 1\r\n; C 0 14 0", "", kListIncomplete},
       {"an offset above 24", head + "4 1\r\n8 1\r\n19 0\r\n14 0\r\n" + kListComment, "",
-       "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header"},
+       kOffsetBeyondHeader},
       {"a negative offset", head + "4 1\r\n8 1\r\nFFFFFFFC 0\r\n14 0\r\n" + kListComment, "",
-       "    Error: A header line in \"00_OrderList.txt\" names an offset beyond the header"},
+       kOffsetBeyondHeader},
       {"a lower-case offset", head + "00000004 00000001 \r\n00000008 00000001 \r\n0000000c 00000000 \r\n", "",
        line(5, "0000000c" + notANumber)},
       {"a value of more than 32 bits", head + "00000004 123456789A \r\n", "",
@@ -414,30 +397,30 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
        line(8, "Unknown00000001.bin follows the file name (a comment starts with \";\" after a space)")},
       {"text right after a closing quote", complete + "10 0 \"title.bin\"x.bin \r\n", "",
        line(8, "x.bin follows the closing quote of the file name")},
-      {"the marker of a failed extraction", marked, "", unfinished},
-      {"the marker after a byte-order mark", "\xEF\xBB\xBF" + marked, "", unfinished},
-      {"the marker's extension names the archive", marked, "sampleERROR,", unfinished},
+      {"the marker of a failed extraction", marked, "", kListUnfinished},
+      {"the marker after a byte-order mark", "\xEF\xBB\xBF" + marked, "", kListUnfinished},
+      {"the marker's extension names the archive", marked, "sampleERROR,", kListUnfinished},
       {"an empty extension line", "\r\n" + complete.substr(6) + kWorkedEntryLines, "",
-       notCreated},
-      {"an archive path that is a folder", WorkedList(), "sample.pzk", notCreated},
-      {"an extension that leads to the parent folder", withExtension("/../x.pzk"), "", notPlain},
+       kArchiveNotCreated},
+      {"an archive path that is a folder", WorkedList(), "sample.pzk", kArchiveNotCreated},
+      {"an extension that leads to the parent folder", withExtension("/../x.pzk"), "", kExtensionNotPlain},
       {"an extension that leads into a sibling folder", withExtension("_sib/evil.cfg"), "",
-       notPlain},
+       kExtensionNotPlain},
       {"an extension that names the order list", withExtension("/00_OrderList.txt"), "",
-       notPlain},
-      {"an extension with a Windows separator", withExtension(".pzk\\x"), "", notPlain},
-      {"an extension with a space", withExtension(".pzk copy"), "", notPlain},
-      {"text after the extension's space", withExtension(".pzk (packed again)"), "", notPlain},
-      {"an extension of two dots", withExtension(".."), "", notPlain},
-      {"an extension of one dot", withExtension("."), "", notPlain},
-      {"an extension with a second dot", withExtension(".pzk.bak"), "", notPlain},
-      {"an extension with a stream name", withExtension(".pzk:x"), "", notPlain},
-      {"an extension with a control byte", withExtension(".pz\tk"), "", notPlain},
-      {"an extension without its dot", withExtension("pzk"), "", notPlain},
+       kExtensionNotPlain},
+      {"an extension with a Windows separator", withExtension(".pzk\\x"), "", kExtensionNotPlain},
+      {"an extension with a space", withExtension(".pzk copy"), "", kExtensionNotPlain},
+      {"text after the extension's space", withExtension(".pzk (packed again)"), "", kExtensionNotPlain},
+      {"an extension of two dots", withExtension(".."), "", kExtensionNotPlain},
+      {"an extension of one dot", withExtension("."), "", kExtensionNotPlain},
+      {"an extension with a second dot", withExtension(".pzk.bak"), "", kExtensionNotPlain},
+      {"an extension with a stream name", withExtension(".pzk:x"), "", kExtensionNotPlain},
+      {"an extension with a control byte", withExtension(".pz\tk"), "", kExtensionNotPlain},
+      {"an extension without its dot", withExtension("pzk"), "", kExtensionNotPlain},
       {"an archive path too long for the path buffer", withExtension("." + std::string(1017, 'x')),
-       "", "    Error: The archive path is too long"},
+       "", "    Error: The archive path is too long\n"},
       {"the longest archive path the buffer holds", withExtension("." + std::string(1016, 'x')), "",
-       notCreated},
+       kArchiveNotCreated},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -451,7 +434,7 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
 
     ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
 
-    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {"\n -> sample\n" + c.error + "\n"}));
+    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {EchoLine("sample") + c.error}));
     EXPECT_EQ(SnapshotTree(dir.path), before);
   }
 }
@@ -462,33 +445,28 @@ TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
   const std::string list = std::string(".pzk\r\n") + kOffsetComment + kWorkedHeaderLines +
                            kListComment + "1 0 a.bin \r\n";
   const std::vector<FolderFile> abc = {{"a.bin", "aaa"}, {"c.bin", "ccc"}};
-  const std::string couldNotOpen = "      Error: Could not open file\n";
   const std::string longName(1016, 'n');
+  auto stopsAt = [](const std::string& name) {
+    return PackedBlock("sample", {"a.bin", name}) + kListedFileNotOpened;
+  };
   const struct {
     const char* what;
     std::string entryLines;  // after the line for a.bin
     std::vector<FolderFile> files;
-    std::string console;     // after the echo
+    std::string console;     // the folder's block, up to the last line
   } cases[] = {
-      {"the second of three files missing", "2 0 b.bin \r\n3 0 c.bin \r\n", abc,
-       "    Packing files...\n\n    > sample/a.bin\n    > sample/b.bin\n" + couldNotOpen},
+      {"the second of three files missing", "2 0 b.bin \r\n3 0 c.bin \r\n", abc, stopsAt("b.bin")},
       {"a name that leads to the parent folder", "2 0 ../outside.bin \r\n3 0 c.bin \r\n", abc,
-       "    Packing files...\n\n    > sample/a.bin\n    > sample/../outside.bin\n" + couldNotOpen},
+       stopsAt("../outside.bin")},
       {"a name that leads out through a subfolder", "2 0 sub/../../outside.bin \r\n", abc,
-       "    Packing files...\n\n    > sample/a.bin\n    > sample/sub/../../outside.bin\n" +
-           couldNotOpen},
+       stopsAt("sub/../../outside.bin")},
       {"a name with a '\\' parent step", "2 0 ..\\outside.bin \r\n",
-       {{"a.bin", "aaa"}, {"..\\outside.bin", "x"}},
-       "    Packing files...\n\n    > sample/a.bin\n    > sample/..\\outside.bin\n" + couldNotOpen},
-      {"a name that is a folder", "2 0 sub \r\n", abc,
-       "    Packing files...\n\n    > sample/a.bin\n    > sample/sub\n" + couldNotOpen},
-      {"a name with a NUL byte", "2 0 c.bin\0.bin \r\n"s, abc,
-       "    Packing files...\n\n    > sample/a.bin\n    > sample/c.bin\n" + couldNotOpen},
-      {"the longest name the path buffer holds", "2 0 " + longName + " \r\n", abc,
-       "    Packing files...\n\n    > sample/a.bin\n    > sample/" + longName + "\n" +
-           couldNotOpen},
+       {{"a.bin", "aaa"}, {"..\\outside.bin", "x"}}, stopsAt("..\\outside.bin")},
+      {"a name that is a folder", "2 0 sub \r\n", abc, stopsAt("sub")},
+      {"a name with a NUL byte", "2 0 c.bin\0.bin \r\n"s, abc, stopsAt("c.bin")},
+      {"the longest name the path buffer holds", "2 0 " + longName + " \r\n", abc, stopsAt(longName)},
       {"a name too long for the path buffer", "2 0 " + longName + "n \r\n", abc,
-       "    Error: The path of a listed file is too long\n"},
+       EchoLine("sample") + "    Error: The path of a listed file is too long\n"},
   };
   for (const bool archiveExisted : {true, false}) {
     for (const auto& c : cases) {
@@ -504,8 +482,7 @@ TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
 
       ToolRun run = RunTool(CompactorProgram(), {"sample"}, dir.path);
 
-      EXPECT_EQ(run.output,
-                ExpectedConsole(kCompactorBanner, {"\n -> sample\n" + c.console + kLeftUnchanged}));
+      EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {c.console + kLeftUnchanged}));
       EXPECT_EQ(SnapshotTree(dir.path), before);
     }
   }
@@ -518,14 +495,12 @@ TEST(Compactor, StopsAtFilesWhoseSizeCannotBePacked) {
   const struct {
     const char* what;
     bool readFails;
-    std::string console;  // after the echo
+    std::string console;  // the folder's block, up to the last line
   } cases[] = {
       {"a total of 2^31 bytes", false,
-       "    Packing files...\n\n    > sample/a.bin\n    > sample/b.bin\n"
-       "    Error: The archive would be larger than 2147483647 bytes\n"},
+       PackedBlock("sample", {"a.bin", "b.bin"}) + "    Error: The archive would be larger than 2147483647 bytes\n"},
       {"a read error in a listed file", true,
-       "    Packing files...\n\n    > sample/a.bin\n"
-       "      Error: Could not read the whole file\n"},
+       PackedBlock("sample", {"a.bin"}) + "      Error: Could not read the whole file\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -547,8 +522,7 @@ TEST(Compactor, StopsAtFilesWhoseSizeCannotBePacked) {
                       ? RunToolWithFault(CompactorProgram(), {"sample"}, dir.path, "read:3:EIO:always")
                       : RunTool(CompactorProgram(), {"sample"}, dir.path);
 
-    EXPECT_EQ(run.output,
-              ExpectedConsole(kCompactorBanner, {"\n -> sample\n" + c.console + kLeftUnchanged}));
+    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {c.console + kLeftUnchanged}));
     EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), "the archive before");
     EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"sample", "sample.pzk"}));
   }
@@ -688,7 +662,7 @@ TEST(RoundTrip, LaysOutAnArchiveOfAnotherLayoutInTheToolsOwn) {
   ToolRun run = RunTool(CompactorProgram(), {"other"}, dir.path);
 
   EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner,
-                                        {Packed("other", "other", {"alpha.bin", "beta.bin"})}));
+                                        {PackedBlock("other", "other", {"alpha.bin", "beta.bin"})}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/other.pzk"),
             LayOutArchive({{0xAABBCCDD, 7, 0, 0x11223344},
                            {{5, "alpha", 0, "alpha data"}, {6, "beta", 0, "BETA-DATA"}}}));

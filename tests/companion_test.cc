@@ -2,6 +2,7 @@
 // status, on archives and folders that each test makes; check and diff
 // held against real runs of the extractor and the compactor.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -530,6 +531,19 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
         1, ""}},
       {"the archive gone", Worked(), [](const std::string& dir) { std::remove((dir + "/sample.pzk").c_str()); },
        "sample", {"sample: sample.pzk: no archive to compare with; packing would write a new one\n" + changes, 1, ""}},
+      {"files too large for one archive", Worked(),
+       // Sparse: nothing is read, the sizes alone stop the packing.
+       [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/sample/title.bin").c_str(), 0x7FFFFF00), 0); },
+       "sample",
+       {"sample: packing would stop: the archive would be larger than 2147483647 bytes\n"
+        "sample: entry 0 (title.bin): size 5 would become 2147483392\n"
+        "sample: packing would stop, sample.pzk stays as it is\n",
+        1, ""}},
+      {"a listed name too long for a path", Worked(),
+       [](const std::string& dir) {
+         EditList(dir, [](std::string list) { return ReplaceText(list, "title.bin", std::string(1017, 'n')); });
+       },
+       "sample", {"", 2, "pzk: sample: The path of a listed file is too long\n"}},
       {"no order list", Worked(),
        [](const std::string& dir) { std::remove((dir + "/sample/00_OrderList.txt").c_str()); }, "sample",
        {"", 2, "pzk: sample: could not open \"00_OrderList.txt\"\n"}},

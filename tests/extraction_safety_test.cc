@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/extractor_texts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 namespace {
 
 const std::string kArchive =
     LayOutArchive(BuiltArchive{{0, 1, 0, 0}, {{1, "title", 0, "the title"}, {2, "more", 0, "more"}}});
 const std::string kList = PlainList("00000001 0 title.bin \r\n00000002 0 more.bin \r\n");
-const char kNotCreated[] = "      Error: Could not create the file, Halting process...\n";
 
 bool IsLink(const std::string& path) {
   struct stat info;
@@ -63,7 +62,7 @@ TEST(ExtractionSafety, DoesNotWriteThroughALinkedSubfolder) {
   ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
 
   EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {EchoLine("h.pzk") + kExtracting +
-                                                           "    > sub/notes.bin\n" + kNotCreated}));
+                                                           "    > sub/notes.bin\n" + kEntryNotCreated}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/Documents/notes.bin"), "mine");
 }
 
@@ -74,7 +73,7 @@ TEST(ExtractionSafety, RefusesFifosWithoutWaitingOnThem) {
     ASSERT_EQ(mkfifo((dir.path + "/h.pzk").c_str(), 0666), 0);
     ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
     EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
-                                          {EchoLine("h.pzk") + "    Error: Could not open file\n"}));
+                                          {EchoLine("h.pzk") + kArchiveNotOpened}));
     EXPECT_EQ(ListFolder(dir.path), std::vector<std::string>{"h.pzk"});
   }
   {
@@ -85,7 +84,7 @@ TEST(ExtractionSafety, RefusesFifosWithoutWaitingOnThem) {
     ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
     EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {EchoLine("h.pzk") + kExtracting +
                                                              "    > title.bin\n    > more.bin\n" +
-                                                             kNotCreated}));
+                                                             kEntryNotCreated}));
     EXPECT_EQ(ReadFileBytes(dir.path + "/h/00_OrderList.txt"),
               MarkFailed(PlainList("00000001 0 title.bin \r\n00000002 0 more.bin ")));
   }

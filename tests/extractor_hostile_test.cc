@@ -9,51 +9,24 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/extractor_texts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-const char kShortHeader[] = "    Error: The file is shorter than the .pzk ( DOR) header\n";
-const char kShortTable[] = "    Error: The entry table runs past the end of the file\n";
-const char kNotAnArchive[] = "    Error: The file is not a valid .pzk ( DOR) file\n";
-const char kNamePastEnd[] =
-    "      Error: The entry's name runs past the end of the file, Halting process...\n";
-const char kDataPastEnd[] =
-    "      Error: The entry's data run past the end of the file, Halting process...\n";
-const char kNotCreated[] = "      Error: Could not create the file, Halting process...\n";
-const char kNameTooLong[] = "      Error: The entry's name is too long, Halting process...\n";
-const char kPathTooLong[] = "      Error: The entry's path is too long, Halting process...\n";
-
 const uint32_t kUnnamed = 0x80000000u;
 
-// One entry record after the header, then `tail`.
-std::string OneEntry(uint32_t archiveSize, uint32_t dataOffset, uint32_t dataSize,
-                     uint32_t nameWord, const std::string& tail) {
-  std::string bytes = MakeHeader(1, archiveSize);
-  AppendRecord(bytes, 1, dataOffset, dataSize, nameWord);
-  return bytes + tail;
-}
-
 // One named entry whose stored name is `name`, data "evil".
-std::string NamedEntry(const std::string& name) {
-  const uint32_t dataOffset = static_cast<uint32_t>(44 + name.size() + 1);
-  return OneEntry(dataOffset + 4, dataOffset, 4, 0, name + std::string(1, '\0') + "evil");
-}
-
-std::string WithLength(std::string bytes, std::size_t length) {
-  bytes.resize(length, '\0');
-  return bytes;
-}
+std::string NamedEntry(const std::string& name) { return OneNamedRecord(name, "evil"); }
 
 std::string Truncated(uint32_t entryCount, std::size_t length) {
   return WithLength(MakeHeader(entryCount, static_cast<uint32_t>(length)), length);
 }
 
-std::string Escaping(const std::string& name) { return "    > " + name + ".bin\n" + kNotCreated; }
+std::string Escaping(const std::string& name) { return "    > " + name + ".bin\n" + kEntryNotCreated; }
 
 struct HostileCase {
   const char* what;
@@ -82,49 +55,49 @@ std::vector<HostileCase> HostileCases() {
       {"table end wrapping to 28", Truncated(0x10000000u, 64), kShortTable, ""},
       // Names.
       {"name position past the file, inside the archive size",
-       OneEntry(0x7FFFFFFFu, 44, 0, 0x1000, ""), std::string(kExtracting) + kNamePastEnd,
+       OneRecord(0x7FFFFFFFu, 44, 0, 0x1000, ""), std::string(kExtracting) + kNamePastEnd,
        MarkFailed(PlainList("00000001 0 "))},
-      {"name position equal to archive size and file length", OneEntry(44, 44, 0, 0, ""),
+      {"name position equal to archive size and file length", OneRecord(44, 44, 0, 0, ""),
        std::string(kExtracting) + kNamePastEnd, MarkFailed(PlainList("00000001 0 "))},
-      {"name without NUL before the end", OneEntry(49, 44, 0, 0, "noend"),
+      {"name without NUL before the end", OneRecord(49, 44, 0, 0, "noend"),
        std::string(kExtracting) + kNamePastEnd, MarkFailed(PlainList("00000001 0 "))},
       {"name whose NUL is the last byte",
-       OneEntry(49, 44, 0, 0, std::string("last\0", 5)),
+       OneRecord(49, 44, 0, 0, std::string("last\0", 5)),
        std::string(kExtracting) + "    > last.bin\n",
        PlainList("00000001 0 last.bin \r\n"),
        {{"last.bin", ""}}},
       {"name of 1020 bytes", NamedEntry(tooLongName), std::string(kExtracting) + kNameTooLong,
        MarkFailed(PlainList("00000001 0 "))},
       {"name of 1019 bytes", NamedEntry(longestName),
-       std::string(kExtracting) + "    > " + longestName + ".bin\n" + kPathTooLong,
+       std::string(kExtracting) + "    > " + longestName + ".bin\n" + kEntryPathTooLong,
        MarkFailed(PlainList("00000001 0 " + longestName + ".bin "))},
       // Data ranges.
-      {"data running one byte past the end", OneEntry(100, 44, 3, kUnnamed, "ab"),
+      {"data running one byte past the end", OneRecord(100, 44, 3, kUnnamed, "ab"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
        MarkFailed(PlainList(unknownBin))},
       {"data ending at the end",
-       OneEntry(100, 44, 2, kUnnamed, "ab"),
+       OneRecord(100, 44, 2, kUnnamed, "ab"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n",
        PlainList(unknownBin + "\r\n"),
        {{"Unknown00000000.bin", "ab"}}},
-      {"data offset far past the end", OneEntry(100, 0x7FFFFFF0u, 1, kUnnamed, "ab"),
+      {"data offset far past the end", OneRecord(100, 0x7FFFFFF0u, 1, kUnnamed, "ab"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
        MarkFailed(PlainList(unknownBin))},
       {"offset plus size wrapping past 32 bits",
-       OneEntry(100, 0xFFFFFFF0u, 0x20, kUnnamed, "abcdefgh"),
+       OneRecord(100, 0xFFFFFFF0u, 0x20, kUnnamed, "abcdefgh"),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
        MarkFailed(PlainList(unknownBin))},
       {"offset 0x80000000 with the largest size",
-       OneEntry(100, 0x80000000u, 0x7FFFFFFFu, kUnnamed, ""),
+       OneRecord(100, 0x80000000u, 0x7FFFFFFFu, kUnnamed, ""),
        std::string(kExtracting) + "    > Unknown00000000.bin\n" + kDataPastEnd,
        MarkFailed(PlainList(unknownBin))},
       {"empty entry at offset 0xFFFFFFFF",
-       OneEntry(100, 0xFFFFFFFFu, 0, kUnnamed, ""),
+       OneRecord(100, 0xFFFFFFFFu, 0, kUnnamed, ""),
        std::string(kExtracting) + "    > Unknown00000000.bin\n",
        PlainList(unknownBin + "\r\n"),
        {{"Unknown00000000.bin", ""}}},
       {"negative size at offset 0xFFFFFFFC",
-       OneEntry(100, 0xFFFFFFFCu, 0xFFFFFFFFu, kUnnamed, ""),
+       OneRecord(100, 0xFFFFFFFCu, 0xFFFFFFFFu, kUnnamed, ""),
        std::string(kExtracting) + "    > Unknown00000000.bin\n",
        PlainList(unknownBin + "\r\n"),
        {{"Unknown00000000.bin", ""}}},
@@ -239,10 +212,10 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
     std::string console;       // what follows the echo line; "" when the entry is extracted
   } cases[] = {
       {"entry path of 1023 bytes", 800, 218, ""},
-      {"entry path of 1024 bytes", 800, 219, kPathTooLong},
+      {"entry path of 1024 bytes", 800, 219, kEntryPathTooLong},
       {"order list path of 1023 bytes", 1006, 3, ""},
-      {"order list path of 1024 bytes", 1007, 3, "    Error: The folder path is too long\n"},
-      {"argument of 1023 bytes", 1019, 3, "    Error: The folder path is too long\n"},
+      {"order list path of 1024 bytes", 1007, 3, kFolderTooLong},
+      {"argument of 1023 bytes", 1019, 3, kFolderTooLong},
       {"argument of 1024 bytes", 1020, 3, "    Error: The path is longer than 1023 characters\n"},
   };
   for (const auto& c : cases) {
@@ -259,7 +232,7 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
 
     EXPECT_EQ(run.exitCode, 0);
     const bool extracted = c.console.empty();
-    const bool started = extracted || c.console == kPathTooLong;
+    const bool started = extracted || c.console == kEntryPathTooLong;
     std::string console = EchoLine(argument);
     if (started) console += kExtracting + ("    > " + name + ".bin\n");
     EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {console + c.console}));
@@ -297,7 +270,7 @@ TEST(ExtractorOnHostileArchives, RefusesDeviceNamesOnWindows) {
     const std::string file = name + ".bin";
     EXPECT_EQ(run.output,
               ExpectedConsole(kExtractorBanner, {EchoLine("h.pzk") + kExtracting + "    > " + file +
-                                                 "\n" + (refused ? kNotCreated : "")}));
+                                                 "\n" + (refused ? kEntryNotCreated : "")}));
     const std::vector<std::string> expected =
         refused ? std::vector<std::string>{"00_OrderList.txt"}
                 : std::vector<std::string>{"00_OrderList.txt", file};

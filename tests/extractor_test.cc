@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/extractor_texts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 namespace {
 
@@ -201,8 +201,8 @@ TEST(Extractor, StopsAtTheSecondOfThreeEntries) {
             ExpectedConsole(kExtractorBanner,
                             {EchoLine("h.pzk") + kExtracting +
                              "    > one.bin\n"
-                             "    > two.bin\n"
-                             "      Error: Could not create the file, Halting process...\n"}));
+                             "    > two.bin\n" +
+                             kEntryNotCreated}));
   const std::string list = ReadFileBytes(dir.path + "/h/00_OrderList.txt");
   EXPECT_EQ(list, MarkFailed(PlainList("00000001 0 one.bin \r\n"
                                        "00000002 0 two.bin ")));
@@ -226,8 +226,8 @@ TEST(Extractor, RemovesAnEntryFileThatCouldNotBeWritten) {
   EXPECT_EQ(run.output,
             ExpectedConsole(kExtractorBanner,
                             {EchoLine("h.pzk") + kExtracting +
-                             "    > one.bin\n"
-                             "      Error: Could not write the file, Halting process...\n"}));
+                             "    > one.bin\n" +
+                             kEntryNotWritten}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/h/00_OrderList.txt"),
             MarkFailed(PlainList("00000001 0 one.bin ")));
   EXPECT_EQ(ListTree(dir.path + "/h"), (std::vector<std::string>{"00_OrderList.txt"}));
@@ -243,8 +243,8 @@ TEST(Extractor, ReportsAnOrderListThatCouldNotBeWritten) {
 
   EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
                                         {EchoLine("h.pzk") + kExtracting +
-                                         "    > one.bin\n"
-                                         "    Error: Could not write \"00_OrderList.txt\"\n"}));
+                                         "    > one.bin\n" +
+                                         kListNotWritten}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/h/one.bin"), "1111");
   // Whatever reached the disk is no list that packs.
   EXPECT_NE(ReadFileBytes(dir.path + "/h/00_OrderList.txt").compare(0, 6, ".pzk\r\n"), 0);
@@ -290,8 +290,7 @@ TEST(Extractor, GivesUpWhenTheOrderListCannotBeCreated) {
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
-                                          {EchoLine(c.argument) +
-                                           "    Error: Could not create \"00_OrderList.txt\"\n"}));
+                                          {EchoLine(c.argument) + kListNotCreated}));
     EXPECT_EQ(ListFolder(dir.path), before);
     EXPECT_EQ(ReadFileBytes(dir.path + "/" + c.argument), archive);
     if (c.inTheWay) {
@@ -315,10 +314,10 @@ TEST(Extractor, GoesOnWithEveryArgumentInOrder) {
   EXPECT_EQ(run.output,
             ExpectedConsole(
                 kExtractorBanner,
-                {EchoLine("missing.pzk") + "    Error: Could not open file\n",
-                 EchoLine("") + "    Error: Could not open file\n",
-                 EchoLine("folder.pzk") + "    Error: Could not open file\n",
-                 EchoLine("text.pzk") + "    Error: The file is not a valid .pzk ( DOR) file\n",
+                {EchoLine("missing.pzk") + kArchiveNotOpened,
+                 EchoLine("") + kArchiveNotOpened,
+                 EchoLine("folder.pzk") + kArchiveNotOpened,
+                 EchoLine("text.pzk") + kNotAnArchive,
                  EchoLine("good.pzk") + kExtracting + "    > one.bin\n"}));
   EXPECT_EQ(ListTree(dir.path), (std::vector<std::string>{"folder.pzk/", "good/", "good/00_OrderList.txt",
                                                           "good/one.bin", "good.pzk", "text.pzk"}));
@@ -329,7 +328,6 @@ TEST(Extractor, GoesOnWithEveryArgumentInOrder) {
 // no folder above it is ever used.
 TEST(Extractor, TakesTheExtensionFromTheArchivesOwnNameOnly) {
   const std::string archive = LayOutArchive(Plain({{1, "one", 0, "1"}}));
-  const std::string notCreated = "    Error: Could not create \"00_OrderList.txt\"\n";
   const struct {
     const char* path;
     const char* folder;  // nullptr: nothing may be created
@@ -355,7 +353,7 @@ TEST(Extractor, TakesTheExtensionFromTheArchivesOwnNameOnly) {
     ToolRun run = RunTool(ExtractorProgram(), {path}, dir.path);
 
     if (c.folder == nullptr) {
-      EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {EchoLine(path) + notCreated}));
+      EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {EchoLine(path) + kListNotCreated}));
       EXPECT_EQ(ListTree(dir.path), before);
     } else {
       EXPECT_EQ(run.output,

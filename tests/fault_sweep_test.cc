@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/extractor_texts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 
 namespace {
@@ -44,10 +44,6 @@ constexpr long kLargeStride = 1;
 #else
 constexpr long kLargeStride = 1;
 #endif
-
-const char kNotWritten[] = "    Error: Could not write .pzk file\n";
-const char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged\n";
-const char kDamaged[] = "    Error: Could not write .pzk file in place, the archive is damaged\n";
 
 // --- Jobs and scenes ------------------------------------------------------
 
@@ -87,12 +83,6 @@ void WritePackingScene(const std::string& root, const Job& job) {
   }
   ASSERT_TRUE(WriteFileBytes(root + "/d/00_OrderList.txt", ExampleList(job.fileNames)));
   ASSERT_TRUE(WriteFileBytes(root + "/d.pzk", kOld));
-}
-
-std::string PackedBlock(const Job& job) {
-  std::string block = "\n -> d\n    Packing files...\n\n";
-  for (const std::string& name : job.fileNames) block += "    > d/" + name + "\n";
-  return block;
 }
 
 // Names, inode, size and change time of each file in a folder: a write, a
@@ -421,14 +411,14 @@ struct CommitFault {
   bool keepsOld;
 };
 
-const std::string kNotWrittenAndUnchanged = std::string(kNotWritten) + kLeftUnchanged;
+const std::string kNotWrittenAndUnchanged = std::string(kArchiveNotWritten) + kLeftUnchanged;
 
 const CommitFault kCommitFaults[] = {
     // The plain packing's first fsync is that of the temporary file.
     {"FlushOfTheTemporaryFile", false, "fsync", false, "EIO", kNotWrittenAndUnchanged.c_str(), true},
     // A first write in place that fails has overwritten nothing.
     {"FirstWriteInPlace", true, "write", true, "EIO", kNotWrittenAndUnchanged.c_str(), true},
-    {"FlushInPlace", true, "fsync", true, "EIO", kDamaged, false},
+    {"FlushInPlace", true, "fsync", true, "EIO", kArchiveDamaged, false},
     {"ReservationInPlace", true, "allocate", true, "ENOSPC", kNotWrittenAndUnchanged.c_str(), true},
 };
 
@@ -465,7 +455,7 @@ TEST_P(FaultSweepCommit, ReportsWhatBecameOfTheArchive) {
   ToolRun run = RunToolWithFault(CompactorProgram(), {"d"}, dir.path,
                                  std::string(fault.kind) + ":" + std::to_string(nth) + ":" + fault.error);
 
-  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {PackedBlock(job) + fault.tail}));
+  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {PackedBlock("d", job.fileNames) + fault.tail}));
   std::vector<std::string> names{"d", "d.pzk"};
   if (fault.otherName) names.push_back("other.pzk");
   EXPECT_EQ(ListFolder(dir.path), names);

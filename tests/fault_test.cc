@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/extractor_texts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 
 namespace {
+
+using namespace std::string_literals;
 
 // A tmpfs mounted for the life of the object; `error` is empty when it is.
 struct ScopedMount {
@@ -79,13 +81,6 @@ ToolRun RunAs(bool unprivileged, const std::string& program, const std::string& 
                  workingFolder);
 }
 
-std::string PackingBlock(const std::string& folder, const std::vector<std::string>& fileNames,
-                         const std::string& failure) {
-  std::string block = "\n -> " + folder + "\n    Packing files...\n\n";
-  for (const std::string& name : fileNames) block += "    > " + folder + "/" + name + "\n";
-  return block + failure + "    Packing stopped, the archive was left unchanged\n";
-}
-
 // --- A full disk --------------------------------------------------------
 
 // Entries e0, e1, ... with the given sizes, each of its own letter.
@@ -102,9 +97,8 @@ BuiltArchive SizedEntries(const std::vector<std::size_t>& sizes) {
 std::size_t Page() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 std::string SmallDiskSize() { return "size=" + std::to_string(75 * Page()); }
 
-const char kFiveEntries[] =
-    "\n -> x.pzk\n    Extracting:\n\n"
-    "    > e0.bin\n    > e1.bin\n    > e2.bin\n    > e3.bin\n    > e4.bin\n";
+const std::string kFiveEntries =
+    EchoLine("x.pzk") + kExtracting + "    > e0.bin\n    > e1.bin\n    > e2.bin\n    > e3.bin\n    > e4.bin\n";
 
 std::string NoRoom(std::size_t needed, std::size_t free) {
   return "    Error: The entries need " + std::to_string(needed) + " bytes, but the disk has only " +
@@ -140,7 +134,7 @@ TEST(FullDisk, ExtractionThatCannotFitCreatesNothing) {
     ToolRun run = RunTool(ExtractorProgram(), {"x.pzk"}, dir.path);
 
     EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
-                                          {"\n -> x.pzk\n" + NoRoom(c.needed, 75 * Page())}));
+                                          {EchoLine("x.pzk") + NoRoom(c.needed, 75 * Page())}));
     EXPECT_TRUE(ListFolder(dir.path + "/x").empty());
     EXPECT_EQ(ReadFileBytes(dir.path + "/x.pzk"), c.archive);
   }
@@ -160,8 +154,7 @@ TEST(FullDisk, AnOrderListThatDoesNotFitIsReported) {
   ToolRun run = RunTool(ExtractorProgram(), {"x.pzk"}, dir.path);
 
   EXPECT_EQ(run.output,
-            ExpectedConsole(kExtractorBanner, {std::string(kFiveEntries) +
-                                               "    Error: Could not write \"00_OrderList.txt\"\n"}));
+            ExpectedConsole(kExtractorBanner, {kFiveEntries + kListNotWritten}));
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(ReadFileBytes(dir.path + "/x/e" + std::to_string(i) + ".bin"), built.entries[i].data);
   }
@@ -186,8 +179,7 @@ TEST(FullDisk, PackingThatDoesNotFitKeepsTheOldArchive) {
 
   EXPECT_EQ(run.output,
             ExpectedConsole(kCompactorBanner,
-                            {PackingBlock("d", {"f1.bin", "f2.bin"},
-                                          "    Error: Could not write .pzk file\n")}));
+                            {PackedBlock("d", {"f1.bin", "f2.bin"}) + kArchiveNotWritten + kLeftUnchanged}));
   EXPECT_EQ(ReadFileBytes(root + "/d.pzk"), old);
   EXPECT_EQ(ListFolder(root), (std::vector<std::string>{"d", "d.pzk"}));
 }
@@ -286,33 +278,28 @@ struct PackingFault {
 const std::string kFirst = "first file";
 const std::string kSecond = "second file";
 
-const char kUnopenedFile[] =
-    "    Packing files...\n\n    > d/f1.bin\n    > d/f2.bin\n"
-    "      Error: Could not open file\n"
-    "    Packing stopped, the archive was left unchanged\n";
-const char kNotCreated[] = "    Error: Could not create .pzk file\n";
-const char kNotWritable[] =
-    "    Error: Could not create .pzk file\n"
-    "    Packing stopped, the archive was left unchanged\n";
+const std::string kUnopenedFile =
+    kPackingFiles + "    > d/f1.bin\n    > d/f2.bin\n"s + kListedFileNotOpened + kLeftUnchanged;
+const std::string kNotWritable = kArchiveNotCreated + std::string(kLeftUnchanged);
 
 const PackingFault kPackingFaults[] = {
     {"UnreadableEntryFile", Needs::kUnprivileged,
-     [](const std::string& m) { chmod((m + "/d/f2.bin").c_str(), 0); }, kUnopenedFile},
+     [](const std::string& m) { chmod((m + "/d/f2.bin").c_str(), 0); }, kUnopenedFile.c_str()},
     {"EntryFileIsAFolder", Needs::kNothing,
      [](const std::string& m) {
        unlink((m + "/d/f2.bin").c_str());
        mkdir((m + "/d/f2.bin").c_str(), 0777);
      },
-     kUnopenedFile},
-    {"ReadOnlyFileSystem", Needs::kMount, [](const std::string&) {}, kNotWritable},
+     kUnopenedFile.c_str()},
+    {"ReadOnlyFileSystem", Needs::kMount, [](const std::string&) {}, kNotWritable.c_str()},
     {"ArchiveNotWritable", Needs::kUnprivileged,
-     [](const std::string& m) { chmod((m + "/d.pzk").c_str(), 0444); }, kNotWritable},
+     [](const std::string& m) { chmod((m + "/d.pzk").c_str(), 0444); }, kNotWritable.c_str()},
     {"TargetIsAFolder", Needs::kNothing,
      [](const std::string& m) {
        unlink((m + "/d.pzk").c_str());
        mkdir((m + "/d.pzk").c_str(), 0777);
      },
-     kNotCreated},
+     kArchiveNotCreated},
 };
 
 // Readies the folder `m` of a fault case: the mounted disk when the case
@@ -366,7 +353,7 @@ TEST_P(PackingFaults, ReportTheFaultAndChangeNothing) {
 
   ToolRun run = RunAs(fault.needs == Needs::kUnprivileged, CompactorProgram(), "d", m);
 
-  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {std::string("\n -> d\n") + fault.console}));
+  EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {EchoLine("d") + fault.console}));
   EXPECT_EQ(ListFolder(m), (std::vector<std::string>{"d", "d.pzk"}));
   if (ScopedMount::IsFolderPath(m + "/d.pzk")) {
     EXPECT_TRUE(ListFolder(m + "/d.pzk").empty());
@@ -388,8 +375,7 @@ std::string PackedArchive() {
   return LayOutArchive(BuiltArchive{{1, 1, 0, 0}, {{0, "f1", 0, kFirst}, {1, "f2", 0, kSecond}}});
 }
 
-const std::string kPacked =
-    "\n -> d\n    Packing files...\n\n    > d/f1.bin\n    > d/f2.bin\n";
+const std::string kPacked = PackedBlock("d", {"f1.bin", "f2.bin"});
 
 // A folder that takes no new file, holding an archive that can be written:
 // the archive is rewritten in place.
@@ -444,8 +430,7 @@ TEST(ArchiveIdentity, AnInPlaceRewriteThatDoesNotFitLeavesTheArchive) {
   ToolRun run = RunTool(CompactorProgram(), {"d"}, m);
 
   EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner,
-                                        {kPacked + "    Error: Could not write .pzk file\n"
-                                                   "    Packing stopped, the archive was left unchanged\n"}));
+                                        {kPacked + kArchiveNotWritten + kLeftUnchanged}));
   EXPECT_EQ(ReadFileBytes(m + "/d.pzk"), old);
   EXPECT_EQ(ReadFileBytes(m + "/other.pzk"), old);
 }
@@ -474,7 +459,7 @@ TEST(SharedFolder, RootNeverWritesThroughAnotherUsersLink) {
   ToolRun run = RunTool(ExtractorProgram(), {"x.pzk"}, dir.path);
 
   EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
-                                        {"\n -> x.pzk\n    Extracting:\n\n    > title.bin\n"}));
+                                        {EchoLine("x.pzk") + kExtracting + "    > title.bin\n"}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/root-only"), "root's own bytes");
   EXPECT_EQ(ReadFileBytes(dir.path + "/x/title.bin"), "from the archive");
   EXPECT_EQ(ReadFileBytes(dir.path + "/x/00_OrderList.txt"), ExampleList({"title.bin"}));
@@ -489,21 +474,22 @@ struct ExtractionFault {
   const char* folderListing;  // what x/ holds afterwards, names joined by ' '
 };
 
+const std::string kStoppedAtE1 = kExtracting + "    > e0.bin\n    > e1.bin\n"s + kEntryNotCreated;
+
 const ExtractionFault kExtractionFaults[] = {
     {"UnreadableArchive", Needs::kUnprivileged,
      [](const std::string& m) { chmod((m + "/x.pzk").c_str(), 0); },
-     "    Error: Could not open file\n", nullptr},
+     kArchiveNotOpened, nullptr},
     {"ReadOnlyFileSystem", Needs::kMount, [](const std::string&) {},
-     "    Error: Could not create \"00_OrderList.txt\"\n", nullptr},
+     kListNotCreated, nullptr},
     {"FolderNotWritable", Needs::kUnprivileged, [](const std::string& m) { chmod(m.c_str(), 0555); },
-     "    Error: Could not create \"00_OrderList.txt\"\n", nullptr},
+     kListNotCreated, nullptr},
     {"EntryPathIsAFolder", Needs::kNothing,
      [](const std::string& m) {
        mkdir((m + "/x").c_str(), 0777);
        mkdir((m + "/x/e1.bin").c_str(), 0777);
      },
-     "    Extracting:\n\n    > e0.bin\n    > e1.bin\n"
-     "      Error: Could not create the file, Halting process...\n",
+     kStoppedAtE1.c_str(),
      "00_OrderList.txt e0.bin e1.bin"},
 };
 
@@ -529,7 +515,7 @@ TEST_P(ExtractionFaults, ReportTheFaultAndLeaveTheArchive) {
 
   ToolRun run = RunAs(fault.needs == Needs::kUnprivileged, ExtractorProgram(), "x.pzk", m);
 
-  EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {std::string("\n -> x.pzk\n") + fault.console}));
+  EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {EchoLine("x.pzk") + fault.console}));
   chmod(m.c_str(), 0777);
   chmod((m + "/x.pzk").c_str(), 0644);
   EXPECT_EQ(ReadFileBytes(m + "/x.pzk"), archive);

@@ -10,25 +10,16 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/extractor_texts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 namespace {
-
-const char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged\n";
-const char kCouldNotOpen[] = "      Error: Could not open file\n";
 
 // The order list of an archive with header values 1, 1, 0, 0 whose entry
 // lines are `entryLines`.
 std::string ListWith(const std::string& entryLines) {
   return std::string(".pzk\r\n") + kExampleListHead + entryLines;
-}
-
-std::string PackedBlock(const std::string& folder, const std::vector<std::string>& names) {
-  std::string block = "\n -> " + folder + "\n    Packing files...\n\n";
-  for (const std::string& name : names) block += "    > " + folder + "/" + name + "\n";
-  return block;
 }
 
 BuiltArchive TwoFiles() {
@@ -120,7 +111,7 @@ TEST(PackingSafety, RefusesQuotedNamesThatDoNotEnd) {
 
     ToolRun run = RunTool(CompactorProgram(), {"d"}, dir.path);
 
-    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {"\n -> d\n" + bad}));
+    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {EchoLine("d") + bad}));
     EXPECT_EQ(ReadFileBytes(dir.path + "/d.pzk"), "the archive before");
   }
 }
@@ -129,7 +120,7 @@ TEST(PackingSafety, RefusesQuotedNamesThatDoNotEnd) {
 // a link that stays inside is packed as the file it leads to.
 TEST(PackingSafety, FollowsLinksOnlyWhileTheyStayInsideTheFolder) {
   if (TestsWindowsPrograms()) GTEST_SKIP() << "links are made the POSIX way here";
-  const std::string refused = PackedBlock("d", {"a.bin", "b.bin"}) + kCouldNotOpen + kLeftUnchanged;
+  const std::string refused = PackedBlock("d", {"a.bin", "b.bin"}) + kListedFileNotOpened + kLeftUnchanged;
   const struct {
     const char* what;
     void (*plant)(const std::string& root);  // replaces d/b.bin
@@ -190,7 +181,7 @@ TEST(PackingSafety, RefusesAFileReachedThroughALinkedFolder) {
   ToolRun run = RunTool(CompactorProgram(), {"d"}, dir.path);
 
   EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {PackedBlock("d", {"a.bin", "sub/x"}) +
-                                                           kCouldNotOpen + kLeftUnchanged}));
+                                                           kListedFileNotOpened + kLeftUnchanged}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/d.pzk"), "the archive before");
 }
 
@@ -204,7 +195,7 @@ TEST(PackingSafety, RefusesFifosWithoutWaitingOnThem) {
     ASSERT_EQ(mkfifo((dir.path + "/d/b.bin").c_str(), 0666), 0);
     ToolRun run = RunTool(CompactorProgram(), {"d"}, dir.path);
     EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {PackedBlock("d", {"a.bin", "b.bin"}) +
-                                                             kCouldNotOpen + kLeftUnchanged}));
+                                                             kListedFileNotOpened + kLeftUnchanged}));
     EXPECT_EQ(ReadFileBytes(dir.path + "/d.pzk"), "the archive before");
   }
   {
@@ -213,8 +204,7 @@ TEST(PackingSafety, RefusesFifosWithoutWaitingOnThem) {
     unlink((dir.path + "/d/00_OrderList.txt").c_str());
     ASSERT_EQ(mkfifo((dir.path + "/d/00_OrderList.txt").c_str(), 0666), 0);
     ToolRun run = RunTool(CompactorProgram(), {"d"}, dir.path);
-    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner,
-                                          {"\n -> d\n    Error: Could not open \"00_OrderList.txt\"\n"}));
+    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {EchoLine("d") + kListNotOpened}));
   }
   {
     ScopedTempDir dir;
@@ -222,8 +212,7 @@ TEST(PackingSafety, RefusesFifosWithoutWaitingOnThem) {
     unlink((dir.path + "/d.pzk").c_str());
     ASSERT_EQ(mkfifo((dir.path + "/d.pzk").c_str(), 0666), 0);
     ToolRun run = RunTool(CompactorProgram(), {"d"}, dir.path);
-    EXPECT_EQ(run.output,
-              ExpectedConsole(kCompactorBanner, {"\n -> d\n    Error: Could not create .pzk file\n"}));
+    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {EchoLine("d") + kArchiveNotCreated}));
   }
 }
 
@@ -295,9 +284,7 @@ TEST(PackingSafety, NamesTheArchiveAfterAFolderGivenAsDotOrDotDot) {
 
     ToolRun run = RunTool(CompactorProgram(), {c.argument}, dir.path + "/" + c.workingFolder);
 
-    std::string block = "\n -> " + folder + "\n    Packing files...\n\n";
-    for (const char* name : {"a.bin", "b.bin"}) block += "    > " + shown + "/" + name + "\n";
-    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {block}));
+    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {PackedBlock(folder, shown, {"a.bin", "b.bin"})}));
     EXPECT_EQ(ReadFileBytes(dir.path + "/d.pzk"), LayOutArchive(TwoFiles()));
     EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"d", "d.pzk"}));
     EXPECT_EQ(ListFolder(dir.path + "/d"),

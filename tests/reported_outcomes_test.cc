@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/extractor_texts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 namespace {
 
 const char kOld[] = "the archive before";
-const char kLeftUnchanged[] = "    Packing stopped, the archive was left unchanged\n";
 
 // d/ listing a.bin (1 MiB) and b.bin, beside the old archive d.pzk.
 void WriteScene(const std::string& dir) {
@@ -28,7 +27,7 @@ void WriteScene(const std::string& dir) {
   ASSERT_TRUE(WriteFileBytes(dir + "/d.pzk", kOld));
 }
 
-const std::string kPackedLines = "\n -> d\n    Packing files...\n\n    > d/a.bin\n    > d/b.bin\n";
+const std::string kPackedLines = PackedBlock("d", {"a.bin", "b.bin"});
 
 std::string Fresh() {
   return LayOutArchive({{1, 1, 0, 0}, {{0, "a", 0, std::string(1 << 20, 'a')}, {1, "b", 0, "b"}}});
@@ -50,7 +49,7 @@ TEST(ReportedOutcomes, AFileSizeLimitIsAFailedWriteThatKeepsTheArchive) {
   ToolRun run = RunThroughShell("ulimit -f 128; exec \"$0\" \"$1\"", CompactorProgram(), "d", dir.path);
 
   EXPECT_EQ(run.output,
-            ExpectedConsole(kCompactorBanner, {kPackedLines + "    Error: Could not write .pzk file\n" + kLeftUnchanged}));
+            ExpectedConsole(kCompactorBanner, {kPackedLines + kArchiveNotWritten + kLeftUnchanged}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/d.pzk"), kOld);
   EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"d", "d.pzk"}));
 
@@ -59,9 +58,8 @@ TEST(ReportedOutcomes, AFileSizeLimitIsAFailedWriteThatKeepsTheArchive) {
   ASSERT_TRUE(WriteFileBytes(dir.path + "/x.pzk", Fresh()));
   run = RunThroughShell("ulimit -f 128; exec \"$0\" \"$1\"", ExtractorProgram(), "x.pzk", dir.path);
 
-  EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
-                                        {"\n -> x.pzk\n    Extracting:\n\n    > a.bin\n"
-                                         "      Error: Could not write the file, Halting process...\n"}));
+  EXPECT_EQ(run.output,
+            ExpectedConsole(kExtractorBanner, {EchoLine("x.pzk") + kExtracting + "    > a.bin\n" + kEntryNotWritten}));
   EXPECT_EQ(ListFolder(dir.path + "/x"), std::vector<std::string>{"00_OrderList.txt"});
 }
 
@@ -125,7 +123,7 @@ TEST(ReportedOutcomes, FailuresThatKeepTheArchiveSaySo) {
     ToolRun run = RunToolWithFault(CompactorProgram(), {"d"}, dir.path, c.fault, "", "",
                                    {"TMPDIR=" + dir.path + "/" + c.scratchFolder});
 
-    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {"\n -> d\n" + c.console + kLeftUnchanged}));
+    EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {EchoLine("d") + c.console + kLeftUnchanged}));
     ExpectLinkedArchiveKept(dir.path);
     EXPECT_EQ(ListFolder(dir.path + "/tmp"), std::vector<std::string>{});
   }

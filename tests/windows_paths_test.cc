@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/extractor_texts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tool_texts.h"
 
 namespace {
 
@@ -100,12 +100,9 @@ void ExtractAndPack(const std::string& base, const std::string& parent, Form for
   ToolRun packing = RunUnderUtf8(CompactorProgram(), {folderArgument}, base);
 
   // Each file line is the folder as given, '/' and the name in its bytes.
-  std::string printed;
-  for (const char* name : {"title.bin", "caf\xE9.bin", "Unknown00000002.bin"}) {
-    printed += "    > " + folderArgument + "/" + name + "\n";
-  }
-  EXPECT_EQ(packing.output, ExpectedConsole(kCompactorBanner, {EchoLine(folderArgument) +
-                                                               "    Packing files...\n\n" + printed}));
+  EXPECT_EQ(packing.output,
+            ExpectedConsole(kCompactorBanner,
+                            {PackedBlock(folderArgument, {"title.bin", "caf\xE9.bin", "Unknown00000002.bin"})}));
   EXPECT_TRUE(ReadFileBytes(base + "/" + archivePath) == archive) << "the archive changed";
   EXPECT_EQ(ListFolder(base + "/" + parent), (std::vector<std::string>{stem, stem + ".pzk"}));
 }

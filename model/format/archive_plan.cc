@@ -9,8 +9,6 @@
 #include "model/format/path_buffer.h"
 #include "model/platform/platform.h"
 
-const char kListedPathTooLong[] = "    Error: The path of a listed file is too long";
-
 bool ListedPathsFit(const PackingPlan& plan, char* path, std::size_t folderEnd) {
   for (const ListedEntry& entry : plan.entries) {
     if (!PlaceText(path, folderEnd + 1, ListedFileName(plan, entry), entry.nameLength)) return false;
@@ -22,18 +20,18 @@ const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry) {
   return plan.fileNames.data() + entry.nameStart;
 }
 
-const char* MeasureFiles(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
+PlanProblem MeasureFiles(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
                          std::vector<int64_t>* sizes) {
   sizes->clear();
   sizes->reserve(plan.entries.size());
   for (const ListedEntry& entry : plan.entries) {
     const char* name = ListedFileName(plan, entry);
-    if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) return kListedPathTooLong;
+    if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) return PlanProblem::kListedPathTooLong;
     const int64_t size =
         NamesAFileInTheFolder(name, entry.nameLength) ? MeasureInFolder(folder, path, folderEnd) : -1;
     sizes->push_back(size < 0 ? kNotReadable : size);
   }
-  return nullptr;
+  return PlanProblem::kNone;
 }
 
 void PlanLayout(const PackingPlan& plan, const std::vector<int64_t>& sizes, Layout* layout) {

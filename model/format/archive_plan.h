@@ -17,8 +17,14 @@
 // The size of a listed file that cannot be packed.
 constexpr int64_t kNotReadable = -1;
 
-// The failure of a listed file's path that does not fit the path buffer.
-extern const char kListedPathTooLong[];
+// Why the files that a plan lists cannot be measured, or why packing them
+// would stop.
+enum class PlanProblem {
+  kNone,
+  kListedPathTooLong,  // a listed file's path does not fit the path buffer
+  kFileNotReadable,    // a listed file is missing or cannot be read
+  kTooLarge,           // the archive would be longer than a signed 32-bit length
+};
 
 // The file name that the plan lists for `entry`.
 const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry);
@@ -28,9 +34,9 @@ const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry);
 bool ListedPathsFit(const PackingPlan& plan, char* path, std::size_t folderEnd);
 
 // Sizes every listed file, found in the held `folder`, whose path `path`
-// holds up to `folderEnd`. A file that cannot be packed gets kNotReadable. Returns
-// nullptr, or kListedPathTooLong when a path does not fit.
-const char* MeasureFiles(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
+// holds up to `folderEnd`. A file that cannot be packed gets kNotReadable.
+// Returns kListedPathTooLong when a path does not fit, else kNone.
+PlanProblem MeasureFiles(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
                          std::vector<int64_t>* sizes);
 
 // The layout that the sizes give: each entry's data offset, and the

@@ -14,7 +14,7 @@ namespace {
 // window onto the archive each for names and for small entries (larger
 // ones are copied by the system and never pass through a window): for
 // archives laid out in order, one read serves many entries.
-constexpr int32_t kCopyBufferSize = 1 << 20;
+constexpr int32_t kEntryCopyBufferSize = 1 << 20;
 constexpr int32_t kWindowSize = static_cast<int32_t>(kBufferedCopyLimit);
 
 // The `size` bytes at `offset` (which lie within the file, and are no
@@ -67,7 +67,7 @@ ReadProblem LoadTable(ArchiveReader* reader) {
   if (reader->length < 0) return ReadProblem::kReadError;
   if (reader->length > INT32_MAX) return ReadProblem::kTooLarge;
   reader->nulFreeFrom = reader->length;
-  if (AllocChar(reader->buffer, reader->bufferLength, kCopyBufferSize) != 0 ||
+  if (AllocChar(reader->buffer, reader->bufferLength, kEntryCopyBufferSize) != 0 ||
       AllocChar(reader->names.bytes, reader->names.length, kWindowSize) != 0 ||
       AllocChar(reader->data.bytes, reader->data.length, kWindowSize) != 0) {
     return ReadProblem::kNoMemory;

@@ -10,14 +10,14 @@ void AddListedEntry(PackingPlan* plan, uint32_t type, uint32_t creationType, con
   plan->entries.push_back(entry);
 }
 
-const char* LayOutImage(PackedImage* image) {
+PlanProblem LayOutImage(PackedImage* image) {
   PlanLayout(image->plan, image->sizes, &image->layout);
   if (image->layout.dataOffsets.size() < image->sizes.size() &&
       image->sizes[image->layout.dataOffsets.size()] == kNotReadable) {
-    return "a listed file is missing or cannot be read";
+    return PlanProblem::kFileNotReadable;
   }
-  if (image->layout.total > INT32_MAX) return "the archive would be larger than 2147483647 bytes";
+  if (image->layout.total > INT32_MAX) return PlanProblem::kTooLarge;
   image->head.assign(static_cast<std::size_t>(MeasureHead(image->layout)), '\0');
   LayOutHead(image->plan, image->sizes, image->layout, image->head.data());
-  return nullptr;
+  return PlanProblem::kNone;
 }

@@ -23,8 +23,8 @@ struct PackedImage {
 void AddListedEntry(PackingPlan* plan, uint32_t type, uint32_t creationType, const char* name,
                     std::size_t length);
 
-// Lays out the image from its plan and sizes. Returns nullptr, or why
-// packing would stop (a file that cannot be packed, an archive too large).
-const char* LayOutImage(PackedImage* image);
+// Lays out the image from its plan and sizes. Returns why packing would
+// stop (kFileNotReadable, kTooLarge), else kNone.
+PlanProblem LayOutImage(PackedImage* image);
 
 #endif

@@ -11,7 +11,7 @@ int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hi
                        void (*worker)(char* path)) {
   static char path[kPathBufferSize];
   PrepareProcess();
-  StartReport();
+  StartConsoleReport();
   int count = 0;
   char** arguments = ReadArguments(argc, argv, &count);
   std::printf("%s\n", banner);
@@ -28,7 +28,7 @@ int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hi
   }
   std::printf("\nPress enter key to exit...\n");
   std::fflush(stdout);
-  FinishReport();
+  FinishConsoleReport();
   // Only a user at a console can press Enter; a script's input belongs to
   // the script (the next line of a `while read` loop, say), and a prompt
   // sent into a file or a pipe is one that nobody sees.

@@ -13,13 +13,13 @@ char** ReadArguments(int argc, char** argv, int* count);
 
 // Readies standard output for the report, before anything is printed;
 // standard output closed by its reader ends nothing.
-void StartReport();
+void StartConsoleReport();
 
 // The report turns to the argument `path` (UTF-8): where its lines repeat
 // that path, a console window shows it as the user's text.
 void TurnReportTo(const char* path);
 
 // Everything printed so far has been shown. Called after the last line.
-void FinishReport();
+void FinishConsoleReport();
 
 #endif

@@ -10,8 +10,8 @@ char** ReadArguments(int argc, char** argv, int* count) {
 
 // A closed standard output (a pipe whose reader went away) must not end
 // the program: the files are the job, the console text only its report.
-void StartReport() { (void)std::signal(SIGPIPE, SIG_IGN); }
+void StartConsoleReport() { (void)std::signal(SIGPIPE, SIG_IGN); }
 
 void TurnReportTo(const char*) {}
 
-void FinishReport() {}
+void FinishConsoleReport() {}

@@ -153,7 +153,7 @@ char** ReadArguments(int argc, char** argv, int* count) {
   return arguments != nullptr ? arguments : argv;
 }
 
-void StartReport() {
+void StartConsoleReport() {
   if (!IsConsole(GetStdHandle(STD_OUTPUT_HANDLE))) return;
   // The copy keeps the console's handle when descriptor 1 is taken over.
   const int saved = _dup(1);
@@ -197,7 +197,7 @@ void TurnReportTo(const char* path) {
   std::fputc(kTurnMark, stdout);
 }
 
-void FinishReport() {
+void FinishConsoleReport() {
   if (g_report.thread == nullptr) return;
   std::fflush(stdout);
   // Descriptor 1 held the pipe's only writing end: putting the console back

@@ -47,6 +47,24 @@ void AppendRecord(std::string& bytes, uint32_t type, uint32_t dataOffset, uint32
   PutWord(bytes, at + 12, nameWord);
 }
 
+std::string OneRecord(uint32_t archiveSize, uint32_t dataOffset, uint32_t dataSize, uint32_t nameWord,
+                      const std::string& tail) {
+  std::string bytes = MakeHeader(1, archiveSize);
+  AppendRecord(bytes, 1, dataOffset, dataSize, nameWord);
+  return bytes + tail;
+}
+
+std::string OneNamedRecord(const std::string& name, const std::string& data) {
+  const uint32_t dataOffset = static_cast<uint32_t>(28 + 16 + name.size() + 1);
+  return OneRecord(dataOffset + static_cast<uint32_t>(data.size()), dataOffset, static_cast<uint32_t>(data.size()), 0,
+                   name + std::string(1, '\0') + data);
+}
+
+std::string WithLength(std::string bytes, std::size_t length) {
+  bytes.resize(length, '\0');
+  return bytes;
+}
+
 std::string LayOutArchive(const BuiltArchive& archive) {
   const uint32_t alignmentWord = archive.headerValues[1];
   const std::size_t unit = alignmentWord == 0 ? 2048 : 128;

@@ -45,5 +45,14 @@ std::string MakeHeader(uint32_t entryCount, uint32_t archiveSize, uint32_t align
 // Appends a 16-byte entry record.
 void AppendRecord(std::string& bytes, uint32_t type, uint32_t dataOffset, uint32_t dataSize,
                   uint32_t nameWord);
+// A header of one entry, its record (of type 1), then `tail` as the rest of
+// the file.
+std::string OneRecord(uint32_t archiveSize, uint32_t dataOffset, uint32_t dataSize, uint32_t nameWord,
+                      const std::string& tail);
+// One named entry whose stored name `name` and its NUL follow the record,
+// and `data` right after them; the archive size ends with the data.
+std::string OneNamedRecord(const std::string& name, const std::string& data);
+// `bytes` cut, or padded with zeros, to `length`.
+std::string WithLength(std::string bytes, std::size_t length);
 
 #endif

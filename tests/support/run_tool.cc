@@ -15,9 +15,6 @@
 
 extern char** environ;
 
-const char kExtractorBanner[] = ".pzk ( DOR) Extractor - by Quillabet\n";
-const char kCompactorBanner[] = ".pzk ( DOR) Compactor - by Quillabet\n";
-
 namespace {
 
 std::string FromEnvironment(const char* name, const char* fallback) {
@@ -223,12 +220,6 @@ std::map<std::string, long> ReadFaultCounts(const std::string& path) {
   long count = 0;
   while (lines >> kind >> count) counts[kind] = count;
   return counts;
-}
-
-std::string ExpectedConsole(const std::string& banner, const std::vector<std::string>& blocks) {
-  std::string text = banner;
-  for (const std::string& block : blocks) text += block;
-  return text + "\nPress enter key to exit...\n";
 }
 
 pid_t StartToolQuietly(const std::string& program, const std::string& argument,

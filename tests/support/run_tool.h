@@ -104,9 +104,4 @@ std::string ReadPipedLine(const PipedProgram& program);
 // Its exit code, or -1 when it did not end normally.
 int FinishPiped(PipedProgram* program);
 
-// Console text of a run: the banner, one block per argument, the prompt.
-std::string ExpectedConsole(const std::string& banner, const std::vector<std::string>& blocks);
-extern const char kExtractorBanner[];
-extern const char kCompactorBanner[];
-
 #endif

@@ -1,0 +1,35 @@
+#include "companion/problem_texts.h"
+
+const char* DescribeArchiveProblem(ReadProblem problem) {
+  switch (problem) {
+    case ReadProblem::kNotOpened: return "could not open the file";
+    case ReadProblem::kNotAnArchive: return "the file is not a .pzk archive";
+    case ReadProblem::kTooLarge: return "the file is larger than 2147483647 bytes";
+    case ReadProblem::kNoMemory: return "not enough memory to read the file";
+    case ReadProblem::kShortHeader: return "the file is shorter than the archive header";
+    case ReadProblem::kShortTable: return "the entry table runs past the end of the file";
+    default: return "could not read the file";
+  }
+}
+
+const char* DescribeEntryStop(EntryStop stop) {
+  switch (stop) {
+    case EntryStop::kNone: return nullptr;
+    case EntryStop::kNamePastEnd: return "the name runs past the end of the file";
+    case EntryStop::kNameTooLong: return "the name is too long for a file name";
+    case EntryStop::kDataPastEnd: return "the data run past the end of the file";
+    case EntryStop::kNameLeavesFolder: return "the name leads out of the folder";
+    case EntryStop::kNameReserved: return "the name is one that the system reserves";
+    default: return "the archive could not be read";
+  }
+}
+
+const char* DescribePlanProblem(PlanProblem problem) {
+  switch (problem) {
+    case PlanProblem::kNone: return nullptr;
+    // Capitalised, as pzk has printed it from the start.
+    case PlanProblem::kListedPathTooLong: return "The path of a listed file is too long";
+    case PlanProblem::kFileNotReadable: return "a listed file is missing or cannot be read";
+    default: return "the archive would be larger than 2147483647 bytes";
+  }
+}

@@ -1,0 +1,21 @@
+// pzk's words for the problems that the format library reports as values:
+// of a whole archive, of one entry, of a packing plan. Lower case and
+// without indent, to follow "pzk: PATH: " or a finding's subject.
+#ifndef PZK_COMPANION_PROBLEM_TEXTS_H
+#define PZK_COMPANION_PROBLEM_TEXTS_H
+
+#include "model/format/archive_plan.h"
+#include "model/format/archive_reading.h"
+#include "model/format/entry_naming.h"
+
+// The text for a problem of a whole archive, which OpenArchive reports.
+const char* DescribeArchiveProblem(ReadProblem problem);
+
+// The text for a stop of the extraction at an entry; nullptr for kNone.
+const char* DescribeEntryStop(EntryStop stop);
+
+// The text for why the listed files cannot be measured or packed; nullptr
+// for kNone.
+const char* DescribePlanProblem(PlanProblem problem);
+
+#endif
