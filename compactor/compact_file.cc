@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "compactor/archive_assembly.h"
-#include "compactor/archive_output.h"
+#include "compactor/listed_files.h"
+#include "model/format/archive_assembly.h"
 #include "model/format/archive_path.h"
+#include "model/format/archive_plan.h"
 #include "model/format/list_problem_text.h"
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/archive_output.h"
 #include "model/platform/byte_buffer.h"
 #include "model/platform/platform.h"
 
@@ -91,7 +93,6 @@ void ReportEarlyFailure(const EarlyFailure& failure) {
 
 const char* AssemblyLine(AssemblyProblem problem) {
   switch (problem) {
-    case AssemblyProblem::kListedPathTooLong: return kListedPathTooLong;
     case AssemblyProblem::kNoMemory: return kNoMemory;
     case AssemblyProblem::kFileNotOpened: return kFileNotOpened;
     case AssemblyProblem::kFileNotRead: return kFileNotRead;
@@ -132,8 +133,15 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   char* buffer = nullptr;
   int32_t bufferLength = 0;
   CommitResult result = CommitResult::kUnchanged;
-  AssemblyProblem problem = AssembleArchive(plan, folder, path, folderEnd, output.stream, buffer, bufferLength);
-  if (problem == AssemblyProblem::kNone) {
+  ListedFiles files{&plan, &folder, path, folderEnd};
+  const bool pathsFit = ListedPathsFit(plan, path, folderEnd);
+  AssemblyProblem problem = pathsFit ? AssembleArchive(plan, ListedFileSources(&files), output.stream, buffer,
+                                                       bufferLength)
+                                     : AssemblyProblem::kNone;
+  if (!pathsFit) {
+    AbandonArchiveOutput(&output);
+    std::puts(kListedPathTooLong);
+  } else if (problem == AssemblyProblem::kNone) {
     result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
     // A commit that leaves the old archive could not write the new one.
     if (result == CommitResult::kUnchanged) problem = AssemblyProblem::kNotWritten;

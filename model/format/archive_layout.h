@@ -1,8 +1,8 @@
 // Byte layout of a .pzk archive: field offsets, sizes, alignment and fill.
 // Every position in an archive is named here once; readers and writers
 // use these names instead of bare numbers.
-#ifndef PZK_MODEL_ARCHIVE_LAYOUT_H
-#define PZK_MODEL_ARCHIVE_LAYOUT_H
+#ifndef PZK_MODEL_FORMAT_ARCHIVE_LAYOUT_H
+#define PZK_MODEL_FORMAT_ARCHIVE_LAYOUT_H
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // The compactor lays out its archive by it, placing each file as it reads
 // it; `pzk` measures every file first to tell whether an archive is already
 // in the compactor's own layout.
-#ifndef PZK_COMPACTOR_ARCHIVE_PLAN_H
-#define PZK_COMPACTOR_ARCHIVE_PLAN_H
+#ifndef PZK_MODEL_FORMAT_ARCHIVE_PLAN_H
+#define PZK_MODEL_FORMAT_ARCHIVE_PLAN_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Reading an archive from its file: the header and the entry table held in
 // memory, names and data read as each entry needs them, every read bounded
 // by the file's length. The one reader for every tool that reads archives.
-#ifndef PZK_MODEL_ARCHIVE_READING_H
-#define PZK_MODEL_ARCHIVE_READING_H
+#ifndef PZK_MODEL_FORMAT_ARCHIVE_READING_H
+#define PZK_MODEL_FORMAT_ARCHIVE_READING_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Hex numbers as the order list writes them: eight capital digits.
-#ifndef PZK_MODEL_HEX_TEXT_H
-#define PZK_MODEL_HEX_TEXT_H
+#ifndef PZK_MODEL_FORMAT_HEX_TEXT_H
+#define PZK_MODEL_FORMAT_HEX_TEXT_H
 
 #include <cstdint>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // double quotation mark: then it is written between double quotation marks,
 // with '"', '%', CR and LF as %22, %25, %0D and %0A, so that packing finds
 // exactly the file that was extracted.
-#ifndef PZK_MODEL_LISTED_NAME_H
-#define PZK_MODEL_LISTED_NAME_H
+#ifndef PZK_MODEL_FORMAT_LISTED_NAME_H
+#define PZK_MODEL_FORMAT_LISTED_NAME_H
 
 #include <cstddef>
 

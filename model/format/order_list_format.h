@@ -1,7 +1,7 @@
 // Fixed texts of the order list 00_OrderList.txt and of the file names the
 // extractor gives to entries.
-#ifndef PZK_MODEL_ORDER_LIST_FORMAT_H
-#define PZK_MODEL_ORDER_LIST_FORMAT_H
+#ifndef PZK_MODEL_FORMAT_ORDER_LIST_FORMAT_H
+#define PZK_MODEL_FORMAT_ORDER_LIST_FORMAT_H
 
 #include <cstddef>
 

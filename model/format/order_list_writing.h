@@ -2,8 +2,8 @@
 // written, the list's first bytes are the failure marker and its line end:
 // a list left by an extraction that stopped at any moment is one that the
 // compactor refuses. The real first bytes go in last.
-#ifndef PZK_EXTRACTOR_ORDER_LIST_WRITING_H
-#define PZK_EXTRACTOR_ORDER_LIST_WRITING_H
+#ifndef PZK_MODEL_FORMAT_ORDER_LIST_WRITING_H
+#define PZK_MODEL_FORMAT_ORDER_LIST_WRITING_H
 
 #include <cstddef>
 #include <cstdint>

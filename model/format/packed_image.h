@@ -1,8 +1,8 @@
 // The archive that packing would write, computed by the compactor's own
 // layout rules (archive_plan.h) without writing it: the plan, each file's
 // size, the layout and the head bytes.
-#ifndef PZK_COMPANION_PACKED_IMAGE_H
-#define PZK_COMPANION_PACKED_IMAGE_H
+#ifndef PZK_MODEL_FORMAT_PACKED_IMAGE_H
+#define PZK_MODEL_FORMAT_PACKED_IMAGE_H
 
 #include <cstdint>
 #include <vector>

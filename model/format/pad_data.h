@@ -1,6 +1,6 @@
 // Fill for the gaps of an archive's layout.
-#ifndef PZK_COMPACTOR_PAD_DATA_H
-#define PZK_COMPACTOR_PAD_DATA_H
+#ifndef PZK_MODEL_FORMAT_PAD_DATA_H
+#define PZK_MODEL_FORMAT_PAD_DATA_H
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The 1024-byte path buffer that each tool edits in place.
-#ifndef PZK_MODEL_PATH_BUFFER_H
-#define PZK_MODEL_PATH_BUFFER_H
+#ifndef PZK_MODEL_FORMAT_PATH_BUFFER_H
+#define PZK_MODEL_FORMAT_PATH_BUFFER_H
 
 #include <cstddef>
 

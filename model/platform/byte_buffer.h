@@ -1,6 +1,6 @@
 // The growable byte buffer in which each tool holds one whole archive.
-#ifndef PZK_MODEL_BYTE_BUFFER_H
-#define PZK_MODEL_BYTE_BUFFER_H
+#ifndef PZK_MODEL_PLATFORM_BYTE_BUFFER_H
+#define PZK_MODEL_PLATFORM_BYTE_BUFFER_H
 
 #include <cstddef>
 #include <cstdint>

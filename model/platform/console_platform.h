@@ -1,8 +1,8 @@
 // Where the console front end meets the system: the arguments, which the
 // workers get as the UTF-8 text of paths, and the console window that
 // shows the report. One implementation per system.
-#ifndef PZK_MODEL_CONSOLE_PLATFORM_H
-#define PZK_MODEL_CONSOLE_PLATFORM_H
+#ifndef PZK_MODEL_PLATFORM_CONSOLE_PLATFORM_H
+#define PZK_MODEL_PLATFORM_CONSOLE_PLATFORM_H
 
 // The program's arguments, its own name first, from main's `argc` and
 // `argv`; `*count` gets their number. POSIX systems give them as they are.

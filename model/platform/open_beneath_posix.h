@@ -2,8 +2,8 @@
 // or swap of any folder on the way, while it runs, can lead the open
 // outside. A link is followed while it stays below the folder; an absolute
 // link, or ".." steps that climb above the folder, are refused.
-#ifndef PZK_MODEL_OPEN_BENEATH_POSIX_H
-#define PZK_MODEL_OPEN_BENEATH_POSIX_H
+#ifndef PZK_MODEL_PLATFORM_OPEN_BENEATH_POSIX_H
+#define PZK_MODEL_PLATFORM_OPEN_BENEATH_POSIX_H
 
 // Opens `name`, relative to the folder open as `folder`, with `flags`
 // (open(2)'s, without O_CREAT). The system's own resolution where it has

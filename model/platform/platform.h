@@ -1,7 +1,7 @@
 // What differs between the systems the tools run on. One implementation
 // file per system; everything else is shared.
-#ifndef PZK_MODEL_PLATFORM_H
-#define PZK_MODEL_PLATFORM_H
+#ifndef PZK_MODEL_PLATFORM_PLATFORM_H
+#define PZK_MODEL_PLATFORM_PLATFORM_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Text at the system's edge on Windows. The system's calls take UTF-16;
 // inside, the tools carry the paths that the user gives as UTF-8, and the
 // names that archives and order lists store as bytes of the ANSI code page.
-#ifndef PZK_MODEL_TEXT_WINDOWS_H
-#define PZK_MODEL_TEXT_WINDOWS_H
+#ifndef PZK_MODEL_PLATFORM_TEXT_WINDOWS_H
+#define PZK_MODEL_PLATFORM_TEXT_WINDOWS_H
 
 #include <cstddef>
 

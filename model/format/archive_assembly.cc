@@ -1,4 +1,4 @@
-#include "compactor/archive_assembly.h"
+#include "model/format/archive_assembly.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,9 +8,7 @@
 
 #include "model/format/archive_layout.h"
 #include "model/format/archive_plan.h"
-#include "model/format/name_rules.h"
 #include "model/format/pad_data.h"
-#include "model/format/path_buffer.h"
 #include "model/platform/byte_buffer.h"
 #include "model/platform/platform.h"
 
@@ -99,10 +97,12 @@ void Write(ArchiveWriter* out, const char* bytes, std::size_t size) {
   }
 }
 
-// Copies the `size` bytes of the listed file open as `file` to the output,
-// and closes it. Returns kFileNotRead when the file ends early or cannot
-// be read, else kNone.
-AssemblyProblem CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out) {
+// Copies the source's bytes to the output, and closes its file when it
+// should. Returns kFileNotRead when the source ends early or cannot be
+// read, else kNone.
+AssemblyProblem CopySource(const EntryData& source, ArchiveWriter* out) {
+  std::FILE* file = source.file;
+  const int64_t size = source.size;
   AssemblyProblem failure = AssemblyProblem::kNone;
   if (size > kInSystemCopyFloor) {
     // A large file goes inside the system, one write-back step at a time,
@@ -111,7 +111,7 @@ AssemblyProblem CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out
     for (int64_t done = 0; done < size && !out->failed; done += kWriteBackStep) {
       const int64_t step = std::min(size - done, kWriteBackStep);
       MakeRoom(out, static_cast<std::size_t>(step));
-      const CopyResult result = CopyBytes(file, done, out->stream, step, out->stage, out->capacity);
+      const CopyResult result = CopyBytes(file, source.offset + done, out->stream, step, out->stage, out->capacity);
       if (result == CopyResult::kSourceFailed) {
         failure = AssemblyProblem::kFileNotRead;
         break;
@@ -127,7 +127,7 @@ AssemblyProblem CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out
       if (out->used == out->capacity) Drain(out);
       const int64_t room = static_cast<int64_t>(out->capacity - out->used);
       const std::size_t want = static_cast<std::size_t>(std::min(size - done, room));
-      if (ReadAt(file, done, out->stage + out->used, want) != static_cast<int64_t>(want)) {
+      if (ReadAt(file, source.offset + done, out->stage + out->used, want) != static_cast<int64_t>(want)) {
         failure = AssemblyProblem::kFileNotRead;
         break;
       }
@@ -135,15 +135,14 @@ AssemblyProblem CopyListedFile(std::FILE* file, int64_t size, ArchiveWriter* out
       done += static_cast<int64_t>(want);
     }
   }
-  std::fclose(file);
+  if (source.closeAfter) std::fclose(file);
   return failure;
 }
 
 }  // namespace
 
-AssemblyProblem AssembleArchive(const PackingPlan& plan, const HeldFolder& folder, char* path,
-                                std::size_t folderEnd, std::FILE* output, char*& buffer, int32_t& bufferLength) {
-  if (!ListedPathsFit(plan, path, folderEnd)) return AssemblyProblem::kListedPathTooLong;
+AssemblyProblem AssembleArchive(const PackingPlan& plan, const EntrySources& sources, std::FILE* output,
+                                char*& buffer, int32_t& bufferLength) {
   // The head's size follows from the plan alone; its entry records and the
   // archive's size are known once every file is in.
   Layout layout;
@@ -162,35 +161,30 @@ AssemblyProblem AssembleArchive(const PackingPlan& plan, const HeldFolder& folde
   char* filled = fill;
   PadData(0, layout.unit, filled, layout.alignmentWord);
 
-  std::printf("    Packing files...\n\n");
+  if (sources.begin != nullptr) sources.begin(sources.context);
   ArchiveWriter out{output, buffer, static_cast<std::size_t>(bufferLength), 0, 0, 0, 0, false};
-  // The head's room first, written over at the end. Each file is read once:
-  // opened, sized by the open file, copied, closed.
+  // The head's room first, written over at the end. Each source is read
+  // once: opened, sized as it is opened, copied.
   std::memset(head, 0, static_cast<std::size_t>(headLength));
   Write(&out, head, static_cast<std::size_t>(headLength));
   std::vector<int64_t> sizes;
   sizes.reserve(plan.entries.size());
   AssemblyProblem failure = AssemblyProblem::kNone;
   for (std::size_t index = 0; failure == AssemblyProblem::kNone && index < plan.entries.size(); ++index) {
-    const ListedEntry& entry = plan.entries[index];
-    const char* name = ListedFileName(plan, entry);
-    PlaceText(path, folderEnd + 1, name, entry.nameLength);
-    std::printf("    > %s\n", path);
-    int64_t size = 0;
-    std::FILE* file =
-        NamesAFileInTheFolder(name, entry.nameLength) ? OpenInFolder(folder, path, folderEnd, &size) : nullptr;
-    if (file == nullptr) {
+    const EntryData source = sources.open(sources.context, index);
+    if (source.file == nullptr) {
       failure = AssemblyProblem::kFileNotOpened;
       break;
     }
+    const int64_t size = source.size;
     PlaceEntry(&layout, size);
     if (layout.total > INT32_MAX) {
-      std::fclose(file);
+      if (source.closeAfter) std::fclose(source.file);
       failure = AssemblyProblem::kTooLarge;
       break;
     }
     sizes.push_back(size);
-    failure = CopyListedFile(file, size, &out);
+    failure = CopySource(source, &out);
     const int64_t dataEnd = layout.dataOffsets[index] + size;
     Write(&out, fill, static_cast<std::size_t>(layout.total - dataEnd));
   }

@@ -1,4 +1,4 @@
-#include "compactor/archive_output.h"
+#include "model/platform/archive_output.h"
 
 #include "model/platform/platform.h"
 

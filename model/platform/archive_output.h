@@ -5,8 +5,8 @@
 // made (its folder takes no new file), the new archive is made in a
 // scratch file first and copied over the old one in place, once the room
 // for it is reserved.
-#ifndef PZK_COMPACTOR_ARCHIVE_OUTPUT_H
-#define PZK_COMPACTOR_ARCHIVE_OUTPUT_H
+#ifndef PZK_MODEL_PLATFORM_ARCHIVE_OUTPUT_H
+#define PZK_MODEL_PLATFORM_ARCHIVE_OUTPUT_H
 
 #include <cstddef>
 #include <cstdint>

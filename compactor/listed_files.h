@@ -1,0 +1,23 @@
+// The listed files of a held folder as the sources of the archive's data:
+// each opened in the folder as its turn comes, and its path shown on the
+// console, so that the console tells how far packing got.
+#ifndef PZK_COMPACTOR_LISTED_FILES_H
+#define PZK_COMPACTOR_LISTED_FILES_H
+
+#include <cstddef>
+
+#include "model/format/archive_assembly.h"
+#include "model/format/order_list_reading.h"
+#include "model/platform/platform.h"
+
+struct ListedFiles {
+  const PackingPlan* plan;
+  const HeldFolder* folder;
+  char* path;  // holds the folder up to folderEnd; every listed path fits
+  std::size_t folderEnd;
+};
+
+// The sources that read `files`; they live as long as `files` does.
+EntrySources ListedFileSources(ListedFiles* files);
+
+#endif
