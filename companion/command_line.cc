@@ -7,6 +7,7 @@
 #include "companion/check_command.h"
 #include "companion/companion_platform.h"
 #include "companion/diff_command.h"
+#include "companion/edit_command.h"
 #include "companion/exit_status.h"
 #include "companion/list_command.h"
 #include "companion/standard_output.h"
@@ -16,7 +17,7 @@ namespace {
 const char kUsage[] =
     "Usage: pzk COMMAND [ARGUMENT...]\n"
     "Reads .pzk archives and extracted folders for scripts, by the rules of\n"
-    "extractor and compactor, and changes nothing.\n"
+    "extractor and compactor; put, add and remove change one entry of an archive.\n"
     "\n"
     "Commands:\n"
     "  list [--json] ARCHIVE...  one line per entry: index, type, offset, size,\n"
@@ -27,6 +28,11 @@ const char kUsage[] =
     "                            names read as a Windows of code page N reads them\n"
     "  diff FOLDER               what packing the folder would change in its archive\n"
     "  cat ARCHIVE NAME          one entry's bytes on standard output\n"
+    "  put ARCHIVE NAME FILE     FILE's bytes for the entry NAME, as extracting,\n"
+    "                            copying FILE over NAME and packing would give\n"
+    "  add ARCHIVE NAME FILE --type HEX\n"
+    "                            FILE as a new named entry NAME at the end\n"
+    "  remove ARCHIVE NAME       the entries NAME gone\n"
     "\n"
     "Options:\n"
     "  --help     this text; 'pzk COMMAND --help' tells about one command\n"
@@ -45,6 +51,9 @@ const Command kCommands[] = {
     {"check", RunCheckCommand},
     {"diff", RunDiffCommand},
     {"cat", RunCatCommand},
+    {"put", RunPutCommand},
+    {"add", RunAddCommand},
+    {"remove", RunRemoveCommand},
 };
 
 // The command line's own work, without the end of standard output.

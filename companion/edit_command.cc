@@ -1,0 +1,192 @@
+#include "companion/edit_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "companion/command_words.h"
+#include "companion/exit_status.h"
+#include "companion/problem_texts.h"
+#include "model/format/archive_assembly.h"
+#include "model/format/archive_edit.h"
+#include "model/format/archive_reading.h"
+#include "model/format/entry_naming.h"
+#include "model/platform/archive_output.h"
+#include "model/platform/byte_buffer.h"
+#include "model/platform/platform.h"
+
+namespace {
+
+const char kPutUsage[] =
+    "Usage: pzk put ARCHIVE NAME FILE\n"
+    "Writes FILE's bytes into every entry whose file the extractor names NAME,\n"
+    "giving the very archive that extracting ARCHIVE, copying FILE over NAME in\n"
+    "the folder and packing it would give. The archive is replaced as packing\n"
+    "replaces it: the old one or the new one, never a mix.\n"
+    "Exit status: 0 when the archive was written, 2 when nothing was written\n"
+    "(no entry has that name, extraction would stop, a file fails).\n";
+
+const char kAddUsage[] =
+    "Usage: pzk add ARCHIVE NAME FILE --type HEX\n"
+    "Adds FILE as a named entry of type HEX at the end, giving the archive that\n"
+    "extracting ARCHIVE, putting FILE in the folder as NAME, adding the line\n"
+    "'HEX 0 NAME' to the end of the order list and packing would give.\n"
+    "Exit status: 0 when the archive was written, 2 when nothing was written\n"
+    "(an entry has that name already, extraction would stop, a file fails).\n";
+
+const char kRemoveUsage[] =
+    "Usage: pzk remove ARCHIVE NAME\n"
+    "Removes every entry whose file the extractor names NAME, giving the archive\n"
+    "that extracting ARCHIVE, deleting their lines from the order list and\n"
+    "packing would give.\n"
+    "Exit status: 0 when the archive was written, 2 when nothing was written.\n";
+
+// What the sources of the new archive read from.
+struct EditSources {
+  const ArchiveReader* reader;
+  const EditedArchive* edited;
+  std::FILE* newFile;
+  int64_t newSize;
+};
+
+EntryData OpenSource(void* context, std::size_t index) {
+  const EditSources* sources = static_cast<const EditSources*>(context);
+  const int32_t source = sources->edited->sources[index];
+  if (source == kFromNewFile) return EntryData{sources->newFile, 0, sources->newSize, false};
+  const EntryRecord record = RecordAt(*sources->reader, source);
+  return EntryData{sources->reader->file, record.dataOffset, record.dataSize > 0 ? record.dataSize : 0, false};
+}
+
+// Every entry as extraction names it; false, with the reason told, when
+// extraction stops at one of them.
+bool ExtractedEntries(ArchiveReader* reader, const char* path, std::vector<ExtractedEntry>* entries) {
+  EntryName name;
+  for (int32_t index = 0; index < reader->entryCount; ++index) {
+    const EntryRecord record = RecordAt(*reader, index);
+    NameEntry(reader, record, &name);
+    if (name.stop != EntryStop::kNone) {
+      std::fprintf(stderr, "pzk: %s: extraction would stop at entry %d: %s; nothing was written\n", path, index,
+                   DescribeEntryStop(name.stop));
+      return false;
+    }
+    entries->push_back({record, name.named, std::string(name.text, name.length)});
+  }
+  return true;
+}
+
+const char* DescribeEditProblem(EditProblem problem) {
+  switch (problem) {
+    case EditProblem::kNoSuchName: return "no entry has that file name";
+    case EditProblem::kNameTaken: return "an entry has that file name already";
+    default: return "the name is no file of an extracted folder";
+  }
+}
+
+const char* DescribeAssemblyProblem(AssemblyProblem problem) {
+  switch (problem) {
+    case AssemblyProblem::kNoMemory: return "not enough memory to write the archive";
+    case AssemblyProblem::kTooLarge: return "the archive would be larger than 2147483647 bytes";
+    case AssemblyProblem::kFileNotOpened:
+    case AssemblyProblem::kFileNotRead: return "a file could not be read to its end";
+    default: return "could not write the archive";
+  }
+}
+
+// Writes the edited archive over the one at `path`. Returns the exit status.
+int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& edited, std::FILE* newFile,
+                int64_t newSize) {
+  ArchiveOutput output;
+  const OutputProblem opened = OpenArchiveOutput(path, &output);
+  if (opened != OutputProblem::kNone) {
+    std::fprintf(stderr, "pzk: %s: could not write the archive; it was left unchanged\n", path);
+    return kExitFailed;
+  }
+  EditSources context{reader, &edited, newFile, newSize};
+  const EntrySources sources{nullptr, OpenSource, &context};
+  char* buffer = nullptr;
+  int32_t bufferLength = 0;
+  const AssemblyProblem problem = AssembleArchive(edited.plan, sources, output.stream, buffer, bufferLength);
+  CommitResult result = CommitResult::kUnchanged;
+  if (problem == AssemblyProblem::kNone) {
+    result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
+  } else {
+    AbandonArchiveOutput(&output);
+  }
+  FreeBuffer(buffer, bufferLength);
+  if (result == CommitResult::kReplaced) return kExitClean;
+  if (result == CommitResult::kDamaged) {
+    std::fprintf(stderr, "pzk: %s: could not write the archive in place, the archive is damaged\n", path);
+  } else {
+    std::fprintf(stderr, "pzk: %s: %s; it was left unchanged\n", path,
+                 DescribeAssemblyProblem(problem == AssemblyProblem::kNone ? AssemblyProblem::kNotWritten : problem));
+  }
+  return kExitFailed;
+}
+
+// Plans and writes `edit` of the archive at `path`, with the new bytes
+// from `filePath` (nullptr for none).
+int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath) {
+  ArchiveReader reader;
+  const ReadProblem read = OpenArchive(path, &reader);
+  if (read != ReadProblem::kNone) {
+    std::fprintf(stderr, "pzk: %s: %s\n", path, DescribeArchiveProblem(read));
+    return kExitFailed;
+  }
+  std::vector<ExtractedEntry> entries;
+  EditedArchive edited;
+  int status = kExitFailed;
+  std::FILE* newFile = nullptr;
+  int64_t newSize = 0;
+  if (ExtractedEntries(&reader, path, &entries)) {
+    const EditProblem problem = PlanEditedArchive(reader.header, entries, edit, &edited);
+    if (problem != EditProblem::kNone) {
+      std::fprintf(stderr, "pzk: %s: %s; nothing was written\n", path, DescribeEditProblem(problem));
+    } else if (filePath != nullptr && (newFile = OpenForReading(filePath)) == nullptr) {
+      std::fprintf(stderr, "pzk: %s: could not open the file; nothing was written\n", filePath);
+    } else if (newFile != nullptr && (newSize = MeasureStream(newFile)) < 0) {
+      std::fprintf(stderr, "pzk: %s: could not read the file; nothing was written\n", filePath);
+    } else {
+      status = WriteEdited(&reader, path, edited, newFile, newSize);
+    }
+  }
+  if (newFile != nullptr) std::fclose(newFile);
+  CloseArchive(&reader);
+  return status;
+}
+
+// The type of `add`: hex digits, at most eight.
+bool ReadType(const char* text, uint32_t* type) {
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 16);
+  if (*text == '\0' || *end != '\0' || *text == '-' || *text == '+' || value > 0xFFFFFFFFull) return false;
+  *type = static_cast<uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+int RunPutCommand(int count, char** words) {
+  CommandWords parsed;
+  if (!ReadCommandWords(count, words, "put", kPutUsage, {}, &parsed)) return parsed.status;
+  if (parsed.operands.size() != 3) return ReportUsageError("put", "an archive, an entry's file name and a file are needed");
+  return EditArchive(parsed.operands[0], {EditKind::kPut, parsed.operands[1], 0}, parsed.operands[2]);
+}
+
+int RunAddCommand(int count, char** words) {
+  CommandWords parsed;
+  if (!ReadCommandWords(count, words, "add", kAddUsage, {"--type"}, &parsed, {"--type"})) return parsed.status;
+  if (parsed.operands.size() != 3) return ReportUsageError("add", "an archive, a file name and a file are needed");
+  const char* typeText = OptionValue(parsed, "--type");
+  uint32_t type = 0;
+  if (typeText == nullptr) return ReportUsageError("add", "--type HEX is needed: copy it from an entry of that kind");
+  if (!ReadType(typeText, &type)) return ReportUsageError("add", "the type is hex digits, at most eight");
+  return EditArchive(parsed.operands[0], {EditKind::kAdd, parsed.operands[1], type}, parsed.operands[2]);
+}
+
+int RunRemoveCommand(int count, char** words) {
+  CommandWords parsed;
+  if (!ReadCommandWords(count, words, "remove", kRemoveUsage, {}, &parsed)) return parsed.status;
+  if (parsed.operands.size() != 2) return ReportUsageError("remove", "an archive and an entry's file name are needed");
+  return EditArchive(parsed.operands[0], {EditKind::kRemove, parsed.operands[1], 0}, nullptr);
+}

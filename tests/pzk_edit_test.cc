@@ -1,0 +1,174 @@
+// pzk put, add and remove against the folder way: each command's archive
+// is compared byte for byte with the one that a real extraction, the same
+// change of the folder and a real packing give.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/format/listed_name.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+// A seeded archive with what edits meet: names that several entries share,
+// names with spaces (quoted in the list), unnamed and nested entries, and
+// both layouts.
+BuiltArchive EditableArchive(std::mt19937& random) {
+  auto below = [&random](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); };
+  BuiltArchive archive{{1, below(2) == 0 ? 0u : 1u, static_cast<uint32_t>(random()), 0}, {}};
+  const char* const names[] = {"title", "a b", "level.01", "x", "\"q", "snd"};
+  for (uint32_t count = 1 + below(12); count > 0; --count) {
+    BuiltEntry entry{static_cast<uint32_t>(random()) & 0xFF, names[below(6)], 0, ""};
+    if (below(5) == 0) entry.creationType = 0x80000000u + below(1000);
+    if (below(7) == 0) {
+      entry.data = LayOutArchive({{1, 1, 0, 0}, {{1, "in", 0, "inner"}}});
+    } else {
+      entry.data.assign(below(300), static_cast<char>('a' + below(26)));
+    }
+    archive.entries.push_back(entry);
+  }
+  return archive;
+}
+
+// The file names that extraction gives the archive's named entries.
+std::vector<std::string> NamedFiles(const BuiltArchive& archive) {
+  std::vector<std::string> files;
+  for (const BuiltEntry& entry : archive.entries) {
+    if (entry.creationType != 0) continue;
+    const bool nested = entry.data.compare(0, 4, " DOR") == 0;
+    files.push_back(entry.storedName + (nested ? ".pzk" : ".bin"));
+  }
+  return files;
+}
+
+// A file name as the order list writes it.
+std::string Listed(const std::string& name) {
+  if (!NameNeedsQuotes(name.data(), name.size())) return name;
+  std::string quoted(QuotedNameCapacity(name.size()), '\0');
+  quoted.resize(QuoteName(name.data(), name.size(), &quoted[0]));
+  return quoted;
+}
+
+struct Edit {
+  std::string command;  // put, add or remove
+  std::string name;
+  std::string type;     // for add
+};
+
+// The folder way: extract, change the folder, pack; the archive it gives.
+std::string FolderWay(const std::string& dir, const std::string& archive, const Edit& edit, const std::string& bytes) {
+  EXPECT_TRUE(WriteFileBytes(dir + "/f.pzk", archive));
+  RunTool(ExtractorProgram(), {"f.pzk"}, dir);
+  const std::string list = dir + "/f/00_OrderList.txt";
+  if (edit.command == "put") {
+    EXPECT_TRUE(WriteFileBytes(dir + "/f/" + edit.name, bytes));
+  }
+  if (edit.command == "add") {
+    EXPECT_TRUE(WriteFileBytes(dir + "/f/" + edit.name, bytes));
+    EXPECT_TRUE(WriteFileBytes(list, ReadFileBytes(list) + edit.type + " 0 " + Listed(edit.name) + " \r\n"));
+  }
+  if (edit.command == "remove") {
+    std::string text = ReadFileBytes(list), kept;
+    const std::string ending = " " + Listed(edit.name) + " \r";
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\n', start) + 1;
+      const std::string line = text.substr(start, end - start);
+      if (line.size() < ending.size() + 1 || line.compare(line.size() - 1 - ending.size(), ending.size(), ending) != 0) {
+        kept += line;
+      }
+      start = end;
+    }
+    EXPECT_TRUE(WriteFileBytes(list, kept));
+  }
+  RunTool(CompactorProgram(), {"f"}, dir);
+  return ReadFileBytes(dir + "/f.pzk");
+}
+
+// pzk's way: the command on a copy; its exit status and the archive.
+std::string PzkWay(const std::string& dir, const std::string& archive, const Edit& edit, const std::string& bytes,
+                   ToolRun* run) {
+  EXPECT_TRUE(WriteFileBytes(dir + "/p.pzk", archive));
+  EXPECT_TRUE(WriteFileBytes(dir + "/new.bin", bytes));
+  std::vector<std::string> arguments = {edit.command, "p.pzk", edit.name};
+  if (edit.command != "remove") arguments.push_back("new.bin");
+  if (edit.command == "add") arguments.insert(arguments.end(), {"--type", edit.type});
+  *run = RunToolForStatus(CompanionProgram(), arguments, dir);
+  return ReadFileBytes(dir + "/p.pzk");
+}
+
+TEST(PzkEdit, EachCommandWritesWhatTheFolderWayGives) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "the folder way is compared on POSIX file names";
+  std::mt19937 random(20261224);
+  std::vector<BuiltArchive> archives = {WorkedExample(), WorkedExample(0)};
+  for (int i = 0; i < 40; ++i) archives.push_back(EditableArchive(random));
+  int edits = 0;
+  for (std::size_t a = 0; a < archives.size(); ++a) {
+    const std::string archive = LayOutArchive(archives[a]);
+    const std::vector<std::string> named = NamedFiles(archives[a]);
+    std::vector<Edit> cases = {{"add", "new sound.bin", "1F"}, {"add", "added.pzk", "00000020"}};
+    for (const std::string& name : named) {
+      cases.push_back({"put", name, ""});
+      cases.push_back({"remove", name, ""});
+    }
+    if (archives[a].entries.size() > 1 && archives[a].entries[1].creationType != 0) {
+      const bool nested = archives[a].entries[1].data.compare(0, 4, " DOR") == 0;
+      cases.push_back({"put", nested ? "Unknown00000001.pzk" : "Unknown00000001.bin", ""});
+    }
+    for (const Edit& edit : cases) {
+      SCOPED_TRACE("archive " + std::to_string(a) + ": " + edit.command + " " + edit.name);
+      const std::string bytes(static_cast<std::size_t>(random() % 5000), static_cast<char>('A' + a % 26));
+      ScopedTempDir folderDir, pzkDir;
+      ToolRun run;
+      const std::string written = PzkWay(pzkDir.path, archive, edit, bytes, &run);
+      ASSERT_EQ(run.exitCode, 0) << run.errors;
+      EXPECT_EQ(run.errors, "");
+      EXPECT_TRUE(written == FolderWay(folderDir.path, archive, edit, bytes)) << "the archives differ";
+      ++edits;
+    }
+  }
+  EXPECT_GT(edits, 200);
+}
+
+TEST(PzkEdit, RefusesWhatTheFolderWayCannotDoAndWritesNothing) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "pzk is compared on POSIX file names";
+  const std::string worked = LayOutArchive(WorkedExample());
+  // Cut in the middle of its one entry's name.
+  const std::string stops = LayOutArchive({{1, 1, 0, 0}, {{0x10, std::string(10, 'n'), 0, ""}}}).substr(0, 54);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string archive;
+    std::string errors;
+  } cases[] = {
+      {{"put", "a.pzk", "other.bin", "new.bin"}, worked, "pzk: a.pzk: no entry has that file name; nothing was written\n"},
+      {{"remove", "a.pzk", "title"}, worked, "pzk: a.pzk: no entry has that file name; nothing was written\n"},
+      {{"add", "a.pzk", "title.bin", "new.bin", "--type", "10"}, worked,
+       "pzk: a.pzk: an entry has that file name already; nothing was written\n"},
+      {{"add", "a.pzk", "../x.bin", "new.bin", "--type", "10"}, worked,
+       "pzk: a.pzk: the name is no file of an extracted folder; nothing was written\n"},
+      {{"add", "a.pzk", "00_OrderList.txt", "new.bin", "--type", "10"}, worked,
+       "pzk: a.pzk: the name is no file of an extracted folder; nothing was written\n"},
+      {{"put", "a.pzk", "title.bin", "missing.bin"}, worked,
+       "pzk: missing.bin: could not open the file; nothing was written\n"},
+      {{"put", "a.pzk", "nnnnnnnnnn.bin", "new.bin"}, stops,
+       "pzk: a.pzk: extraction would stop at entry 0: the name runs past the end of the file; nothing was "
+       "written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);
+    ScopedTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", c.archive));
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", "new"));
+    const ToolRun run = RunToolForStatus(CompanionProgram(), c.arguments, dir.path);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_TRUE(ReadFileBytes(dir.path + "/a.pzk") == c.archive);
+    EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"a.pzk", "new.bin"}));
+  }
+}
+
+}  // namespace
