@@ -502,7 +502,11 @@ bool WaitForChange(const std::string& path, off_t size, const timespec& written,
 // moments. With `inPlace`, the archive has a second hard link and is
 // rewritten in place, and each moment is a seeded few microseconds after
 // the rewrite's first change to the old archive.
-void InterruptPackings(bool inPlace) {
+// The packing: the compactor on the folder, or pzk putting new bytes into
+// its archive's first entry.
+enum class Packer { kCompactor, kPut };
+
+void InterruptPackings(bool inPlace, Packer packer = Packer::kCompactor) {
   ScopedTempDir dir;
   // 64 MiB in 16 files, packed over a small old archive of the same name.
   BuiltArchive built{{1, 1, 0, 0}, {}};
@@ -515,14 +519,26 @@ void InterruptPackings(bool inPlace) {
     ASSERT_TRUE(WriteFileBytes(dir.path + "/d/" + names.back(), built.entries.back().data));
   }
   ASSERT_TRUE(WriteFileBytes(dir.path + "/d/00_OrderList.txt", ExampleList(names)));
-  const std::string fresh = LayOutArchive(built);
+  std::string fresh = LayOutArchive(built);
+  std::string old = kOld;
+  std::string program = CompactorProgram();
+  std::vector<std::string> arguments = {"d"};
+  if (packer == Packer::kPut) {
+    // The old archive is the folder's; put gives it a new first entry.
+    old = fresh;
+    built.entries[0].data.assign(4 << 20, 'z');
+    fresh = LayOutArchive(built);
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", built.entries[0].data));
+    program = CompanionProgram();
+    arguments = {"put", "d.pzk", "part0.bin", "new.bin"};
+  }
   built.entries.clear();
   const std::string target = dir.path + "/d.pzk";
   const std::string other = dir.path + "/other.pzk";
   // The old archive, and its second name when it has one.
   auto writeOld = [&]() {
     unlink(other.c_str());
-    if (!WriteFileBytes(target, kOld)) return false;
+    if (!WriteFileBytes(target, old)) return false;
     return !inPlace || link(target.c_str(), other.c_str()) == 0;
   };
 
@@ -532,10 +548,10 @@ void InterruptPackings(bool inPlace) {
   for (int run = 0; run < 2; ++run) {
     ASSERT_TRUE(writeOld());
     const auto start = std::chrono::steady_clock::now();
-    RunTool(CompactorProgram(), {"d"}, dir.path);
+    RunToolForStatus(program, arguments, dir.path);
     full = std::min(full, std::chrono::duration_cast<std::chrono::microseconds>(
                               std::chrono::steady_clock::now() - start));
-    ASSERT_EQ(WhatIsHeld(target, kOld, fresh), Held::kNew);
+    ASSERT_EQ(WhatIsHeld(target, old, fresh), Held::kNew);
   }
 
   const int kRuns = inPlace ? 12 : 30;
@@ -546,7 +562,7 @@ void InterruptPackings(bool inPlace) {
     const int signalNumber = kInterrupts[run % 3];
     SCOPED_TRACE("run " + std::to_string(run) + ", signal " + std::to_string(signalNumber));
     ASSERT_TRUE(writeOld());
-    const pid_t child = StartToolQuietly(CompactorProgram(), "d", dir.path);
+    const pid_t child = StartToolQuietly(program, arguments, dir.path);
     ASSERT_GT(child, 0);
     if (inPlace) {
       struct stat before;
@@ -558,7 +574,7 @@ void InterruptPackings(bool inPlace) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
 
-    const Held held = WhatIsHeld(target, kOld, fresh);
+    const Held held = WhatIsHeld(target, old, fresh);
     EXPECT_NE(held, Held::kOther) << "the target is neither the old nor the new archive";
     if (inPlace) {
       struct stat archive, second;
@@ -576,7 +592,7 @@ void InterruptPackings(bool inPlace) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
       EXPECT_EQ(held, Held::kNew) << "the packing ended on its own without packing";
     }
-    strays += static_cast<int>(ClearStrays(dir.path, {"d", "d.pzk", "other.pzk"}).size());
+    strays += static_cast<int>(ClearStrays(dir.path, {"d", "d.pzk", "new.bin", "other.pzk"}).size());
   }
   EXPECT_EQ(strays, 0) << "an interrupt left the temporary file";
   std::printf("%d interrupted packings%s (SIGINT, SIGTERM, SIGHUP in turn): %d kept the old archive, %d the "
@@ -597,6 +613,13 @@ TEST(FaultSweep, AnInterruptedPackingLeavesTheOldOrTheNewArchiveAndNoTemporaryFi
 TEST(FaultSweep, AnInterruptedRewriteInPlaceLeavesTheOldOrTheNewArchive) {
   if (TestsWindowsPrograms()) GTEST_SKIP() << "POSIX signals";
   InterruptPackings(true);
+}
+
+// pzk put replaces the archive as packing does.
+TEST(FaultSweep, AnInterruptedPutLeavesTheOldOrTheNewArchive) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "POSIX signals";
+  InterruptPackings(false, Packer::kPut);
+  InterruptPackings(true, Packer::kPut);
 }
 
 // --- Extraction killed, or with each call failed ---------------------------

@@ -224,8 +224,16 @@ std::map<std::string, long> ReadFaultCounts(const std::string& path) {
 
 pid_t StartToolQuietly(const std::string& program, const std::string& argument,
                    const std::string& workingFolder) {
-  std::vector<std::string> words{program, argument};
-  std::vector<char*> argv{&words[0][0], &words[1][0], nullptr};
+  return StartToolQuietly(program, std::vector<std::string>{argument}, workingFolder);
+}
+
+pid_t StartToolQuietly(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& workingFolder) {
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -84,6 +84,8 @@ std::map<std::string, long> ReadFaultCounts(const std::string& path);
 // it. Returns its process id, or -1.
 pid_t StartToolQuietly(const std::string& program, const std::string& argument,
                        const std::string& workingFolder);
+pid_t StartToolQuietly(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& workingFolder);
 
 // A program started beside the tools, as they are (under PZK_TOOL_RUNNER),
 // with its standard input and output on pipes: `input` writes to it,
