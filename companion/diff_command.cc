@@ -1,10 +1,13 @@
 #include "companion/diff_command.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "companion/command_words.h"
@@ -14,6 +17,7 @@
 #include "companion/finding_report.h"
 #include "companion/image_comparison.h"
 #include "companion/problem_texts.h"
+#include "companion/progress_line.h"
 #include "model/format/archive_layout.h"
 #include "model/format/archive_path.h"
 #include "model/format/archive_reading.h"
@@ -38,6 +42,10 @@ const char kUsage[] =
     "listed, and header values, types and creation types changed in the order\n"
     "list. When the names and data agree but the archive is in another layout,\n"
     "the fields and fills that packing would change are shown instead.\n"
+    "Entries are matched by file name, and among entries of one name by their\n"
+    "order: one that is no longer listed, a new one and one that moved are each\n"
+    "one finding. \"entry N\" is the entry's place in the order list, and in the\n"
+    "archive for an entry that is no longer listed.\n"
     "Exit status: 0 when packing would write the same bytes, 1 when it would\n"
     "change the archive (or could not pack), 2 when the folder or its order list\n"
     "cannot be read.\n";
@@ -53,9 +61,25 @@ struct PackedFolder {
   std::string listFailure;  // why the order list cannot be packed
 };
 
+// Sizes every listed file, showing how far it got.
+PlanProblem MeasureFiles(PackedFolder* packed, ProgressLine* progress) {
+  const std::vector<ListedEntry>& entries = packed->image.plan.entries;
+  std::vector<int64_t>& sizes = packed->image.sizes;
+  sizes.assign(entries.size(), kNotReadable);
+  packed->path[packed->folderEnd] = '/';
+  PlanProblem problem = PlanProblem::kNone;
+  for (std::size_t index = 0; index < entries.size() && problem == PlanProblem::kNone; ++index) {
+    ShowProgress(progress, static_cast<int64_t>(index), static_cast<int64_t>(entries.size()));
+    problem = MeasureListedFile(packed->image.plan, entries[index], packed->folder, packed->path,
+                                packed->folderEnd, &sizes[index]);
+  }
+  packed->path[packed->folderEnd] = '\0';
+  return problem;
+}
+
 // Reads the folder's order list and measures its files. Returns nullptr, or
 // why the folder cannot be compared.
-const char* ReadFolder(const char* folder, PackedFolder* packed) {
+const char* ReadFolder(const char* folder, PackedFolder* packed, ProgressLine* progress) {
   packed->folder.handle = kNoFolder;
   packed->unreadable = false;
   if (!PlaceText(packed->path, 0, folder, std::strlen(folder))) return "the folder path is too long";
@@ -82,11 +106,7 @@ const char* ReadFolder(const char* folder, PackedFolder* packed) {
   if (!MakeArchivePath(packed->path, packed->folderEnd, extension, packed->archive)) {
     return "the archive path is too long or cannot be resolved";
   }
-  packed->path[packed->folderEnd] = '/';
-  const PlanProblem measured =
-      MeasureFiles(packed->image.plan, packed->folder, packed->path, packed->folderEnd, &packed->image.sizes);
-  packed->path[packed->folderEnd] = '\0';
-  return DescribePlanProblem(measured);
+  return DescribePlanProblem(MeasureFiles(packed, progress));
 }
 
 std::string ListedName(const PackingPlan& plan, std::size_t index) {
@@ -132,37 +152,123 @@ void CompareHeaders(const ArchiveReader& reader, const PackedFolder& packed, Fin
   }
 }
 
-// Entry `index`, listed and in the archive: its name, type, creation type,
-// size and bytes. Returns false when its file does not hold the bytes
-// that the archive holds at the entry's data offset.
-bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t index, FindingReport* report) {
-  const PackingPlan& plan = packed->image.plan;
-  const ListedEntry& listed = plan.entries[index];
-  const std::string name = ListedName(plan, index);
-  const std::string subject = Describe(index, name);
+// An archive entry as the extractor would name it.
+struct ArchiveEntry {
+  EntryRecord record;
+  bool named;
+  bool nameKnown;
+  std::string name;  // its file name, when known
+  const char* stop;  // why the extraction would stop here, or nullptr
+};
+
+void ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, std::vector<ArchiveEntry>* entries) {
+  const int32_t count = reader->entryCount > 0 ? reader->entryCount : 0;
+  entries->reserve(static_cast<std::size_t>(count));
   EntrySurvey survey;
-  SurveyEntry(reader, static_cast<int32_t>(index), &survey);
-  const EntryRecord& entry = survey.record;
-  if (!survey.nameKnown) {
-    ReportFinding(report, "%s: the archive's entry has no file name: %s", subject.c_str(), survey.stop);
-  } else if (name != std::string(survey.name, survey.nameLength)) {
-    ReportFinding(report, "%s: the archive's entry is %s", subject.c_str(),
-                  ShowName(survey.name, survey.nameLength).c_str());
+  for (int32_t index = 0; index < count; ++index) {
+    ShowProgress(progress, index, count);
+    SurveyEntry(reader, index, &survey);
+    entries->push_back({survey.record, survey.named, survey.nameKnown,
+                        survey.nameKnown ? std::string(survey.name, survey.nameLength) : std::string(),
+                        survey.stop});
   }
-  if (entry.type != listed.type) {
-    ReportFinding(report, "%s: type %08" PRIX32 " would become %08" PRIX32, subject.c_str(), entry.type,
-                  listed.type);
+}
+
+constexpr std::size_t kUnmatched = SIZE_MAX;
+
+// Which archive entry each listed entry stands for: the k-th listed entry
+// of a name is the archive's k-th entry of that name, compared byte for
+// byte. An archive entry without a file name keeps the listed entry of its
+// own index, when no name took that one.
+struct Matching {
+  std::vector<std::size_t> archiveOf;  // per listed entry
+  std::vector<std::size_t> listedOf;   // per archive entry
+  std::vector<bool> moved;             // per listed entry
+};
+
+// Marks as moved every matched entry outside one longest run of matched
+// entries whose order the archive and the list share.
+void FindMovedEntries(Matching* matching) {
+  // Patience sorting over the listed indexes in archive order: `tails[k]`
+  // ends the best run of length k + 1 found so far, `before` links a run.
+  const std::vector<std::size_t>& listedOf = matching->listedOf;
+  std::vector<std::size_t> tails;
+  std::vector<std::size_t> before(listedOf.size(), kUnmatched);
+  for (std::size_t archive = 0; archive < listedOf.size(); ++archive) {
+    if (listedOf[archive] == kUnmatched) continue;
+    const auto at = std::lower_bound(tails.begin(), tails.end(), listedOf[archive],
+                                     [&](std::size_t tail, std::size_t listed) { return listedOf[tail] < listed; });
+    if (at != tails.begin()) before[archive] = *(at - 1);
+    if (at == tails.end()) {
+      tails.push_back(archive);
+    } else {
+      *at = archive;
+    }
   }
-  const uint32_t creationType = survey.named ? 0 : entry.nameWord;
-  if (creationType != listed.creationType) {
+  matching->moved.assign(matching->archiveOf.size(), false);
+  for (std::size_t listed = 0; listed < matching->archiveOf.size(); ++listed) {
+    matching->moved[listed] = matching->archiveOf[listed] != kUnmatched;
+  }
+  for (std::size_t archive = tails.empty() ? kUnmatched : tails.back(); archive != kUnmatched;
+       archive = before[archive]) {
+    matching->moved[matching->listedOf[archive]] = false;
+  }
+}
+
+void MatchEntries(const PackingPlan& plan, const std::vector<ArchiveEntry>& entries, Matching* matching) {
+  matching->archiveOf.assign(plan.entries.size(), kUnmatched);
+  matching->listedOf.assign(entries.size(), kUnmatched);
+  struct Named {
+    std::vector<std::size_t> archive;  // the archive's entries of the name, in order
+    std::size_t taken;
+  };
+  std::unordered_map<std::string, Named> byName;
+  for (std::size_t archive = 0; archive < entries.size(); ++archive) {
+    if (entries[archive].nameKnown) byName[entries[archive].name].archive.push_back(archive);
+  }
+  for (std::size_t listed = 0; listed < plan.entries.size(); ++listed) {
+    const auto found = byName.find(ListedName(plan, listed));
+    if (found == byName.end() || found->second.taken == found->second.archive.size()) continue;
+    const std::size_t archive = found->second.archive[found->second.taken++];
+    matching->archiveOf[listed] = archive;
+    matching->listedOf[archive] = listed;
+  }
+  for (std::size_t archive = 0; archive < entries.size() && archive < plan.entries.size(); ++archive) {
+    if (!entries[archive].nameKnown && matching->archiveOf[archive] == kUnmatched) {
+      matching->archiveOf[archive] = archive;
+      matching->listedOf[archive] = archive;
+    }
+  }
+  FindMovedEntries(matching);
+}
+
+// Listed entry `listed` and the archive's entry that it stands for: the
+// name, type, creation type, size and bytes. Returns false when its file
+// does not hold the bytes that the archive holds at the entry's data offset.
+bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t listed, const ArchiveEntry& archived,
+                  FindingReport* report) {
+  const PackingPlan& plan = packed->image.plan;
+  const ListedEntry& entry = plan.entries[listed];
+  const std::string name = ListedName(plan, listed);
+  const std::string subject = Describe(listed, name);
+  const EntryRecord& record = archived.record;
+  if (!archived.nameKnown) {
+    ReportFinding(report, "%s: the archive's entry has no file name: %s", subject.c_str(), archived.stop);
+  }
+  if (record.type != entry.type) {
+    ReportFinding(report, "%s: type %08" PRIX32 " would become %08" PRIX32, subject.c_str(), record.type,
+                  entry.type);
+  }
+  const uint32_t creationType = archived.named ? 0 : record.nameWord;
+  if (creationType != entry.creationType) {
     ReportFinding(report, "%s: creation type %" PRIX32 " would become %" PRIX32, subject.c_str(), creationType,
-                  listed.creationType);
+                  entry.creationType);
   }
-  const int64_t size = packed->image.sizes[index];
+  const int64_t size = packed->image.sizes[listed];
   if (size == kNotReadable) return false;
-  if (size != MeasureEntryFile(entry)) {
+  if (size != MeasureEntryFile(record)) {
     ReportFinding(report, "%s: size %lld would become %lld", subject.c_str(),
-                  static_cast<long long>(MeasureEntryFile(entry)), static_cast<long long>(size));
+                  static_cast<long long>(MeasureEntryFile(record)), static_cast<long long>(size));
     return false;
   }
   PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size());
@@ -172,8 +278,8 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t index
   ByteComparison compared = ByteComparison::kDiffer;
   if (file == nullptr) {
     compared = ByteComparison::kFirstUnreadable;
-  } else if (DataLieInFile(*reader, entry)) {
-    compared = CompareBytes(file, 0, reader->file, entry.dataOffset, size);
+  } else if (DataLieInFile(*reader, record)) {
+    compared = CompareBytes(file, 0, reader->file, record.dataOffset, size);
   }
   if (file != nullptr) std::fclose(file);
   if (compared == ByteComparison::kFirstUnreadable) {
@@ -190,42 +296,66 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t index
 
 // Compares what packing would write with the archive; true when it would
 // write the same bytes.
-bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOut, FindingReport* report) {
+bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOut, ProgressLine* progress,
+                        FindingReport* report) {
+  const PackingPlan& plan = packed->image.plan;
+  std::vector<ArchiveEntry> entries;
+  MoveProgressOn(progress, "reading", packed->archive);
+  ReadArchiveEntries(reader, progress, &entries);
+  Matching matching;
+  MatchEntries(plan, entries, &matching);
   CompareHeaders(*reader, *packed, report);
-  const std::size_t listedCount = packed->image.plan.entries.size();
-  const std::size_t archiveCount = reader->entryCount > 0 ? static_cast<std::size_t>(reader->entryCount) : 0;
-  bool dataSame = true;
-  for (std::size_t index = 0; index < listedCount && index < archiveCount; ++index) {
-    if (!CompareEntry(reader, packed, index, report)) dataSame = false;
+  MoveProgressOn(progress, "comparing", report->subject);
+  bool entriesSame = true;
+  const std::size_t listedCount = plan.entries.size();
+  for (std::size_t listed = 0; listed < listedCount; ++listed) {
+    ShowProgress(progress, static_cast<int64_t>(listed), static_cast<int64_t>(listedCount));
+    const std::size_t archive = matching.archiveOf[listed];
+    if (archive == kUnmatched) {
+      ReportFinding(report, "%s: a new entry", Describe(listed, ListedName(plan, listed)).c_str());
+      entriesSame = false;
+      continue;
+    }
+    if (matching.moved[listed]) {
+      ReportFinding(report, "%s: moved from the archive's entry %lld",
+                    Describe(listed, ListedName(plan, listed)).c_str(), static_cast<long long>(archive));
+      entriesSame = false;
+    }
+    if (!CompareEntry(reader, packed, listed, entries[archive], report)) entriesSame = false;
   }
-  for (std::size_t index = archiveCount; index < listedCount; ++index) {
-    ReportFinding(report, "%s: a new entry", Describe(index, ListedName(packed->image.plan, index)).c_str());
-  }
-  EntrySurvey survey;
-  for (std::size_t index = listedCount; index < archiveCount; ++index) {
-    SurveyEntry(reader, static_cast<int32_t>(index), &survey);
-    const std::string name = survey.nameKnown ? std::string(survey.name, survey.nameLength) : "?";
-    ReportFinding(report, "%s: no longer listed", Describe(index, name).c_str());
+  for (std::size_t archive = 0; archive < entries.size(); ++archive) {
+    if (matching.listedOf[archive] != kUnmatched) continue;
+    entriesSame = false;
+    if (entries[archive].nameKnown) {
+      ReportFinding(report, "%s: no longer listed", Describe(archive, entries[archive].name).c_str());
+    } else {
+      ReportFinding(report, "%s: the archive's entry has no file name: %s", Describe(archive, "?").c_str(),
+                    entries[archive].stop);
+    }
   }
   if (!laidOut) return false;
   // Names and data that agree may still lie in another layout.
   FindingReport counted = StartFindingReport(report->subject, 0);
   const bool layoutSame = CompareWithImage(*reader, packed->image, &counted) == 0;
   if (!layoutSame && report->count == 0) CompareWithImage(*reader, packed->image, report);
-  return layoutSame && dataSame && listedCount <= archiveCount;
+  return layoutSame && entriesSame;
 }
 
 }  // namespace
 
 int DiffFolder(const char* folder) {
   PackedFolder packed;
-  const char* failure = ReadFolder(folder, &packed);
+  ProgressLine progress;
+  StartProgress(&progress, "measuring", folder);
+  const char* failure = ReadFolder(folder, &packed, &progress);
   if (failure != nullptr) {
+    EndProgress(&progress);
     ReleaseFolder(&packed.folder);
     std::fprintf(stderr, "pzk: %s: %s\n", folder, failure);
     return kExitFailed;
   }
   FindingReport report = StartFindingReport(folder, kShownFindings);
+  report.progress = &progress;
   ReportUnlistedFiles(packed, report);
   for (std::size_t index = 0; index < packed.image.sizes.size(); ++index) {
     if (packed.image.sizes[index] == kNotReadable) {
@@ -246,9 +376,10 @@ int DiffFolder(const char* folder) {
   } else if (opened != ReadProblem::kNone) {
     ReportFinding(&report, "%s: %s; packing would replace it", packed.archive, DescribeArchiveProblem(opened));
   } else {
-    same = CompareWithArchive(&reader, &packed, laidOut, &report);
+    same = CompareWithArchive(&reader, &packed, laidOut, &progress, &report);
     CloseArchive(&reader);
   }
+  EndProgress(&progress);
   ReleaseFolder(&packed.folder);
   FinishFindingReport(report);
   if (!laidOut || packed.unreadable) {

@@ -8,13 +8,17 @@
 #include <cstdint>
 #include <string>
 
+struct ProgressLine;
+
 struct FindingReport {
-  const char* subject;  // printed before every line
-  int64_t count;        // findings so far, printed or not
-  int64_t limit;        // findings printed at most
+  const char* subject;     // printed before every line
+  int64_t count;           // findings so far, printed or not
+  int64_t limit;           // findings printed at most
+  ProgressLine* progress;  // cleared before a line is printed, or nullptr
 };
 
-// A report about `subject` that prints up to `limit` findings.
+// A report about `subject` that prints up to `limit` findings, with no
+// progress line to clear.
 FindingReport StartFindingReport(const char* subject, int64_t limit);
 
 // Counts one finding and prints it as "SUBJECT: TEXT" on standard output

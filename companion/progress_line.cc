@@ -43,3 +43,9 @@ void EndProgress(ProgressLine* progress) {
   std::fflush(stderr);
   progress->shown = false;
 }
+
+void MoveProgressOn(ProgressLine* progress, const char* what, const char* subject) {
+  EndProgress(progress);
+  progress->what = what;
+  progress->subject = subject;
+}

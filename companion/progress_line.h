@@ -9,8 +9,8 @@
 struct ProgressLine {
   bool enabled;
   bool shown;
-  const char* what;     // "checking", "listing"
-  const char* subject;  // the archive
+  const char* what;     // "checking", "listing", "measuring"
+  const char* subject;  // the archive or folder
   int64_t startMs;
   int64_t lastMs;
   int width;  // characters of the line last drawn
@@ -23,5 +23,10 @@ void ShowProgress(ProgressLine* progress, int64_t done, int64_t total);
 
 // Clears the line, if one was shown.
 void EndProgress(ProgressLine* progress);
+
+// The next part of the same work, as `what` on `subject`: clears the line.
+// The quiet second still counts from the start of the work, so that parts
+// of under a second each that add up to more are shown.
+void MoveProgressOn(ProgressLine* progress, const char* what, const char* subject);
 
 #endif

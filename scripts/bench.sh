@@ -6,8 +6,8 @@
 # to the disk costs. Prints the medians, their ratios and every side's peak
 # memory as a table, the compactor's time per byte at 200 and at 20,000
 # entries, the time of `pzk list` on archives whose records all share one
-# name that runs without its NUL to the end, against their size, and then
-# the micro-benchmarks.
+# name that runs without its NUL to the end, against their size, pzk put of
+# one entry against the folder way and cat, and then the micro-benchmarks.
 #
 #   scripts/bench.sh                 full sets (about 4.5 GiB of scratch space)
 #   QUICK=1 scripts/bench.sh         smaller sets, for a first look
@@ -217,6 +217,37 @@ for round in $(seq 0 "$runs"); do
 done
 cd "$scratch"
 
+# One entry replaced: pzk put of one 256 KiB file into the archive of 2,000
+# entries of 256 KiB (500 MiB), against the folder way (extract, copy the
+# file over its entry's file, pack) and against cat of the archive, the
+# floor of any rewrite. Each run starts from a fresh copy of the archive.
+echo "One entry replaced: generating..."
+mkdir -p "$scratch/put"
+cd "$scratch/put"
+put_count=2000
+[ "$quick" = 1 ] && put_count=200
+"$generator" a.pzk "$put_count" 262144
+echo "put|archive|$(stat -c %s a.pzk)" >>"$scratch/sizes"
+echo "put|entries|$put_count" >>"$scratch/sizes"
+put_name=$("$companion" list a.pzk | awk 'NR == 1 { print $NF }')
+head -c 262144 /dev/urandom >new.bin
+fresh_copy() {
+  rm -rf p p.pzk
+  cp a.pzk p.pzk
+}
+for round in $(seq 0 "$runs"); do
+  [ "$round" -eq 0 ] && tag=warm || tag=put
+  fresh_copy
+  measure "$tag" "pzk put" /dev/null "$companion" put p.pzk "$put_name" new.bin
+  fresh_copy
+  measure "$tag" "folder way" /dev/null sh -c \
+    '"$0" p.pzk </dev/null >/dev/null && cp new.bin "p/$2" && "$1" p </dev/null >/dev/null' \
+    "$extractor" "$compactor" "$put_name"
+  measure "$tag" "cat" w cat a.pzk
+done
+rm -rf p p.pzk
+cd "$scratch"
+
 echo
 awk -F'|' -v runs="$runs" '
   function median(key,    n, i, j, t, v) {
@@ -262,7 +293,7 @@ awk -F'|' -v runs="$runs" '
     print "|-----------------|-------------------|-------------------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
     for (i = 1; i <= sets; i++) {
       s = order[i]
-      if (s ~ /^(scale|shared) / || s == "start") continue
+      if (s ~ /^(scale|shared) / || s == "start" || s == "put") continue
       small = entries[s] >= 20000
       row(s, "extractor", "tar -xf", small ? 1.0 : 0.6)
       row(s, "extractor", "cp -r", small ? "" : 1.1)
@@ -299,6 +330,19 @@ awk -F'|' -v runs="$runs" '
         peak[s "|pzk list"] / 1024
     }
     print "(medians of " runs " alternating runs; MiB is the peak resident memory)"
+    if ("put|pzk put" in times) {
+      print ""
+      printf "One entry replaced in %.0f MiB of %d entries:\n", size["put"] / 1048576, entries["put"]
+      print "| way        | s         | ratio to cat | MiB    |"
+      print "|------------|-----------|--------------|--------|"
+      c = median("put|cat")
+      split("pzk put|folder way|cat", ways, "|")
+      for (w = 1; w <= 3; w++) {
+        t = median("put|" ways[w])
+        printf "| %-10s | %9.3f | %12.2f | %6.1f |\n", ways[w], t, t / c, peak["put|" ways[w]] / 1024
+      }
+      print "(medians of " runs " alternating runs; the folder way is extract, copy the file over, pack)"
+    }
   }
 ' "$scratch/sizes" "$results"
 

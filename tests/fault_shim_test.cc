@@ -50,6 +50,10 @@ const ShimCase kCases[] = {
     {"rename:1:EDQUOT",
      "open 0\nwrite 4\nwrite 4\nwrite 4\nfsync 0\nclose 0\nclosed -1 EBADF\nrename -1 EDQUOT\n",
      "old", "aaaabbbbcccc"},
+    // A stalled call is made, late.
+    {"write:2:stall",
+     "open 0\nwrite 4\nwrite 4\nwrite 4\nfsync 0\nclose 0\nclosed -1 EBADF\nrename 0\n", "new",
+     "aaaabbbbcccc"},
     // A failed call is not made: no file, and nothing to write to.
     {"open:1:EACCES",
      "open -1 EACCES\nwrite -1 EBADF\nwrite -1 EBADF\nwrite -1 EBADF\nfsync -1 EBADF\n"

@@ -20,17 +20,13 @@ const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry) {
   return plan.fileNames.data() + entry.nameStart;
 }
 
-PlanProblem MeasureFiles(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
-                         std::vector<int64_t>* sizes) {
-  sizes->clear();
-  sizes->reserve(plan.entries.size());
-  for (const ListedEntry& entry : plan.entries) {
-    const char* name = ListedFileName(plan, entry);
-    if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) return PlanProblem::kListedPathTooLong;
-    const int64_t size =
-        NamesAFileInTheFolder(name, entry.nameLength) ? MeasureInFolder(folder, path, folderEnd) : -1;
-    sizes->push_back(size < 0 ? kNotReadable : size);
-  }
+PlanProblem MeasureListedFile(const PackingPlan& plan, const ListedEntry& entry, const HeldFolder& folder,
+                              char* path, std::size_t folderEnd, int64_t* size) {
+  const char* name = ListedFileName(plan, entry);
+  if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) return PlanProblem::kListedPathTooLong;
+  const int64_t measured =
+      NamesAFileInTheFolder(name, entry.nameLength) ? MeasureInFolder(folder, path, folderEnd) : -1;
+  *size = measured < 0 ? kNotReadable : measured;
   return PlanProblem::kNone;
 }
 

@@ -33,11 +33,12 @@ const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry);
 // holds the folder up to `folderEnd`.
 bool ListedPathsFit(const PackingPlan& plan, char* path, std::size_t folderEnd);
 
-// Sizes every listed file, found in the held `folder`, whose path `path`
-// holds up to `folderEnd`. A file that cannot be packed gets kNotReadable.
-// Returns kListedPathTooLong when a path does not fit, else kNone.
-PlanProblem MeasureFiles(const PackingPlan& plan, const HeldFolder& folder, char* path, std::size_t folderEnd,
-                         std::vector<int64_t>* sizes);
+// Sizes the file of `entry`, found in the held `folder`, whose path `path`
+// holds up to `folderEnd`: kNotReadable when it cannot be packed. Returns
+// kListedPathTooLong when its path does not fit, else kNone. One file at a
+// time, so that a caller can tell how far it got.
+PlanProblem MeasureListedFile(const PackingPlan& plan, const ListedEntry& entry, const HeldFolder& folder,
+                              char* path, std::size_t folderEnd, int64_t* size);
 
 // The layout that the sizes give: each entry's data offset, and the
 // archive's length, up to the data of the first file that cannot be packed.

@@ -14,7 +14,10 @@
 // Errors: EIO ENOSPC EINTR EACCES EDQUOT, or "short": a read, write or
 // copy of max(1, count/2) bytes, really made (EIO for the other kinds), or
 // "skip": a flush that reports success without being made, so that a
-// benchmark can show what flushing costs (EIO for the other kinds).
+// benchmark can show what flushing costs (EIO for the other kinds), or
+// "stall": a call of any kind that is made, and succeeds, only after a
+// second and a half, as on a slow disk, so that a program's progress line
+// is met however fast the machine.
 // A failed call is not made, except close, which closes the descriptor
 // and then reports the error, as NFS does.
 //
@@ -37,6 +40,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 // What a program built with _FORTIFY_SOURCE calls instead of open and read.
@@ -66,12 +70,13 @@ const char* const kKindNames[kKinds] = {"read", "write",    "open",  "close", "r
 
 struct ErrorName {
   const char* name;
-  int number;  // 0 for "short", kSkipped for "skip"
+  int number;  // 0 for "short", kSkipped for "skip", kStalled for "stall"
 };
 constexpr int kSkipped = -1;
+constexpr int kStalled = -2;
 const ErrorName kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EINTR", EINTR},
                              {"EACCES", EACCES}, {"EDQUOT", EDQUOT}, {"short", 0},
-                             {"skip", kSkipped}};
+                             {"skip", kSkipped}, {"stall", kStalled}};
 
 enum Action { kPass, kFail, kShort };
 
@@ -173,7 +178,11 @@ Action Begin(Kind kind, const char* function, const char* arguments) {
   Configure();
   const long n = ++counts[kind];
   Action action = kPass;
-  if (fault.kind == kind && (n == fault.nth || (fault.always && n > fault.nth))) {
+  const bool chosen = fault.kind == kind && (n == fault.nth || (fault.always && n > fault.nth));
+  if (chosen && fault.error == kStalled) {
+    const struct timespec pause = {1, 500 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  } else if (chosen) {
     action = fault.error == 0 && Shortable(kind) ? kShort : kFail;
   }
   if (traceFd >= 0) {
