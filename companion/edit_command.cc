@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "companion/command_words.h"
+#include "companion/entry_survey.h"
 #include "companion/exit_status.h"
 #include "companion/problem_texts.h"
 #include "model/format/archive_assembly.h"
 #include "model/format/archive_edit.h"
 #include "model/format/archive_reading.h"
-#include "model/format/entry_naming.h"
 #include "model/platform/archive_output.h"
 #include "model/platform/byte_buffer.h"
 #include "model/platform/platform.h"
@@ -59,18 +59,18 @@ EntryData OpenSource(void* context, std::size_t index) {
 }
 
 // Every entry as extraction names it; false, with the reason told, when
-// extraction stops at one of them.
+// extraction stops at one of them, or when the folder would refuse a
+// file that it makes.
 bool ExtractedEntries(ArchiveReader* reader, const char* path, std::vector<ExtractedEntry>* entries) {
-  EntryName name;
+  EntrySurvey survey;
   for (int32_t index = 0; index < reader->entryCount; ++index) {
-    const EntryRecord record = RecordAt(*reader, index);
-    NameEntry(reader, record, &name);
-    if (name.stop != EntryStop::kNone) {
+    SurveyEntry(reader, index, &survey);
+    if (survey.stop != nullptr) {
       std::fprintf(stderr, "pzk: %s: extraction would stop at entry %d: %s; nothing was written\n", path, index,
-                   DescribeEntryStop(name.stop));
+                   survey.stop);
       return false;
     }
-    entries->push_back({record, name.named, std::string(name.text, name.length)});
+    entries->push_back({survey.record, survey.named, std::string(survey.name, survey.nameLength)});
   }
   return true;
 }
@@ -124,6 +124,17 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
   return kExitFailed;
 }
 
+// The type of `add`: hex digits, at most eight.
+bool ReadType(const char* text, uint32_t* type) {
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 16);
+  if (*text == '\0' || *end != '\0' || *text == '-' || *text == '+' || value > 0xFFFFFFFFull) return false;
+  *type = static_cast<uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
 // Plans and writes `edit` of the archive at `path`, with the new bytes
 // from `filePath` (nullptr for none).
 int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath) {
@@ -154,17 +165,6 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
   CloseArchive(&reader);
   return status;
 }
-
-// The type of `add`: hex digits, at most eight.
-bool ReadType(const char* text, uint32_t* type) {
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text, &end, 16);
-  if (*text == '\0' || *end != '\0' || *text == '-' || *text == '+' || value > 0xFFFFFFFFull) return false;
-  *type = static_cast<uint32_t>(value);
-  return true;
-}
-
-}  // namespace
 
 int RunPutCommand(int count, char** words) {
   CommandWords parsed;

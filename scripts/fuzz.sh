@@ -15,13 +15,14 @@ cmake --build --preset fuzz -j "$jobs" >/dev/null
 
 build=build-fuzz/fuzz
 status=0
-for target in extract pack check; do
-  # `check` reads archives, as `extract` does: it starts from their seeds.
+for target in extract pack check put; do
+  # `check` and `put` read archives, as `extract` does: they start from its seeds.
   inputs=$target
   case $target in
     extract) max_len=16384 ;;
     pack) max_len=4096 ;;
     check) max_len=16384; inputs=extract ;;
+    put) max_len=16384; inputs=extract ;;
   esac
   corpus=$build/corpus/$target
   artifacts=$build/artifacts/$target

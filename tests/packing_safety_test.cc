@@ -59,6 +59,8 @@ TEST(PackingSafety, NamesThatTheListCannotCarryPlainlyComeBackExactly) {
       {"50% \"off\"", "50% \"off\".bin", "\"50%25 %22off%22.bin\"", false},
       {"50% off", "50% off.bin", "\"50%25 off.bin\"", true},
       {"100%", "100%.bin", "100%.bin", true},
+      // Joined to the folder's path as "s//lead.bin": a file of the folder.
+      {"/lead", "/lead.bin", "/lead.bin", false},
   };
   BuiltArchive built{{1, 1, 0, 0}, {}};
   std::string lines;

@@ -258,8 +258,11 @@ std::FILE* OpenForReading(const char* path) {
 namespace {
 
 // The descriptor of the regular file `name` below the held folder, or -1.
+// A name that starts with '/' joins the folder's path as "folder//name",
+// which is a file in the folder; below its descriptor, the separators go.
 int OpenBelow(const HeldFolder& folder, const char* name, int64_t* size) {
   const int at = static_cast<int>(folder.handle);
+  while (*name == '/') ++name;
   if (std::strchr(name, '/') == nullptr) {
     // The usual case: a plain name, not a link, is inside the folder.
     const int descriptor = openat(at, name, kReadFlags | O_NOFOLLOW);

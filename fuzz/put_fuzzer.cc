@@ -1,0 +1,139 @@
+// Arbitrary bytes as an archive for `pzk put`, `add` and `remove`: the
+// archive that the command writes must be the one that a real extraction
+// (ExtractFile), the same change of the folder and a real packing
+// (CompactFile) give, and the command must write nothing exactly when
+// that way stops.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "companion/edit_command.h"
+#include "companion/entry_survey.h"
+#include "compactor/compact_file.h"
+#include "extractor/extract_file.h"
+#include "fuzz/scratch_tree.h"
+#include "model/format/archive_reading.h"
+#include "model/format/listed_name.h"
+#include "model/format/order_list_format.h"
+
+namespace {
+
+// base/console.txt, base/scratch/{a.pzk, a/, p.pzk, new.bin}
+struct Scene {
+  std::string scratch;
+  std::string archive;
+  std::string folder;
+  std::string edited;
+  std::string newFile;
+};
+
+const Scene& GetScene() {
+  static const Scene scene = [] {
+    Scene made;
+    made.scratch = StartScratchTree("pzk-fuzz-put", {"scratch"}) + "/scratch";
+    made.archive = made.scratch + "/a.pzk";
+    made.folder = made.scratch + "/a";
+    made.edited = made.scratch + "/p.pzk";
+    made.newFile = made.scratch + "/new.bin";
+    return made;
+  }();
+  return scene;
+}
+
+// The file names that extraction gives the entries, up to the first that
+// it cannot name.
+std::vector<std::string> EntryNames(const std::string& archive) {
+  std::vector<std::string> names;
+  ArchiveReader reader;
+  if (OpenArchive(archive.c_str(), &reader) != ReadProblem::kNone) return names;
+  EntrySurvey survey;
+  for (int32_t index = 0; index < reader.entryCount; ++index) {
+    SurveyEntry(&reader, index, &survey);
+    if (!survey.nameKnown) break;
+    names.emplace_back(survey.name, survey.nameLength);
+  }
+  CloseArchive(&reader);
+  return names;
+}
+
+std::string Listed(const std::string& name) {
+  if (!NameNeedsQuotes(name.data(), name.size())) return name;
+  std::string quoted(QuotedNameCapacity(name.size()), '\0');
+  quoted.resize(QuoteName(name.data(), name.size(), &quoted[0]));
+  return quoted;
+}
+
+// The folder way's change: the file's new bytes, or its line added or removed.
+void ChangeFolder(const Scene& scene, const ArchiveEdit& edit, const std::string& bytes) {
+  const std::string list = scene.folder + "/" + kOrderListName;
+  if (edit.kind != EditKind::kRemove) WriteBytes(scene.folder + "/" + edit.name, bytes);
+  if (edit.kind == EditKind::kAdd) WriteBytes(list, ReadFileBytes(list) + "1F 0 " + Listed(edit.name) + " \r\n");
+  if (edit.kind != EditKind::kRemove) return;
+  const std::string text = ReadFileBytes(list);
+  const std::string ending = " " + Listed(edit.name) + " \r\n";
+  std::string kept;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    const bool listsIt = line.size() > ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0;
+    if (!listsIt) kept += line;
+    start = end;
+  }
+  WriteBytes(list, kept);
+}
+
+bool ExtractionFinished(const Scene& scene) {
+  bool exists = false;
+  const std::string list = ReadFileBytes(scene.folder + "/" + kOrderListName, &exists);
+  const std::string head = std::string(kArchiveFileExtension) + kLineEnd;
+  return exists && list.compare(0, head.size(), head) == 0;
+}
+
+bool PackingFinished(const std::string& console) {
+  const std::string stopped = "    Packing stopped, the archive was left unchanged\n";
+  return console.size() < stopped.size() ||
+         console.compare(console.size() - stopped.size(), stopped.size(), stopped) != 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const Scene& scene = GetScene();
+  const std::string input = PlaceInput(scene.archive, scene.folder, data, size);
+  const std::vector<std::string> names = EntryNames(scene.archive);
+  // The input's last bytes choose the change, so that the archive's own
+  // bytes stay those of the seeds.
+  const unsigned choice = size > 0 ? data[size - 1] : 0;
+  ArchiveEdit edit{EditKind::kAdd, "added.bin", 0x1F};
+  if (!names.empty() && choice % 3 != 0) {
+    edit.kind = choice % 3 == 1 ? EditKind::kPut : EditKind::kRemove;
+    edit.name = names[(choice / 3) % names.size()];
+  }
+  for (const std::string& name : names) {
+    if (edit.kind == EditKind::kAdd && name == edit.name) return 0;  // add refuses a name that is there
+  }
+  const std::string bytes(choice * 7 % 300, static_cast<char>(choice));
+  WriteBytes(scene.edited, input);
+  WriteBytes(scene.newFile, bytes);
+  const int status =
+      EditArchive(scene.edited.c_str(), edit, edit.kind == EditKind::kRemove ? nullptr : scene.newFile.c_str());
+  const std::string edited = ReadFileBytes(scene.edited);
+  if (status != 0 && edited != input) Fail("a refused change wrote the archive");
+
+  ClearConsole();
+  RunWorker(ExtractFile, scene.archive);
+  bool packed = ExtractionFinished(scene);
+  if (packed) {
+    ChangeFolder(scene, edit, bytes);
+    ClearConsole();
+    RunWorker(CompactFile, scene.folder);
+    packed = PackingFinished(TakeConsole());
+  }
+  if (packed != (status == 0)) {
+    Fail(packed ? "pzk refused a change that the folder way makes" : "pzk made a change where the folder way stops");
+  }
+  if (packed && ReadFileBytes(scene.archive) != edited) Fail("pzk's archive is not the folder way's");
+  return 0;
+}
