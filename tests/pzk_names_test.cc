@@ -51,9 +51,9 @@ std::string OneNamed(const std::string& storedName) {
 TEST(PzkNames, ListsNamesAsUtf8TextWithTheirBytes) {
   // ゲーム in code page 932.
   const std::string shiftJis = "\x83\x51\x81\x5B\x83\x80";
-  // Windows keeps a quote and control bytes out of its folders.
+  // On Windows the backslash is a separator.
   const std::string refused =
-      TestsWindowsPrograms() ? "\"the name holds a byte that a Windows folder cannot hold\"" : "null";
+      TestsWindowsPrograms() ? "\"the name leads into a subfolder, which extraction does not make\"" : "null";
   const struct {
     const char* what;
     std::string folder;  // where a.pzk lies, below the test's folder
