@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/expected_run.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
 
@@ -49,19 +50,6 @@ std::string Named(const std::vector<std::string>& names) {
 }
 
 std::string HugeCount() { return MakeHeader(0x7FFFFFFF, 100) + std::string(72, '\0'); }
-
-struct Expected {
-  std::string output;
-  int exitCode;
-  std::string errors;
-};
-
-void ExpectRun(const std::vector<std::string>& arguments, const std::string& folder, const Expected& expected) {
-  const ToolRun run = RunToolForStatus(CompanionProgram(), arguments, folder);
-  EXPECT_EQ(run.output, expected.output);
-  EXPECT_EQ(run.exitCode, expected.exitCode);
-  EXPECT_EQ(run.errors, expected.errors);
-}
 
 struct ArchiveCase {
   const char* what;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/expected_run.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
 
@@ -21,19 +22,6 @@ namespace {
 
 // ゲーム in UTF-8, the folder that holds an archive in some cases.
 const std::string kGameFolder = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
-
-struct Expected {
-  std::string output;
-  int exitCode;
-  std::string errors;
-};
-
-void ExpectRun(const std::vector<std::string>& arguments, const std::string& folder, const Expected& expected) {
-  const ToolRun run = RunToolForStatus(CompanionProgram(), arguments, folder);
-  EXPECT_EQ(run.output, expected.output);
-  EXPECT_EQ(run.exitCode, expected.exitCode);
-  EXPECT_EQ(run.errors, expected.errors);
-}
 
 // The JSON that `list --json` writes for an archive of one entry of type 1
 // holding one byte, whose name the fields give as JSON.
