@@ -1,7 +1,10 @@
 #include "companion/cat_command.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "companion/command_words.h"
 #include "companion/companion_platform.h"
@@ -10,40 +13,148 @@
 #include "companion/problem_texts.h"
 #include "companion/standard_output.h"
 #include "model/format/archive_reading.h"
+#include "model/format/hex_text.h"
+#include "model/format/listed_name.h"
+#include "model/format/name_rules.h"
+#include "model/format/path_buffer.h"
+#include "model/platform/name_text.h"
+#include "model/platform/platform.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: pzk cat ARCHIVE NAME\n"
+    "Usage: pzk cat [-o FILE] ARCHIVE NAME\n"
+    "       pzk cat [-o FILE] --hex HEX ARCHIVE\n"
     "Writes the bytes of the entry whose file the extractor names NAME (such as\n"
-    "title.bin or Unknown00000001.bin) to standard output, as they are. When\n"
-    "several entries get that name, the last one is taken: its file is the one\n"
-    "that extraction leaves.\n"
+    "title.bin or Unknown00000001.bin) to standard output, as they are. NAME is\n"
+    "written as 'pzk list' prints it: as it is, or between double quotes with\n"
+    "%22 %25 %0D %0A for \" % CR LF; on Windows in the text that the system shows\n"
+    "for the file, which is read in the ANSI code page. When several entries get\n"
+    "that name, the last one is taken: its file is the one that extraction leaves.\n"
+    "  --hex HEX  the name's exact bytes, two hex digits each, as \"name_bytes\" of\n"
+    "             'pzk list --json' has them\n"
+    "  -o FILE    writes the bytes to FILE instead, by a new file beside it that\n"
+    "             takes its name once complete. Standard output that is a\n"
+    "             terminal gets them only with '-o -'.\n"
     "Exit status: 0 when the bytes were written, 2 when there is no such entry,\n"
-    "its data lie outside the file, or the archive or the output fails.\n";
+    "its data lie outside the file, standard output is a terminal and no -o is\n"
+    "given, or the archive or the output fails.\n";
+
+// Reads two hex digits of either case for each byte.
+bool ReadHexBytes(const char* text, std::string* bytes) {
+  const std::size_t length = std::strlen(text);
+  if (length % 2 != 0) return false;
+  bytes->clear();
+  for (std::size_t i = 0; i < length; i += 2) {
+    const int high = std::toupper(static_cast<unsigned char>(text[i]));
+    const int low = std::toupper(static_cast<unsigned char>(text[i + 1]));
+    if (!IsHexDigit(high) || !IsHexDigit(low)) return false;
+    bytes->push_back(static_cast<char>(HexDigitValue(high) << 4 | HexDigitValue(low)));
+  }
+  return true;
+}
+
+// The bytes of the name that `argument` gives as 'pzk list' prints it,
+// spelled as the stored names are (on Windows in the ANSI code page, as the
+// extractor's file calls read them). False for a quoted form that does not
+// read as one; a name that the code page cannot spell gets no bytes, and
+// so matches no entry.
+bool ReadNameArgument(const char* argument, std::string* name) {
+  std::string spelled;
+  if (!SpellNameText(kSystemCodePage, argument, std::strlen(argument), &spelled)) {
+    name->clear();
+    return true;
+  }
+  if (spelled.empty() || spelled[0] != kNameQuote) {
+    *name = spelled;
+    return true;
+  }
+  // On Windows the argument's closing quote has become a separator, which
+  // no name holds (console_platform.h, ReadArguments).
+  if (kFoldersFollowWindowsRules && spelled.size() > 1 && spelled.back() == '\\') spelled.back() = kNameQuote;
+  std::vector<char> unquoted;
+  std::size_t end = 0;
+  if (UnquoteName(spelled.data(), spelled.size(), &unquoted, &end) != UnquoteProblem::kNone ||
+      end != spelled.size()) {
+    return false;
+  }
+  name->assign(unquoted.begin(), unquoted.end());
+  return true;
+}
 
 // The index of the last entry that the extractor names `name`, or -1.
-int32_t FindEntry(ArchiveReader* reader, const char* name) {
-  const std::size_t length = std::strlen(name);
+int32_t FindEntry(ArchiveReader* reader, const std::string& name) {
   int32_t found = -1;
   EntrySurvey survey;
   for (int32_t index = 0; index < reader->entryCount; ++index) {
     SurveyEntry(reader, index, &survey);
-    if (survey.nameKnown && survey.nameLength == length && std::memcmp(survey.name, name, length) == 0) {
-      found = index;
-    }
+    if (survey.nameKnown && std::string(survey.name, survey.nameLength) == name) found = index;
   }
   return found;
+}
+
+// What went wrong with the output file.
+enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kSourceFailed };
+
+// Writes the entry's data to a new file beside `path` (a link there
+// followed), which takes its name only once it is complete: what stood at
+// `path` stays as it was when any step fails.
+FileOutcome WriteEntryFile(ArchiveReader* reader, const EntryRecord& record, const char* path) {
+  char target[kPathBufferSize];
+  if (!ResolveTarget(path, target, sizeof target)) return FileOutcome::kNotWritten;
+  const TargetState state = InspectTarget(target);
+  if (!state.known) return FileOutcome::kNotWritten;
+  // A rename over a device or a folder would replace it.
+  if (state.exists && !state.isRegular) return FileOutcome::kNotRegular;
+  char temporary[kPathBufferSize + 32];
+  std::FILE* stream = CreateTemporaryFile(target, temporary, sizeof temporary);
+  if (stream == nullptr) return FileOutcome::kNotWritten;
+  const CopyResult copied = CopyEntryData(reader, record, stream);
+  bool complete = copied == CopyResult::kCopied && FlushToDisk(stream);
+  complete = std::fclose(stream) == 0 && complete;
+  if (complete && ReplaceFile(temporary, target)) {
+    ReleaseTemporaryFile(false);
+    return FileOutcome::kWritten;
+  }
+  ReleaseTemporaryFile(true);
+  return copied == CopyResult::kSourceFailed ? FileOutcome::kSourceFailed : FileOutcome::kNotWritten;
+}
+
+// Writes the entry's data to standard output; the failure's text, or nullptr.
+const char* WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
+  SetOutputToBytes();
+  const CopyResult copied = CopyEntryData(reader, record, stdout);
+  // The bytes go past stdio, whose error flag then does not tell; the
+  // failure is told, and the status set, with every other failed write.
+  if (copied == CopyResult::kTargetFailed) NoteOutputFailed();
+  return copied == CopyResult::kSourceFailed ? "could not read the archive" : nullptr;
 }
 
 }  // namespace
 
 int RunCatCommand(int count, char** words) {
   CommandWords parsed;
-  if (!ReadCommandWords(count, words, "cat", kUsage, {}, &parsed)) return parsed.status;
-  if (parsed.operands.size() != 2) return ReportUsageError("cat", "an archive and one entry's file name are needed");
+  if (!ReadCommandWords(count, words, "cat", kUsage, {}, &parsed, {"--hex", "-o"})) return parsed.status;
+  const char* hex = OptionValue(parsed, "--hex");
+  const char* output = OptionValue(parsed, "-o");
+  if (parsed.operands.size() != (hex != nullptr ? 1u : 2u)) {
+    return ReportUsageError("cat", hex != nullptr ? "--hex and one archive are needed"
+                                                  : "an archive and one entry's file name are needed");
+  }
   const char* path = parsed.operands[0];
-  const char* name = parsed.operands[1];
+  const char* given = hex != nullptr ? hex : parsed.operands[1];
+  std::string name;
+  if (hex != nullptr && !ReadHexBytes(hex, &name)) {
+    return ReportUsageError("cat", "--hex takes the name's bytes, two hex digits each");
+  }
+  if (hex == nullptr && !ReadNameArgument(given, &name)) {
+    return ReportUsageError("cat", "a NAME that starts with '\"' is read as quoted, and this one does not end there");
+  }
+  // An entry's bytes would be taken by the terminal for its own controls.
+  if (output == nullptr && OutputIsTerminal()) {
+    std::fputs("pzk cat: standard output is a terminal; give -o FILE, or -o - to write the bytes there\n", stderr);
+    return kExitFailed;
+  }
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(path, &reader);
   if (opened != ReadProblem::kNone) {
@@ -51,21 +162,29 @@ int RunCatCommand(int count, char** words) {
     return kExitFailed;
   }
   const int32_t index = FindEntry(&reader, name);
+  const bool toFile = output != nullptr && std::strcmp(output, "-") != 0;
   const char* failure = nullptr;
+  FileOutcome written = FileOutcome::kWritten;
   if (index < 0) {
     failure = "no entry has that file name";
   } else if (!DataLieInFile(reader, RecordAt(reader, index))) {
     failure = "the entry's data run past the end of the file";
+  } else if (!toFile) {
+    failure = WriteEntryOutput(&reader, RecordAt(reader, index));
   } else {
-    SetOutputToBytes();
-    const CopyResult copied = CopyEntryData(&reader, RecordAt(reader, index), stdout);
-    if (copied == CopyResult::kSourceFailed) failure = "could not read the archive";
-    // The bytes go past stdio, whose error flag then does not tell; the
-    // failure is told, and the status set, with every other failed write.
-    if (copied == CopyResult::kTargetFailed) NoteOutputFailed();
+    written = WriteEntryFile(&reader, RecordAt(reader, index), output);
+    if (written == FileOutcome::kSourceFailed) failure = "could not read the archive";
   }
   CloseArchive(&reader);
+  if (written == FileOutcome::kNotRegular) {
+    std::fprintf(stderr, "pzk: %s: not a regular file, which -o would replace\n", output);
+    return kExitFailed;
+  }
+  if (written == FileOutcome::kNotWritten) {
+    std::fprintf(stderr, "pzk: %s: could not write the file\n", output);
+    return kExitFailed;
+  }
   if (failure == nullptr) return kExitClean;
-  std::fprintf(stderr, "pzk: %s: %s: %s\n", path, name, failure);
+  std::fprintf(stderr, "pzk: %s: %s: %s\n", path, given, failure);
   return kExitFailed;
 }

@@ -26,18 +26,6 @@ namespace {
 
 constexpr int64_t kShownFindings = 100;
 
-// The number of a code page that ReadNameText knows, in decimal.
-bool ReadCodePage(const char* text, unsigned* codePage) {
-  unsigned number = 0;
-  for (const char* digit = text; *digit != '\0'; ++digit) {
-    if (*digit < '0' || *digit > '9' || number > 100000) return false;
-    number = number * 10 + static_cast<unsigned>(*digit - '0');
-  }
-  if (!KnowsCodePage(number)) return false;
-  *codePage = number;
-  return true;
-}
-
 const char kUsage[] =
     "Usage: pzk check [--codepage N] ARCHIVE...\n"
     "Reports every problem that each archive holds for extraction, and whether\n"
@@ -247,11 +235,7 @@ int RunCheckCommand(int count, char** words) {
   CommandWords parsed;
   if (!ReadCommandWords(count, words, "check", kUsage, {}, &parsed, {"--codepage"})) return parsed.status;
   unsigned codePage = kDefaultCodePage;
-  if (const char* given = OptionValue(parsed, "--codepage")) {
-    if (!ReadCodePage(given, &codePage)) {
-      return ReportUsageError("check", "--codepage takes 932, 936, 949, 950 or 1250 to 1258");
-    }
-  }
+  if (!ReadCodePageOption(&parsed, "check", &codePage)) return parsed.status;
   if (parsed.operands.empty()) return ReportUsageError("check", "no archive given");
   int status = kExitClean;
   for (const char* path : parsed.operands) {

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "model/format/name_rules.h"
-#include "model/platform/name_text.h"
+#include "companion/command_words.h"
 
 // What an unchanged extract-and-pack would do to the archive.
 enum class RoundTrip {
@@ -20,10 +19,6 @@ struct CheckVerdict {
   int64_t problems;   // problems for extraction, the round trip not counted
   RoundTrip roundTrip;
 };
-
-// The code page by which the names are read unless the user names one:
-// the system's own on Windows, elsewhere the Western one.
-constexpr unsigned kDefaultCodePage = kFoldersFollowWindowsRules ? kSystemCodePage : 1252;
 
 // Checks the archive at `path` and prints every finding on standard
 // output, then one verdict line. What Windows would make of the names is

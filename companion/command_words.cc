@@ -16,6 +16,18 @@ const char* FindValued(std::initializer_list<const char*> valued, const char* wo
   return nullptr;
 }
 
+// The number of a code page that ReadNameText knows, in decimal.
+bool ReadCodePage(const char* text, unsigned* codePage) {
+  unsigned number = 0;
+  for (const char* digit = text; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9' || number > 100000) return false;
+    number = number * 10 + static_cast<unsigned>(*digit - '0');
+  }
+  if (!KnowsCodePage(number)) return false;
+  *codePage = number;
+  return true;
+}
+
 }  // namespace
 
 bool ReadCommandWords(int count, char** words, const char* command, const char* usage,
@@ -73,6 +85,14 @@ const char* OptionValue(const CommandWords& parsed, const char* option) {
     if (std::strcmp(parsed.options[i], option) == 0) value = parsed.values[i];
   }
   return value;
+}
+
+bool ReadCodePageOption(CommandWords* parsed, const char* command, unsigned* codePage) {
+  *codePage = kDefaultCodePage;
+  const char* given = OptionValue(*parsed, "--codepage");
+  if (given == nullptr || ReadCodePage(given, codePage)) return true;
+  parsed->status = ReportUsageError(command, "--codepage takes 932, 936, 949, 950 or 1250 to 1258");
+  return false;
 }
 
 int ReportUsageError(const char* command, const char* text) {

@@ -8,6 +8,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "model/format/name_rules.h"
+#include "model/platform/name_text.h"
+
 struct CommandWords {
   std::vector<const char*> options;   // the options given, each one that `allowed` names
   std::vector<const char*> values;    // the value given with each of them, or nullptr
@@ -28,6 +31,15 @@ bool HasOption(const CommandWords& parsed, const char* option);
 
 // The value of the last `option` given, or nullptr.
 const char* OptionValue(const CommandWords& parsed, const char* option);
+
+// The code page by which the names are read unless the user names one:
+// the system's own on Windows, elsewhere the Western one.
+constexpr unsigned kDefaultCodePage = kFoldersFollowWindowsRules ? kSystemCodePage : 1252;
+
+// Sets `*codePage` to the one that "--codepage N" gives, or to
+// kDefaultCodePage without it. False, the usage error told and its status
+// in parsed->status, when N is no code page that ReadNameText knows.
+bool ReadCodePageOption(CommandWords* parsed, const char* command, unsigned* codePage);
 
 // Prints "pzk COMMAND: TEXT" (when `text` is given) and a hint on standard
 // error; returns the exit status of a usage error.

@@ -18,6 +18,9 @@ void LetClosedOutputFail();
 // line can be redrawn.
 bool ErrorIsTerminal();
 
+// True when standard output is a terminal or console.
+bool OutputIsTerminal();
+
 // The names in the folder `path`, without "." and "..", as the extractor's
 // names are spelled (on Windows in the ANSI code page). False when the
 // folder cannot be read.

@@ -13,25 +13,33 @@
 #include "companion/problem_texts.h"
 #include "companion/progress_line.h"
 #include "model/format/archive_reading.h"
+#include "model/platform/name_text.h"
+#include "model/platform/utf8_text.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: pzk list [--json] ARCHIVE...\n"
+    "Usage: pzk list [--json] [--codepage N] ARCHIVE...\n"
     "Lists the entries of each archive, one line per entry:\n"
     "  INDEX TYPE OFFSET SIZE KIND NAME\n"
     "INDEX counts from 0; TYPE and OFFSET are eight hex digits, SIZE is in bytes;\n"
     "KIND is \"nested\" for an entry that is itself an archive, else \"-\"; NAME is\n"
     "the file name that the extractor gives the entry, written as the order list\n"
-    "writes it. An entry at which the extractor would stop ends in \" ! \" and the\n"
-    "problem, and has the NAME \"?\" when it has none. With several archives, each\n"
-    "one's lines follow a line \"ARCHIVE:\".\n"
-    "  --json  one JSON document instead: an array with one object per archive,\n"
-    "          {\"archive\", \"problem\", \"entries\"}, each entry {\"index\", \"type\",\n"
-    "          \"offset\", \"size\", \"nested\", \"name\", \"problem\"}. Names and paths are\n"
-    "          byte strings: every byte of 0x80 or above is written as \\u00XX of\n"
-    "          that byte, as are control bytes; \"name\" and \"problem\" are null\n"
-    "          when there is none.\n"
+    "writes it: its bytes as they are, or, when it holds a space, CR or LF or\n"
+    "starts with '\"', between double quotes with \" % CR LF as %22 %25 %0D %0A.\n"
+    "An entry at which the extractor would stop ends in \" ! \" and the problem,\n"
+    "and has the NAME \"?\" when it has none. With several archives, each one's\n"
+    "lines follow a line \"ARCHIVE:\".\n"
+    "  --json        one JSON document, in UTF-8, instead: an array with one\n"
+    "                object per archive, {\"archive\", \"problem\", \"entries\"},\n"
+    "                each entry {\"index\", \"type\", \"offset\", \"size\", \"nested\",\n"
+    "                \"name\", \"name_bytes\", \"problem\"}. \"name\" is text: the\n"
+    "                name's bytes when they are UTF-8, else read in code page N;\n"
+    "                \"name_bytes\" has its exact bytes in hex. \"name\",\n"
+    "                \"name_bytes\" and \"problem\" are null when there is none.\n"
+    "  --codepage N  the code page of the names that are no UTF-8: 932, 936,\n"
+    "                949, 950 or 1250 to 1258 (by default 1252, and on Windows\n"
+    "                the system's own)\n"
     "Exit status: 0 when every entry can be extracted, 1 when the extractor would\n"
     "stop at some entry, 2 when an archive cannot be read at all.\n";
 
@@ -43,6 +51,17 @@ void WriteJsonText(const char* text) {
   }
 }
 
+// The entry's file name as text: its bytes when they are UTF-8, else read
+// in the code page. Bytes that are no text there either stay as they are,
+// for the JSON to write one by one.
+std::string ReadNameAsText(const char* name, std::size_t length, unsigned codePage) {
+  std::u16string units;
+  if (IsUtf8Text(name, length) || !ReadNameText(codePage, name, length, &units)) return std::string(name, length);
+  std::string text(EncodeUtf8(units.data(), units.size(), nullptr), '\0');
+  EncodeUtf8(units.data(), units.size(), &text[0]);
+  return text;
+}
+
 void PrintEntryLine(const EntrySurvey& survey) {
   const EntryRecord& entry = survey.record;
   const std::string name = survey.nameKnown ? ShowName(survey.name, survey.nameLength) : "?";
@@ -52,16 +71,19 @@ void PrintEntryLine(const EntrySurvey& survey) {
   std::putchar('\n');
 }
 
-void PrintEntryJson(const EntrySurvey& survey, bool first) {
+void PrintEntryJson(const EntrySurvey& survey, bool first, unsigned codePage) {
   const EntryRecord& entry = survey.record;
   std::printf("%s\n    {\"index\": %d, \"type\": %" PRIu32 ", \"offset\": %" PRIu32
               ", \"size\": %d, \"nested\": %s, \"name\": ",
               first ? "" : ",", entry.index, entry.type, entry.dataOffset, entry.dataSize,
               survey.nested ? "true" : "false");
   if (survey.nameKnown) {
-    WriteJsonString(stdout, survey.name, survey.nameLength);
+    const std::string text = ReadNameAsText(survey.name, survey.nameLength, codePage);
+    WriteJsonString(stdout, text.data(), text.size());
+    std::fputs(", \"name_bytes\": ", stdout);
+    WriteJsonHex(stdout, survey.name, survey.nameLength);
   } else {
-    std::fputs("null", stdout);
+    std::fputs("null, \"name_bytes\": null", stdout);
   }
   std::fputs(", \"problem\": ", stdout);
   WriteJsonText(survey.stop);
@@ -69,7 +91,7 @@ void PrintEntryJson(const EntrySurvey& survey, bool first) {
 }
 
 // Lists one archive; returns its exit status.
-int ListArchive(const char* path, bool json, bool headed) {
+int ListArchive(const char* path, bool json, unsigned codePage, bool headed) {
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(path, &reader);
   if (json) {
@@ -95,7 +117,7 @@ int ListArchive(const char* path, bool json, bool headed) {
     SurveyEntry(&reader, index, &survey);
     if (survey.stop != nullptr) status = kExitFound;
     if (json) {
-      PrintEntryJson(survey, index == 0);
+      PrintEntryJson(survey, index == 0, codePage);
     } else {
       PrintEntryLine(survey);
     }
@@ -110,7 +132,9 @@ int ListArchive(const char* path, bool json, bool headed) {
 
 int RunListCommand(int count, char** words) {
   CommandWords parsed;
-  if (!ReadCommandWords(count, words, "list", kUsage, {"--json"}, &parsed)) return parsed.status;
+  if (!ReadCommandWords(count, words, "list", kUsage, {"--json"}, &parsed, {"--codepage"})) return parsed.status;
+  unsigned codePage = kDefaultCodePage;
+  if (!ReadCodePageOption(&parsed, "list", &codePage)) return parsed.status;
   if (parsed.operands.empty()) return ReportUsageError("list", "no archive given");
   const bool json = HasOption(parsed, "--json");
   const bool headed = parsed.operands.size() > 1;
@@ -119,7 +143,7 @@ int RunListCommand(int count, char** words) {
   for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
     if (json) std::fputs(i == 0 ? "\n" : ",\n", stdout);
     if (headed && !json && i > 0) std::putchar('\n');
-    status = WorseStatus(status, ListArchive(parsed.operands[i], json, headed));
+    status = WorseStatus(status, ListArchive(parsed.operands[i], json, codePage, headed));
   }
   if (json) std::fputs("\n]\n", stdout);
   return status;

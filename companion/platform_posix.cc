@@ -12,6 +12,8 @@ void LetClosedOutputFail() { (void)std::signal(SIGPIPE, SIG_IGN); }
 
 bool ErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
 bool ListFolderNames(const char* path, std::vector<std::string>* names) {
   DIR* folder = opendir(path);
   if (folder == nullptr) return false;

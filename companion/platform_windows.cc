@@ -21,6 +21,11 @@ bool ErrorIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+bool OutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 bool ListFolderNames(const char* path, std::vector<std::string>* names) {
   // The user's path is UTF-8; the pattern asks for every name in it.
   static wchar_t pattern[32768];

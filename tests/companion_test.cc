@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/expected_run.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
 
@@ -49,19 +50,6 @@ std::string Named(const std::vector<std::string>& names) {
 }
 
 std::string HugeCount() { return MakeHeader(0x7FFFFFFF, 100) + std::string(72, '\0'); }
-
-struct Expected {
-  std::string output;
-  int exitCode;
-  std::string errors;
-};
-
-void ExpectRun(const std::vector<std::string>& arguments, const std::string& folder, const Expected& expected) {
-  const ToolRun run = RunToolForStatus(CompanionProgram(), arguments, folder);
-  EXPECT_EQ(run.output, expected.output);
-  EXPECT_EQ(run.exitCode, expected.exitCode);
-  EXPECT_EQ(run.errors, expected.errors);
-}
 
 struct ArchiveCase {
   const char* what;
@@ -127,28 +115,30 @@ TEST(Companion, ListsEntriesAsJson) {
       {"the worked example", Worked(), {"list", "--json", "a.pzk"},
        {"[\n  {\"archive\": \"a.pzk\", \"problem\": null, \"entries\": [\n"
         "    {\"index\": 0, \"type\": 16, \"offset\": 128, \"size\": 5, \"nested\": false, \"name\": "
-        "\"title.bin\", \"problem\": null},\n"
+        "\"title.bin\", \"name_bytes\": \"7469746C652E62696E\", \"problem\": null},\n"
         "    {\"index\": 1, \"type\": 32, \"offset\": 256, \"size\": 3, \"nested\": false, \"name\": "
-        "\"Unknown00000001.bin\", \"problem\": null}\n  ]}\n]\n",
+        "\"Unknown00000001.bin\", \"name_bytes\": \"556E6B6E6F776E30303030303030312E62696E\", "
+        "\"problem\": null}\n  ]}\n]\n",
         0, ""}},
-      {"quotes, backslashes, control bytes and high bytes escaped", LayOutArchive(odd),
+      {"quotes, backslashes and control bytes escaped, a 1252 name read as text", LayOutArchive(odd),
        {"list", "a.pzk", "--json"},
        {"[\n  {\"archive\": \"a.pzk\", \"problem\": null, \"entries\": [\n"
         "    {\"index\": 0, \"type\": 16, \"offset\": 128, \"size\": 1, \"nested\": false, \"name\": "
-        "\"q\\\"b\\\\s\\u0009\\u00E9.bin\", \"problem\": null}\n  ]}\n]\n",
+        "\"q\\\"b\\\\s\\u0009\xC3\xA9.bin\", \"name_bytes\": \"7122625C7309E92E62696E\", \"problem\": null}\n  ]}\n]\n",
         0, ""}},
       {"an entry that the extractor stops at", Hostile(), {"list", "--json", "a.pzk"},
        {"[\n  {\"archive\": \"a.pzk\", \"problem\": null, \"entries\": [\n"
         "    {\"index\": 0, \"type\": 1, \"offset\": 4096, \"size\": 16, \"nested\": false, \"name\": null, "
-        "\"problem\": \"the name runs past the end of the file\"},\n"
+        "\"name_bytes\": null, \"problem\": \"the name runs past the end of the file\"},\n"
         "    {\"index\": 1, \"type\": 2, \"offset\": 200, \"size\": -16, \"nested\": false, \"name\": "
-        "\"Unknown00000001.bin\", \"problem\": null},\n"
+        "\"Unknown00000001.bin\", \"name_bytes\": \"556E6B6E6F776E30303030303030312E62696E\", \"problem\": null},\n"
         "    {\"index\": 2, \"type\": 3, \"offset\": 108, \"size\": 8, \"nested\": false, \"name\": "
-        "\"Unknown00000002.bin\", \"problem\": null},\n"
+        "\"Unknown00000002.bin\", \"name_bytes\": \"556E6B6E6F776E30303030303030322E62696E\", \"problem\": null},\n"
         "    {\"index\": 3, \"type\": 4, \"offset\": 112, \"size\": 8, \"nested\": false, \"name\": "
-        "\"Unknown00000003.bin\", \"problem\": null},\n"
+        "\"Unknown00000003.bin\", \"name_bytes\": \"556E6B6E6F776E30303030303030332E62696E\", \"problem\": null},\n"
         "    {\"index\": 4, \"type\": 5, \"offset\": 2147483632, \"size\": 256, \"nested\": false, \"name\": "
-        "\"Unknown00000004.bin\", \"problem\": \"the data run past the end of the file\"}\n  ]}\n]\n",
+        "\"Unknown00000004.bin\", \"name_bytes\": \"556E6B6E6F776E30303030303030342E62696E\", "
+        "\"problem\": \"the data run past the end of the file\"}\n  ]}\n]\n",
         1, ""}},
       {"archives that cannot be read", Hostile().substr(0, 44), {"list", "--json", "a.pzk", "b.pzk"},
        {"[\n  {\"archive\": \"a.pzk\", \"problem\": \"the entry table runs past the end of the file\", "

@@ -16,25 +16,17 @@ std::string Quote(const std::string& name) {
   return std::string(quoted.data(), QuoteName(name.data(), name.size(), quoted.data()));
 }
 
-// Reads the quoted form back as the order list's reader does: up to the
-// first quote after the opening one, each '%' and two hex digits one byte.
-// False when the form does not end in its quote or has a bad escape.
+// Reads the quoted form back as the order list's reader does, which
+// meets no CR or LF inside a line. False when the form does not end in its
+// quote or has a bad escape.
 bool Unquote(const std::string& quoted, std::string* name) {
-  name->clear();
   if (quoted.empty() || quoted[0] != kNameQuote) return false;
-  for (std::size_t at = 1; at < quoted.size(); ++at) {
-    if (quoted[at] == '\r' || quoted[at] == '\n') return false;
-    if (quoted[at] == kNameQuote) return at + 1 == quoted.size();
-    if (quoted[at] != kNameEscape) {
-      name->push_back(quoted[at]);
-      continue;
-    }
-    char byte;
-    if (quoted.size() - at < 3 || !DecodeEscape(quoted.data() + at, &byte)) return false;
-    name->push_back(byte);
-    at += 2;
-  }
-  return false;
+  if (quoted.find_first_of("\r\n") != std::string::npos) return false;
+  std::vector<char> bytes;
+  std::size_t end = 0;
+  if (UnquoteName(quoted.data(), quoted.size(), &bytes, &end) != UnquoteProblem::kNone) return false;
+  name->assign(bytes.begin(), bytes.end());
+  return end == quoted.size();
 }
 
 TEST(QuoteName, GivesBackEveryNameWhateverBytesItHolds) {
@@ -87,6 +79,35 @@ TEST(DecodeEscape, TakesTwoHexDigitsOfEitherCaseAndNothingElse) {
     EXPECT_EQ(DecodeEscape(c.escape, &byte), c.decoded);
     if (c.decoded) {
       EXPECT_EQ(byte, c.byte);
+    }
+  }
+}
+
+TEST(UnquoteName, EndsAtTheClosingQuoteOrPointsAtTheFault) {
+  const struct {
+    std::string quoted;
+    UnquoteProblem problem;
+    std::size_t end;
+    std::string name;
+  } cases[] = {
+      {"\"x b.bin\"", UnquoteProblem::kNone, 9, "x b.bin"},
+      {"\"\"", UnquoteProblem::kNone, 2, ""},
+      {"\"a%22b\" rest", UnquoteProblem::kNone, 7, "a\"b"},
+      {"\"%25%0d%0A\"", UnquoteProblem::kNone, 11, "%\r\n"},
+      {"\"open", UnquoteProblem::kNotEnded, 0, ""},
+      {"\"", UnquoteProblem::kNotEnded, 0, ""},
+      {"\"ab%2\"", UnquoteProblem::kBadEscape, 3, ""},
+      {"\"ab%", UnquoteProblem::kBadEscape, 3, ""},
+      {"\"ab%zz\"", UnquoteProblem::kBadEscape, 3, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.quoted));
+    std::vector<char> name;
+    std::size_t end = 99;
+    EXPECT_EQ(UnquoteName(c.quoted.data(), c.quoted.size(), &name, &end), c.problem);
+    EXPECT_EQ(end, c.end);
+    if (c.problem == UnquoteProblem::kNone) {
+      EXPECT_EQ(std::string(name.begin(), name.end()), c.name);
     }
   }
 }

@@ -49,3 +49,25 @@ bool DecodeEscape(const char* escape, char* byte) {
   *byte = static_cast<char>(high * 16 + low);
   return true;
 }
+
+UnquoteProblem UnquoteName(const char* text, std::size_t length, std::vector<char>* name, std::size_t* end) {
+  for (std::size_t i = 1; i < length; ++i) {
+    if (text[i] == kNameQuote) {
+      *end = i + 1;
+      return UnquoteProblem::kNone;
+    }
+    if (text[i] != kNameEscape) {
+      name->push_back(text[i]);
+      continue;
+    }
+    char decoded;
+    if (length - i < 3 || !DecodeEscape(text + i, &decoded)) {
+      *end = i;
+      return UnquoteProblem::kBadEscape;
+    }
+    name->push_back(decoded);
+    i += 2;
+  }
+  *end = 0;
+  return UnquoteProblem::kNotEnded;
+}

@@ -7,6 +7,7 @@
 #define PZK_MODEL_FORMAT_LISTED_NAME_H
 
 #include <cstddef>
+#include <vector>
 
 constexpr char kNameQuote = '"';
 constexpr char kNameEscape = '%';
@@ -24,5 +25,18 @@ std::size_t QuoteName(const char* name, std::size_t length, char* quoted);
 // Decodes the escape "%XY" at `escape` (three bytes, the '%' first) into
 // `byte`. False when it is no escape: two hex digits must follow the '%'.
 bool DecodeEscape(const char* escape, char* byte);
+
+// Why a quoted form does not read as a name.
+enum class UnquoteProblem {
+  kNone,
+  kNotEnded,   // no closing quote follows
+  kBadEscape,  // a '%' without two hex digits
+};
+
+// Reads the quoted form at text[0, length), from its opening quote up to
+// and with the closing one, and appends the name's bytes to `name`. `*end`
+// gets the offset past the closing quote; at a problem, that of the byte
+// at fault: the opening quote when none closes it, else the escape's '%'.
+UnquoteProblem UnquoteName(const char* text, std::size_t length, std::vector<char>* name, std::size_t* end);
 
 #endif

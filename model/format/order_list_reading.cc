@@ -90,26 +90,14 @@ ListProblem ReadNumber(Cursor* cursor, uint32_t* value, std::size_t* start) {
 // Reads a quoted file name from its opening quote: up to and with the
 // closing one, the escapes decoded.
 ListProblem ReadQuotedName(Cursor* cursor, std::vector<char>* names, std::size_t* fault) {
-  for (std::size_t i = cursor->at + 1; i < cursor->length; ++i) {
-    const char byte = cursor->text[i];
-    if (byte == kNameQuote) {
-      cursor->at = i + 1;
-      return ListProblem::kNone;
-    }
-    if (byte != kNameEscape) {
-      names->push_back(byte);
-      continue;
-    }
-    char decoded;
-    if (cursor->length - i < 3 || !DecodeEscape(cursor->text + i, &decoded)) {
-      *fault = i;
-      return ListProblem::kBadEscape;
-    }
-    names->push_back(decoded);
-    i += 2;
+  std::size_t end = 0;
+  const UnquoteProblem problem = UnquoteName(cursor->text + cursor->at, cursor->length - cursor->at, names, &end);
+  if (problem == UnquoteProblem::kNone) {
+    cursor->at += end;
+    return ListProblem::kNone;
   }
-  *fault = cursor->at;
-  return ListProblem::kQuoteNotEnded;
+  *fault = cursor->at + end;
+  return problem == UnquoteProblem::kBadEscape ? ListProblem::kBadEscape : ListProblem::kQuoteNotEnded;
 }
 
 // Reads one entry line, which holds more than spaces and a comment.

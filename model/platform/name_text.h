@@ -1,6 +1,6 @@
 // Stored names as text. A Windows system turns the bytes of a name into
 // UTF-16 by a code page before any file call sees them; these procedures
-// make that text, and upper-case it as the system does when it compares
+// make that text, spell a user's text back in those bytes, and upper-case it as the system does when it compares
 // file names. The rules that then apply to it are in name_rules.h.
 #ifndef PZK_MODEL_PLATFORM_NAME_TEXT_H
 #define PZK_MODEL_PLATFORM_NAME_TEXT_H
@@ -25,6 +25,13 @@ inline bool KnowsCodePage(unsigned codePage) {
 // replaces what does not convert, so that the text is what the system
 // makes of the name.
 bool ReadNameText(unsigned codePage, const char* name, std::size_t length, std::u16string* text);
+
+// Sets `name` to the bytes that stand for the UTF-8 `text` in the code
+// page: those that ReadNameText reads as that text. False when the text is
+// no UTF-8, holds a character that the code page has no bytes for, or the
+// code page is not known here. For kSystemCodePage, on Windows the ANSI
+// code page; elsewhere, where names stay bytes, the text's bytes as they are.
+bool SpellNameText(unsigned codePage, const char* text, std::size_t length, std::string* name);
 
 // Upper-cases `text` one unit for one, whatever the language, as Windows
 // does when it compares file names.

@@ -8,23 +8,39 @@
 
 namespace {
 
-// One converter, kept for the code page last asked for: a check asks for
-// one code page for every name of an archive.
+// One converter each way, kept for the code page last asked for: a check
+// asks for one code page for every name of an archive.
 struct Converter {
   unsigned codePage;
   iconv_t descriptor;
 };
 
-Converter g_converter = {kSystemCodePage, reinterpret_cast<iconv_t>(-1)};
+Converter g_reader = {kSystemCodePage, reinterpret_cast<iconv_t>(-1)};
+Converter g_speller = {kSystemCodePage, reinterpret_cast<iconv_t>(-1)};
 
-iconv_t ConverterFor(unsigned codePage) {
-  if (g_converter.codePage == codePage) return g_converter.descriptor;
-  if (g_converter.descriptor != reinterpret_cast<iconv_t>(-1)) iconv_close(g_converter.descriptor);
+iconv_t ConverterFor(Converter* converter, unsigned codePage, bool toText) {
+  if (converter->codePage == codePage) return converter->descriptor;
+  if (converter->descriptor != reinterpret_cast<iconv_t>(-1)) iconv_close(converter->descriptor);
   char name[16];
   std::snprintf(name, sizeof name, "CP%u", codePage);
-  g_converter.codePage = codePage;
-  g_converter.descriptor = iconv_open("UTF-16LE", name);
-  return g_converter.descriptor;
+  converter->codePage = codePage;
+  converter->descriptor = toText ? iconv_open("UTF-16LE", name) : iconv_open(name, "UTF-8");
+  return converter->descriptor;
+}
+
+// Converts `length` bytes of `in` into `out`, which has room for all; its
+// size is cut to what was made. False when a byte does not convert, or the
+// input ends inside a character.
+bool Convert(iconv_t converter, const char* in, std::size_t length, std::string* out) {
+  (void)iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char* from = const_cast<char*>(in);
+  std::size_t inLeft = length;
+  char* to = &(*out)[0];
+  std::size_t outLeft = out->size();
+  if (length > 0 && iconv(converter, &from, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1)) return false;
+  if (iconv(converter, nullptr, nullptr, &to, &outLeft) == static_cast<std::size_t>(-1)) return false;
+  out->resize(out->size() - outLeft);
+  return true;
 }
 
 }  // namespace
@@ -32,25 +48,31 @@ iconv_t ConverterFor(unsigned codePage) {
 bool ReadNameText(unsigned codePage, const char* name, std::size_t length, std::u16string* text) {
   text->clear();
   if (!KnowsCodePage(codePage)) return false;
-  const iconv_t converter = ConverterFor(codePage);
+  const iconv_t converter = ConverterFor(&g_reader, codePage, true);
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  (void)iconv(converter, nullptr, nullptr, nullptr, nullptr);
   // No code page of these makes more than two UTF-16 units of a byte.
   std::string units(4 * length, '\0');
-  char* in = const_cast<char*>(name);
-  std::size_t inLeft = length;
-  char* out = &units[0];
-  std::size_t outLeft = units.size();
-  if (length > 0 && iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) return false;
-  // A name that ends inside a character is no text either.
-  if (iconv(converter, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) return false;
-  const std::size_t made = units.size() - outLeft;
-  text->resize(made / 2);
-  for (std::size_t i = 0; i < made / 2; ++i) {
+  if (!Convert(converter, name, length, &units)) return false;
+  text->resize(units.size() / 2);
+  for (std::size_t i = 0; i < units.size() / 2; ++i) {
     (*text)[i] = static_cast<char16_t>(static_cast<unsigned char>(units[2 * i]) |
                                        static_cast<unsigned char>(units[2 * i + 1]) << 8);
   }
   return true;
+}
+
+bool SpellNameText(unsigned codePage, const char* text, std::size_t length, std::string* name) {
+  if (codePage == kSystemCodePage) {
+    name->assign(text, length);
+    return true;
+  }
+  name->clear();
+  if (!KnowsCodePage(codePage)) return false;
+  const iconv_t converter = ConverterFor(&g_speller, codePage, false);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  // No character takes more bytes in these code pages than in UTF-8.
+  name->resize(length);
+  return Convert(converter, text, length, name);
 }
 
 void UpperCaseNameText(std::u16string* text) {

@@ -3,41 +3,9 @@
 #include <windows.h>
 
 #include "model/platform/text_windows.h"
+#include "model/platform/utf8_text.h"
 
 namespace {
-
-constexpr long kInvalid = -1;
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The code point of the sequence at text[0, length) and its length in
-// `*used`; kInvalid (and one byte used) when it is not a whole, shortest
-// sequence of a code point below U+110000.
-long DecodeOne(const unsigned char* text, std::size_t length, std::size_t* used) {
-  *used = 1;
-  const unsigned char lead = text[0];
-  if (lead < 0x80) return lead;
-  std::size_t size = 0;
-  long point = 0;
-  long least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    size = 2, point = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    size = 3, point = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    size = 4, point = lead & 0x07, least = 0x10000;
-  } else {
-    return kInvalid;
-  }
-  if (size > length) return kInvalid;
-  for (std::size_t i = 1; i < size; ++i) {
-    if (!IsContinuation(text[i])) return kInvalid;
-    point = (point << 6) | (text[i] & 0x3F);
-  }
-  if (point < least || point > 0x10FFFF) return kInvalid;
-  *used = size;
-  return point;
-}
 
 bool Put(wchar_t unit, wchar_t* wide, std::size_t capacity, std::size_t* at) {
   if (*at >= capacity) return false;
@@ -49,12 +17,11 @@ bool Put(wchar_t unit, wchar_t* wide, std::size_t capacity, std::size_t* at) {
 
 bool AppendUtf8(const char* text, std::size_t length, wchar_t* wide, std::size_t capacity,
                 std::size_t* at, bool replaceInvalid) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   for (std::size_t i = 0; i < length;) {
     std::size_t used = 0;
-    long point = DecodeOne(bytes + i, length - i, &used);
+    long point = DecodeUtf8Point(text + i, length - i, &used);
     i += used;
-    if (point == kInvalid) {
+    if (point == kNoCodePoint) {
       if (!replaceInvalid) return false;
       point = 0xFFFD;
     }
@@ -85,35 +52,6 @@ bool AppendAnsi(const char* text, std::size_t length, wchar_t* wide, std::size_t
 }
 
 std::size_t EncodeUtf8(const wchar_t* wide, std::size_t length, char* text) {
-  std::size_t size = 0;
-  auto put = [&](unsigned long byte) {
-    if (text != nullptr) text[size] = static_cast<char>(byte);
-    ++size;
-  };
-  for (std::size_t i = 0; i < length; ++i) {
-    unsigned long point = static_cast<unsigned short>(wide[i]);
-    if (point >= 0xD800 && point < 0xDC00 && i + 1 < length) {
-      const unsigned long low = static_cast<unsigned short>(wide[i + 1]);
-      if (low >= 0xDC00 && low < 0xE000) {
-        point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    if (point < 0x80) {
-      put(point);
-    } else if (point < 0x800) {
-      put(0xC0 | (point >> 6));
-      put(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-      put(0xE0 | (point >> 12));
-      put(0x80 | ((point >> 6) & 0x3F));
-      put(0x80 | (point & 0x3F));
-    } else {
-      put(0xF0 | (point >> 18));
-      put(0x80 | ((point >> 12) & 0x3F));
-      put(0x80 | ((point >> 6) & 0x3F));
-      put(0x80 | (point & 0x3F));
-    }
-  }
-  return size;
+  // wchar_t is a UTF-16 unit here.
+  return EncodeUtf8(reinterpret_cast<const char16_t*>(wide), length, text);
 }
