@@ -10,6 +10,7 @@
 #include "companion/companion_platform.h"
 #include "companion/entry_survey.h"
 #include "companion/exit_status.h"
+#include "companion/name_argument.h"
 #include "companion/problem_texts.h"
 #include "companion/standard_output.h"
 #include "model/format/archive_reading.h"
@@ -39,48 +40,6 @@ const char kUsage[] =
     "Exit status: 0 when the bytes were written, 2 when there is no such entry,\n"
     "its data lie outside the file, standard output is a terminal and no -o is\n"
     "given, or the archive or the output fails.\n";
-
-// Reads two hex digits of either case for each byte.
-bool ReadHexBytes(const char* text, std::string* bytes) {
-  const std::size_t length = std::strlen(text);
-  if (length % 2 != 0) return false;
-  bytes->clear();
-  for (std::size_t i = 0; i < length; i += 2) {
-    const int high = std::toupper(static_cast<unsigned char>(text[i]));
-    const int low = std::toupper(static_cast<unsigned char>(text[i + 1]));
-    if (!IsHexDigit(high) || !IsHexDigit(low)) return false;
-    bytes->push_back(static_cast<char>(HexDigitValue(high) << 4 | HexDigitValue(low)));
-  }
-  return true;
-}
-
-// The bytes of the name that `argument` gives as 'pzk list' prints it,
-// spelled as the stored names are (on Windows in the ANSI code page, as the
-// extractor's file calls read them). False for a quoted form that does not
-// read as one; a name that the code page cannot spell gets no bytes, and
-// so matches no entry.
-bool ReadNameArgument(const char* argument, std::string* name) {
-  std::string spelled;
-  if (!SpellNameText(kSystemCodePage, argument, std::strlen(argument), &spelled)) {
-    name->clear();
-    return true;
-  }
-  if (spelled.empty() || spelled[0] != kNameQuote) {
-    *name = spelled;
-    return true;
-  }
-  // On Windows the argument's closing quote has become a separator, which
-  // no name holds (console_platform.h, ReadArguments).
-  if (kFoldersFollowWindowsRules && spelled.size() > 1 && spelled.back() == '\\') spelled.back() = kNameQuote;
-  std::vector<char> unquoted;
-  std::size_t end = 0;
-  if (UnquoteName(spelled.data(), spelled.size(), &unquoted, &end) != UnquoteProblem::kNone ||
-      end != spelled.size()) {
-    return false;
-  }
-  name->assign(unquoted.begin(), unquoted.end());
-  return true;
-}
 
 // The index of the last entry that the extractor names `name`, or -1.
 int32_t FindEntry(ArchiveReader* reader, const std::string& name) {

@@ -8,6 +8,7 @@
 #include "companion/command_words.h"
 #include "companion/entry_survey.h"
 #include "companion/exit_status.h"
+#include "companion/name_argument.h"
 #include "companion/problem_texts.h"
 #include "model/format/archive_assembly.h"
 #include "model/format/archive_edit.h"
@@ -19,7 +20,7 @@
 namespace {
 
 const char kPutUsage[] =
-    "Usage: pzk put ARCHIVE NAME FILE\n"
+    "Usage: pzk put ARCHIVE NAME FILE, pzk put --hex HEX ARCHIVE FILE\n"
     "Writes FILE's bytes into every entry whose file the extractor names NAME,\n"
     "giving the very archive that extracting ARCHIVE, copying FILE over NAME in\n"
     "the folder and packing it would give. The archive is replaced as packing\n"
@@ -28,7 +29,7 @@ const char kPutUsage[] =
     "(no entry has that name, extraction would stop, a file fails).\n";
 
 const char kAddUsage[] =
-    "Usage: pzk add ARCHIVE NAME FILE --type HEX\n"
+    "Usage: pzk add ARCHIVE NAME FILE --type HEX, pzk add --hex HEX ARCHIVE FILE --type HEX\n"
     "Adds FILE as a named entry of type HEX at the end, giving the archive that\n"
     "extracting ARCHIVE, putting FILE in the folder as NAME, adding the line\n"
     "'HEX 0 NAME' to the end of the order list and packing would give.\n"
@@ -36,10 +37,12 @@ const char kAddUsage[] =
     "(an entry has that name already, extraction would stop, a file fails).\n";
 
 const char kRemoveUsage[] =
-    "Usage: pzk remove ARCHIVE NAME\n"
+    "Usage: pzk remove ARCHIVE NAME, pzk remove --hex HEX ARCHIVE\n"
     "Removes every entry whose file the extractor names NAME, giving the archive\n"
     "that extracting ARCHIVE, deleting their lines from the order list and\n"
     "packing would give.\n"
+    "NAME is written as 'pzk list' prints it (quoted when it holds a space), or\n"
+    "given as its bytes with --hex.\n"
     "Exit status: 0 when the archive was written, 2 when nothing was written.\n";
 
 // What the sources of the new archive read from.
@@ -166,27 +169,65 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
   return status;
 }
 
+namespace {
+
+// The operands of an edit, its name taken out: from the operand after the
+// archive, as 'pzk list' prints it, or from --hex. False, with the exit
+// status in *status, on a usage error.
+bool ReadEditOperands(const CommandWords& parsed, const char* command, std::size_t withName,
+                      std::vector<const char*>* rest, std::string* name, int* status) {
+  const char* hex = OptionValue(parsed, "--hex");
+  const std::size_t wanted = hex != nullptr ? withName - 1 : withName;
+  if (parsed.operands.size() != wanted) {
+    *status = ReportUsageError(command, "see the usage for the operands");
+    return false;
+  }
+  *rest = parsed.operands;
+  if (hex != nullptr) {
+    if (ReadHexBytes(hex, name)) return true;
+    *status = ReportUsageError(command, "--hex takes the name's bytes, two hex digits each");
+    return false;
+  }
+  if (!ReadNameArgument(parsed.operands[1], name)) {
+    *status = ReportUsageError(command, "a NAME that starts with '\"' is read as quoted, and this one does not end there");
+    return false;
+  }
+  rest->erase(rest->begin() + 1);
+  return true;
+}
+
+}  // namespace
+
 int RunPutCommand(int count, char** words) {
   CommandWords parsed;
-  if (!ReadCommandWords(count, words, "put", kPutUsage, {}, &parsed)) return parsed.status;
-  if (parsed.operands.size() != 3) return ReportUsageError("put", "an archive, an entry's file name and a file are needed");
-  return EditArchive(parsed.operands[0], {EditKind::kPut, parsed.operands[1], 0}, parsed.operands[2]);
+  if (!ReadCommandWords(count, words, "put", kPutUsage, {}, &parsed, {"--hex"})) return parsed.status;
+  std::vector<const char*> rest;
+  std::string name;
+  int status = 0;
+  if (!ReadEditOperands(parsed, "put", 3, &rest, &name, &status)) return status;
+  return EditArchive(rest[0], {EditKind::kPut, name, 0}, rest[1]);
 }
 
 int RunAddCommand(int count, char** words) {
   CommandWords parsed;
-  if (!ReadCommandWords(count, words, "add", kAddUsage, {"--type"}, &parsed, {"--type"})) return parsed.status;
-  if (parsed.operands.size() != 3) return ReportUsageError("add", "an archive, a file name and a file are needed");
+  if (!ReadCommandWords(count, words, "add", kAddUsage, {}, &parsed, {"--type", "--hex"})) return parsed.status;
+  std::vector<const char*> rest;
+  std::string name;
+  int status = 0;
+  if (!ReadEditOperands(parsed, "add", 3, &rest, &name, &status)) return status;
   const char* typeText = OptionValue(parsed, "--type");
   uint32_t type = 0;
   if (typeText == nullptr) return ReportUsageError("add", "--type HEX is needed: copy it from an entry of that kind");
   if (!ReadType(typeText, &type)) return ReportUsageError("add", "the type is hex digits, at most eight");
-  return EditArchive(parsed.operands[0], {EditKind::kAdd, parsed.operands[1], type}, parsed.operands[2]);
+  return EditArchive(rest[0], {EditKind::kAdd, name, type}, rest[1]);
 }
 
 int RunRemoveCommand(int count, char** words) {
   CommandWords parsed;
-  if (!ReadCommandWords(count, words, "remove", kRemoveUsage, {}, &parsed)) return parsed.status;
-  if (parsed.operands.size() != 2) return ReportUsageError("remove", "an archive and an entry's file name are needed");
-  return EditArchive(parsed.operands[0], {EditKind::kRemove, parsed.operands[1], 0}, nullptr);
+  if (!ReadCommandWords(count, words, "remove", kRemoveUsage, {}, &parsed, {"--hex"})) return parsed.status;
+  std::vector<const char*> rest;
+  std::string name;
+  int status = 0;
+  if (!ReadEditOperands(parsed, "remove", 2, &rest, &name, &status)) return status;
+  return EditArchive(rest[0], {EditKind::kRemove, name, 0}, nullptr);
 }

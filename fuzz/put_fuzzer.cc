@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "compactor/compact_file.h"
 #include "companion/edit_command.h"
 #include "companion/entry_survey.h"
-#include "compactor/compact_file.h"
 #include "extractor/extract_file.h"
 #include "fuzz/scratch_tree.h"
 #include "model/format/archive_reading.h"

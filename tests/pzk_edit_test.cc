@@ -93,7 +93,13 @@ std::string PzkWay(const std::string& dir, const std::string& archive, const Edi
                    ToolRun* run) {
   EXPECT_TRUE(WriteFileBytes(dir + "/p.pzk", archive));
   EXPECT_TRUE(WriteFileBytes(dir + "/new.bin", bytes));
-  std::vector<std::string> arguments = {edit.command, "p.pzk", edit.name};
+  // The name as pzk list prints it; remove takes it as its bytes instead.
+  std::vector<std::string> arguments = {edit.command, "p.pzk", Listed(edit.name)};
+  if (edit.command == "remove") {
+    std::string hex;
+    for (unsigned char byte : edit.name) hex += "0123456789ABCDEF"[byte >> 4] + std::string(1, "0123456789ABCDEF"[byte & 15]);
+    arguments = {edit.command, "--hex", hex, "p.pzk"};
+  }
   if (edit.command != "remove") arguments.push_back("new.bin");
   if (edit.command == "add") arguments.insert(arguments.end(), {"--type", edit.type});
   *run = RunToolForStatus(CompanionProgram(), arguments, dir);
