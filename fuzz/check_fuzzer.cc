@@ -37,22 +37,6 @@ const Scene& GetScene() {
   return scene;
 }
 
-// An extraction finished when its order list lost the failure marker: its
-// console cannot tell, since names that it echoes may hold any text.
-bool ExtractionFinished(const Scene& scene) {
-  bool exists = false;
-  const std::string list = ReadFileBytes(scene.folder + "/" + kOrderListName, &exists);
-  const std::string head = std::string(kArchiveFileExtension) + kLineEnd;
-  return exists && list.compare(0, head.size(), head) == 0;
-}
-
-// A packing stopped when its console ends with the line that says so:
-// every echoed name ends in its extension, and an error line follows them.
-bool PackingFinished(const std::string& console) {
-  const std::string stopped = "    Packing stopped, the archive was left unchanged\n";
-  return console.size() < stopped.size() || console.compare(console.size() - stopped.size(), stopped.size(), stopped) != 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -65,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   ClearConsole();
   RunWorker(ExtractFile, scene.archive);
-  bool packed = ExtractionFinished(scene);
+  bool packed = ExtractionFinished(scene.folder);
   if (packed) {
     ClearConsole();
     RunWorker(CompactFile, scene.folder);

@@ -14,8 +14,8 @@
 #include "extractor/extract_file.h"
 #include "fuzz/scratch_tree.h"
 #include "model/format/archive_reading.h"
-#include "model/format/listed_name.h"
 #include "model/format/order_list_format.h"
+#include "tests/support/order_list_edits.h"
 
 namespace {
 
@@ -57,44 +57,12 @@ std::vector<std::string> EntryNames(const std::string& archive) {
   return names;
 }
 
-std::string Listed(const std::string& name) {
-  if (!NameNeedsQuotes(name.data(), name.size())) return name;
-  std::string quoted(QuotedNameCapacity(name.size()), '\0');
-  quoted.resize(QuoteName(name.data(), name.size(), &quoted[0]));
-  return quoted;
-}
-
 // The folder way's change: the file's new bytes, or its line added or removed.
 void ChangeFolder(const Scene& scene, const ArchiveEdit& edit, const std::string& bytes) {
   const std::string list = scene.folder + "/" + kOrderListName;
   if (edit.kind != EditKind::kRemove) WriteBytes(scene.folder + "/" + edit.name, bytes);
-  if (edit.kind == EditKind::kAdd) WriteBytes(list, ReadFileBytes(list) + "1F 0 " + Listed(edit.name) + " \r\n");
-  if (edit.kind != EditKind::kRemove) return;
-  const std::string text = ReadFileBytes(list);
-  const std::string ending = " " + Listed(edit.name) + " \r\n";
-  std::string kept;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string line = text.substr(start, end - start);
-    const bool listsIt = line.size() > ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0;
-    if (!listsIt) kept += line;
-    start = end;
-  }
-  WriteBytes(list, kept);
-}
-
-bool ExtractionFinished(const Scene& scene) {
-  bool exists = false;
-  const std::string list = ReadFileBytes(scene.folder + "/" + kOrderListName, &exists);
-  const std::string head = std::string(kArchiveFileExtension) + kLineEnd;
-  return exists && list.compare(0, head.size(), head) == 0;
-}
-
-bool PackingFinished(const std::string& console) {
-  const std::string stopped = "    Packing stopped, the archive was left unchanged\n";
-  return console.size() < stopped.size() ||
-         console.compare(console.size() - stopped.size(), stopped.size(), stopped) != 0;
+  if (edit.kind == EditKind::kAdd) WriteBytes(list, WithEntryLineAdded(ReadFileBytes(list), "1F", edit.name));
+  if (edit.kind == EditKind::kRemove) WriteBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), edit.name));
 }
 
 }  // namespace
@@ -124,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   ClearConsole();
   RunWorker(ExtractFile, scene.archive);
-  bool packed = ExtractionFinished(scene);
+  bool packed = ExtractionFinished(scene.folder);
   if (packed) {
     ChangeFolder(scene, edit, bytes);
     ClearConsole();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "model/format/order_list_format.h"
 #include "model/format/path_buffer.h"
 
 namespace {
@@ -92,4 +93,17 @@ bool HasLineStartingWith(const std::string& console, const std::string& prefix) 
 void Fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "FUZZ CHECK FAILED: %s\n%s\n", what, detail.c_str());
   std::abort();
+}
+
+bool ExtractionFinished(const std::string& folder) {
+  bool exists = false;
+  const std::string list = ReadFileBytes(folder + "/" + kOrderListName, &exists);
+  const std::string head = std::string(kArchiveFileExtension) + kLineEnd;
+  return exists && list.compare(0, head.size(), head) == 0;
+}
+
+bool PackingFinished(const std::string& console) {
+  const std::string stopped = "    Packing stopped, the archive was left unchanged\n";
+  return console.size() < stopped.size() ||
+         console.compare(console.size() - stopped.size(), stopped.size(), stopped) != 0;
 }

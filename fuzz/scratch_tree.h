@@ -42,6 +42,15 @@ bool HasLineStartingWith(const std::string& console, const std::string& prefix);
 // buffer of its own, as the front end does.
 void RunWorker(void (*worker)(char*), const std::string& argument);
 
+// An extraction into `folder` of an archive named *.pzk finished when its
+// order list lost the failure marker: its console cannot tell, since
+// names that it echoes may hold any text.
+bool ExtractionFinished(const std::string& folder);
+
+// A packing stopped when its console ends with the line that says so:
+// every echoed name ends in its extension, and an error line follows them.
+bool PackingFinished(const std::string& console);
+
 // Reports a broken promise on standard error and aborts, which the fuzzer
 // records as a crash with the input that caused it.
 [[noreturn]] void Fail(const char* what, const std::string& detail = "");

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/format/listed_name.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/order_list_edits.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
 
@@ -45,14 +45,6 @@ std::vector<std::string> NamedFiles(const BuiltArchive& archive) {
   return files;
 }
 
-// A file name as the order list writes it.
-std::string Listed(const std::string& name) {
-  if (!NameNeedsQuotes(name.data(), name.size())) return name;
-  std::string quoted(QuotedNameCapacity(name.size()), '\0');
-  quoted.resize(QuoteName(name.data(), name.size(), &quoted[0]));
-  return quoted;
-}
-
 struct Edit {
   std::string command;  // put, add or remove
   std::string name;
@@ -69,20 +61,10 @@ std::string FolderWay(const std::string& dir, const std::string& archive, const 
   }
   if (edit.command == "add") {
     EXPECT_TRUE(WriteFileBytes(dir + "/f/" + edit.name, bytes));
-    EXPECT_TRUE(WriteFileBytes(list, ReadFileBytes(list) + edit.type + " 0 " + Listed(edit.name) + " \r\n"));
+    EXPECT_TRUE(WriteFileBytes(list, WithEntryLineAdded(ReadFileBytes(list), edit.type, edit.name)));
   }
   if (edit.command == "remove") {
-    std::string text = ReadFileBytes(list), kept;
-    const std::string ending = " " + Listed(edit.name) + " \r";
-    for (std::size_t start = 0; start < text.size();) {
-      const std::size_t end = text.find('\n', start) + 1;
-      const std::string line = text.substr(start, end - start);
-      if (line.size() < ending.size() + 1 || line.compare(line.size() - 1 - ending.size(), ending.size(), ending) != 0) {
-        kept += line;
-      }
-      start = end;
-    }
-    EXPECT_TRUE(WriteFileBytes(list, kept));
+    EXPECT_TRUE(WriteFileBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), edit.name)));
   }
   RunTool(CompactorProgram(), {"f"}, dir);
   return ReadFileBytes(dir + "/f.pzk");
@@ -94,7 +76,7 @@ std::string PzkWay(const std::string& dir, const std::string& archive, const Edi
   EXPECT_TRUE(WriteFileBytes(dir + "/p.pzk", archive));
   EXPECT_TRUE(WriteFileBytes(dir + "/new.bin", bytes));
   // The name as pzk list prints it; remove takes it as its bytes instead.
-  std::vector<std::string> arguments = {edit.command, "p.pzk", Listed(edit.name)};
+  std::vector<std::string> arguments = {edit.command, "p.pzk", ListedForm(edit.name)};
   if (edit.command == "remove") {
     std::string hex;
     for (unsigned char byte : edit.name) hex += "0123456789ABCDEF"[byte >> 4] + std::string(1, "0123456789ABCDEF"[byte & 15]);
