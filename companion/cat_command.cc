@@ -8,6 +8,7 @@
 #include "companion/entry_survey.h"
 #include "companion/exit_status.h"
 #include "companion/problem_texts.h"
+#include "companion/standard_error.h"
 #include "companion/standard_output.h"
 #include "model/format/archive_reading.h"
 
@@ -47,7 +48,7 @@ int RunCatCommand(int count, char** words) {
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(path, &reader);
   if (opened != ReadProblem::kNone) {
-    std::fprintf(stderr, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
     return kExitFailed;
   }
   const int32_t index = FindEntry(&reader, name);
@@ -66,6 +67,6 @@ int RunCatCommand(int count, char** words) {
   }
   CloseArchive(&reader);
   if (failure == nullptr) return kExitClean;
-  std::fprintf(stderr, "pzk: %s: %s: %s\n", path, name, failure);
+  PrintError(path, "pzk: %s: %s: %s\n", path, name, failure);
   return kExitFailed;
 }

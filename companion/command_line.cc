@@ -9,7 +9,9 @@
 #include "companion/diff_command.h"
 #include "companion/exit_status.h"
 #include "companion/list_command.h"
+#include "companion/standard_error.h"
 #include "companion/standard_output.h"
+#include "model/platform/console_platform.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ int RunCommand(int count, char** arguments) {
   for (const Command& command : kCommands) {
     if (std::strcmp(first, command.name) == 0) return command.run(count - 2, arguments + 2);
   }
-  std::fprintf(stderr, "pzk: unknown command '%s'\nTry 'pzk --help'.\n", first);
+  PrintError(first, "pzk: unknown command '%s'\nTry 'pzk --help'.\n", first);
   return kExitFailed;
 }
 
@@ -74,6 +76,7 @@ int RunCommand(int count, char** arguments) {
 int RunCompanion(int count, char** arguments) {
   LetClosedOutputFail();
   const int status = RunCommand(count, arguments);
+  FinishConsoleReport();
   // Every command ends here, so no failed write to standard output, nor
   // its flush and close, can pass for a result.
   if (FinishOutput()) return status;

@@ -14,6 +14,7 @@
 #include "companion/finding_report.h"
 #include "companion/image_comparison.h"
 #include "companion/problem_texts.h"
+#include "companion/standard_error.h"
 #include "model/format/archive_layout.h"
 #include "model/format/archive_path.h"
 #include "model/format/archive_reading.h"
@@ -23,6 +24,7 @@
 #include "model/format/order_list_reading.h"
 #include "model/format/packed_image.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/console_platform.h"
 #include "model/platform/platform.h"
 
 namespace {
@@ -218,11 +220,12 @@ bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOu
 }  // namespace
 
 int DiffFolder(const char* folder) {
+  TurnReportTo(folder);
   PackedFolder packed;
   const char* failure = ReadFolder(folder, &packed);
   if (failure != nullptr) {
     ReleaseFolder(&packed.folder);
-    std::fprintf(stderr, "pzk: %s: %s\n", folder, failure);
+    PrintError(folder, "pzk: %s: %s\n", folder, failure);
     return kExitFailed;
   }
   FindingReport report = StartFindingReport(folder, kShownFindings);
@@ -263,5 +266,6 @@ int RunDiffCommand(int count, char** words) {
   CommandWords parsed;
   if (!ReadCommandWords(count, words, "diff", kUsage, {}, &parsed)) return parsed.status;
   if (parsed.operands.size() != 1) return ReportUsageError("diff", "one folder is needed");
+  StartConsoleReport();
   return DiffFolder(parsed.operands[0]);
 }

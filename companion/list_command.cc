@@ -12,7 +12,9 @@
 #include "companion/json_text.h"
 #include "companion/problem_texts.h"
 #include "companion/progress_line.h"
+#include "companion/standard_error.h"
 #include "model/format/archive_reading.h"
+#include "model/platform/console_platform.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ void PrintEntryJson(const EntrySurvey& survey, bool first) {
 
 // Lists one archive; returns its exit status.
 int ListArchive(const char* path, bool json, bool headed) {
+  TurnReportTo(path);
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(path, &reader);
   if (json) {
@@ -80,7 +83,7 @@ int ListArchive(const char* path, bool json, bool headed) {
     std::fputs(", \"entries\": [", stdout);
   }
   if (opened != ReadProblem::kNone) {
-    std::fprintf(stderr, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
     if (json) std::fputs("]}", stdout);
     return kExitFailed;
   }
@@ -114,6 +117,8 @@ int RunListCommand(int count, char** words) {
   if (parsed.operands.empty()) return ReportUsageError("list", "no archive given");
   const bool json = HasOption(parsed, "--json");
   const bool headed = parsed.operands.size() > 1;
+  // JSON is UTF-8, which the console's own rendering would spoil.
+  if (!json) StartConsoleReport();
   int status = kExitClean;
   if (json) std::fputs("[", stdout);
   for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
