@@ -20,8 +20,9 @@ const char kUsage[] =
     "title.bin or Unknown00000001.bin) to standard output, as they are. When\n"
     "several entries get that name, the last one is taken: its file is the one\n"
     "that extraction leaves.\n"
-    "Exit status: 0 when the bytes were written, 2 when there is no such entry,\n"
-    "its data lie outside the file, or the archive or the output fails.\n";
+    "Exit status: 0 when the bytes were written, 1 when the entry's data run past\n"
+    "the end of the archive, 2 when there is no such entry, the file cannot be\n"
+    "read as an archive at all, or the output fails.\n";
 
 // The index of the last entry that the extractor names `name`, or -1.
 int32_t FindEntry(ArchiveReader* reader, const char* name) {
@@ -53,10 +54,13 @@ int RunCatCommand(int count, char** words) {
   }
   const int32_t index = FindEntry(&reader, name);
   const char* failure = nullptr;
+  int status = kExitFailed;
   if (index < 0) {
     failure = "no entry has that file name";
   } else if (!DataLieInFile(reader, RecordAt(reader, index))) {
+    // A problem of the archive, as list and check report it.
     failure = "the entry's data run past the end of the file";
+    status = kExitFound;
   } else {
     SetOutputToBytes();
     const CopyResult copied = CopyEntryData(&reader, RecordAt(reader, index), stdout);
@@ -68,5 +72,5 @@ int RunCatCommand(int count, char** words) {
   CloseArchive(&reader);
   if (failure == nullptr) return kExitClean;
   PrintError(path, "pzk: %s: %s: %s\n", path, name, failure);
-  return kExitFailed;
+  return status;
 }

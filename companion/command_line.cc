@@ -35,7 +35,8 @@ const char kUsage[] =
     "  --version  the program's version\n"
     "\n"
     "Exit status: 0 all well, 1 differences or problems found, 2 could not do it\n"
-    "(a missing file, bad usage, standard output that could not be written).\n";
+    "(a missing file or one that cannot be read as an archive at all, bad usage,\n"
+    "standard output that could not be written).\n";
 
 struct Command {
   const char* name;

@@ -42,7 +42,8 @@ const char kUsage[] =
     "the fields and fills that packing would change are shown instead.\n"
     "Exit status: 0 when packing would write the same bytes, 1 when it would\n"
     "change the archive (or could not pack), 2 when the folder or its order list\n"
-    "cannot be read.\n";
+    "cannot be read, or the archive is there but cannot be read as an archive at\n"
+    "all.\n";
 
 // What the folder holds, read by the compactor's own rules.
 struct PackedFolder {
@@ -244,10 +245,12 @@ int DiffFolder(const char* folder) {
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(packed.archive, &reader);
   bool same = false;
+  bool archiveUnreadable = false;  // there, but no archive that can be read
   if (opened == ReadProblem::kNotOpened) {
     ReportFinding(&report, "%s: no archive to compare with; packing would write a new one", packed.archive);
   } else if (opened != ReadProblem::kNone) {
     ReportFinding(&report, "%s: %s; packing would replace it", packed.archive, DescribeArchiveProblem(opened));
+    archiveUnreadable = true;
   } else {
     same = CompareWithArchive(&reader, &packed, laidOut, &report);
     CloseArchive(&reader);
@@ -256,10 +259,10 @@ int DiffFolder(const char* folder) {
   FinishFindingReport(report);
   if (!laidOut || packed.unreadable) {
     std::printf("%s: packing would stop, %s stays as it is\n", folder, packed.archive);
-    return packed.unreadable ? kExitFailed : kExitFound;
+    return packed.unreadable || archiveUnreadable ? kExitFailed : kExitFound;
   }
   std::printf("%s: packing would %s %s\n", folder, same ? "write the same bytes to" : "change", packed.archive);
-  return same ? kExitClean : kExitFound;
+  return archiveUnreadable ? kExitFailed : same ? kExitClean : kExitFound;
 }
 
 int RunDiffCommand(int count, char** words) {

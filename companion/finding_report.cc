@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "companion/progress_line.h"
 #include "model/format/listed_name.h"
 
 namespace {
 
-void PrintLine(const char* subject, const char* format, va_list arguments) {
-  std::printf("%s: ", subject);
+void PrintLine(const FindingReport& report, const char* format, va_list arguments) {
+  EndProgress(report.progress);
+  std::printf("%s: ", report.subject);
   std::vprintf(format, arguments);
   std::putchar('\n');
 }
@@ -17,26 +19,27 @@ void PrintLine(const char* subject, const char* format, va_list arguments) {
 }  // namespace
 
 FindingReport StartFindingReport(const char* subject, int64_t limit) {
-  return FindingReport{subject, 0, limit};
+  return FindingReport{subject, 0, limit, nullptr};
 }
 
 void ReportFinding(FindingReport* report, const char* format, ...) {
   if (report->count++ >= report->limit) return;
   va_list arguments;
   va_start(arguments, format);
-  PrintLine(report->subject, format, arguments);
+  PrintLine(*report, format, arguments);
   va_end(arguments);
 }
 
 void ReportNote(const FindingReport& report, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  PrintLine(report.subject, format, arguments);
+  PrintLine(report, format, arguments);
   va_end(arguments);
 }
 
 void FinishFindingReport(const FindingReport& report) {
   if (report.count > report.limit) {
+    EndProgress(report.progress);
     std::printf("%s: %lld more findings not shown\n", report.subject,
                 static_cast<long long>(report.count - report.limit));
   }

@@ -8,13 +8,17 @@
 #include <cstdint>
 #include <string>
 
+struct ProgressLine;
+
 struct FindingReport {
   const char* subject;  // printed before every line
   int64_t count;        // findings so far, printed or not
   int64_t limit;        // findings printed at most
+  ProgressLine* progress;  // the work's progress line, cleared before each line; or nullptr
 };
 
-// A report about `subject` that prints up to `limit` findings.
+// A report about `subject` that prints up to `limit` findings, without a
+// progress line.
 FindingReport StartFindingReport(const char* subject, int64_t limit);
 
 // Counts one finding and prints it as "SUBJECT: TEXT" on standard output

@@ -193,10 +193,11 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
         1, ""}},
       {"names and data past the end, a negative size, shared bytes", Hostile(), {"check", "a.pzk"},
        {"a.pzk: entry 0 (?): the name runs past the end of the file\n"
+        "a.pzk: entry 0 (?): the data run past the end of the file\n"
         "a.pzk: entry 4 (Unknown00000004.bin): the data run past the end of the file\n"
         "a.pzk: entries 2 and 3: data overlap at 0x70..0x74\n"
         "a.pzk: round trip: the extraction would stop at entry 0 (?)\n"
-        "a.pzk: 3 problems, extracting and packing cannot be done\n",
+        "a.pzk: 4 problems, extracting and packing cannot be done\n",
         1, ""}},
       {"names of one file, names that Windows refuses", LayOutArchive(sharedNames),
        {"check", "a.pzk"},
@@ -217,9 +218,7 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
         "a.pzk: 1 problem, extracting and packing cannot be done\n",
         1, ""}},
       {"a huge entry count", HugeCount(), {"check", "a.pzk"},
-       {"a.pzk: the entry table runs past the end of the file\n"
-        "a.pzk: 1 problem, extracting and packing cannot be done\n",
-        1, ""}},
+       {"", 2, "pzk: a.pzk: the entry table runs past the end of the file\n"}},
       {"a missing file after a clean one", Worked(), {"check", "a.pzk", "b.pzk"},
        {"a.pzk: clean\n", 2, "pzk: b.pzk: could not open the file\n"}},
   });
@@ -358,7 +357,7 @@ TEST(Companion, CatWritesOneEntrysBytes) {
        {"last", 0, ""}},
       {"no such entry", Worked(), {"cat", "a.pzk", "title"}, {"", 2, "pzk: a.pzk: title: no entry has that file name\n"}},
       {"data past the end", Hostile(), {"cat", "a.pzk", "Unknown00000004.bin"},
-       {"", 2, "pzk: a.pzk: Unknown00000004.bin: the entry's data run past the end of the file\n"}},
+       {"", 1, "pzk: a.pzk: Unknown00000004.bin: the entry's data run past the end of the file\n"}},
       {"no archive", "", {"cat", "a.pzk", "title.bin"}, {"", 2, "pzk: a.pzk: could not open the file\n"}},
   });
 }
