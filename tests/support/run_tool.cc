@@ -85,7 +85,8 @@ bool IsWindowsProgram(const std::string& program) {
 }
 
 bool TestsWindowsPrograms() {
-  return IsWindowsProgram(ExtractorProgram()) || IsWindowsProgram(CompactorProgram());
+  return IsWindowsProgram(ExtractorProgram()) || IsWindowsProgram(CompactorProgram()) ||
+         IsWindowsProgram(CompanionProgram());
 }
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
@@ -97,10 +98,11 @@ namespace {
 
 // Runs the program with standard input at its end and standard output in
 // a file, or on `failing` when given; standard error too when `takeErrors`
-// is set, else the test's own.
+// is set, else the test's own. `outputAsBytes` keeps a Windows program's
+// output as it wrote it.
 ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder, const std::vector<std::string>& environment,
-                  bool takeErrors, const FailingOutput* failing = nullptr) {
+                  bool takeErrors, const FailingOutput* failing = nullptr, bool outputAsBytes = false) {
   ScopedTempDir scratch;
   const std::string outputPath = scratch.path + "/stdout";
   const std::string errorsPath = scratch.path + "/stderr";
@@ -159,7 +161,7 @@ ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& ar
   run.output = ReadFileBytes(outputPath);
   if (takeErrors) run.errors = ReadFileBytes(errorsPath);
   if (IsWindowsProgram(program)) {
-    run.output = FromWindowsLineEnds(run.output);
+    if (!outputAsBytes) run.output = FromWindowsLineEnds(run.output);
     run.errors = FromWindowsLineEnds(run.errors);
   }
   return run;
@@ -181,6 +183,11 @@ ToolRun RunToolWithEnvironment(const std::string& program,
 ToolRun RunToolForStatus(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder) {
   return SpawnTool(program, arguments, workingFolder, {}, true);
+}
+
+ToolRun RunToolForStatusAsBytes(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& workingFolder) {
+  return SpawnTool(program, arguments, workingFolder, {}, true, nullptr, true);
 }
 
 ToolRun RunToolForStatusWithFailingOutput(const std::string& program, const std::vector<std::string>& arguments,

@@ -30,7 +30,7 @@ std::string CompanionProgram();
 // Its standard output is in text mode: RunTool turns its CR LF line ends
 // back into LF, so that the expected texts are the same for both systems.
 bool IsWindowsProgram(const std::string& program);
-// True when either program under test is a Windows build. A test of
+// True when any program under test is a Windows build. A test of
 // something that only a POSIX system has skips itself then.
 bool TestsWindowsPrograms();
 
@@ -48,6 +48,11 @@ ToolRun RunToolWithEnvironment(const std::string& program,
 // nothing of it, and takes standard error too.
 ToolRun RunToolForStatus(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder);
+
+// As RunToolForStatus, with standard output's bytes as the program wrote
+// them: binary output, which a Windows program writes without CR LF too.
+ToolRun RunToolForStatusAsBytes(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& workingFolder);
 
 // Where standard output goes in a run that tests the tool's own writes:
 // the full device (every write fails for want of room), or a pipe whose
