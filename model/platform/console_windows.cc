@@ -41,6 +41,9 @@ struct Report {
 };
 Report g_report = {nullptr, nullptr, nullptr, -1};
 
+// The path that the report last turned to.
+std::string g_turnedPath;
+
 constexpr std::size_t kLineCapacity = 4096;
 
 // What the thread holds between reads.
@@ -117,10 +120,6 @@ DWORD WINAPI ShowReport(void*) {
   DWORD got = 0;
   while (ReadFile(g_report.pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
     for (DWORD i = 0; i < got; ++i) TakeByte(&shown, chunk[i]);
-    // What has been printed shows, a line's start too (a prompt, a
-    // progress line), once nothing more is on its way.
-    DWORD waiting = 0;
-    if (PeekNamedPipe(g_report.pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0) ShowLine(&shown);
   }
   ShowLine(&shown);
   return 0;
@@ -203,6 +202,7 @@ void StartConsoleReport() {
 
 void TurnReportTo(const char* path) {
   if (g_report.thread == nullptr) return;
+  g_turnedPath = path;
   std::fputc(kTurnMark, stdout);
   std::fputs(path, stdout);
   std::fputc(kTurnMark, stdout);
@@ -232,6 +232,10 @@ void WriteErrorText(const char* text, const char* path) {
     // this text goes the same way, so that it shows in its place among them.
     if (path != nullptr) TurnReportTo(path);
     std::fputs(text, stdout);
+    // A turn shows at once what the thread holds of a line, such as a
+    // progress line, which has no line end.
+    const std::string turned = g_turnedPath;
+    TurnReportTo(turned.c_str());
     return;
   }
   const std::size_t length = std::strlen(text);
