@@ -235,4 +235,26 @@ TEST(WindowsPaths, FolderPathsPast260Characters) {
   }
 }
 
+// pzk diff reads such a folder too: the file that the order list does
+// not name is found there.
+TEST(WindowsPaths, DiffReadsAFolderPast260Characters) {
+  if (!TestsWindowsPrograms()) GTEST_SKIP() << "for the Windows programs";
+  ScopedTempDir dir;
+  std::string chain;
+  for (char level = 'a'; level < 'a' + 10; ++level) {
+    chain += std::string(60, level) + "/";
+    ASSERT_TRUE(MakeDirectory(dir.path + "/" + chain));
+  }
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/" + chain + "d.pzk", LayOutArchive(NamedInAnsi())));
+  RunUnderUtf8(ExtractorProgram(), {chain + "d.pzk"}, dir.path);
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/" + chain + "d/notes.txt", "mine"));
+
+  const ToolRun diff = RunToolForStatus(CompanionProgram(), {"diff", chain + "d"}, dir.path);
+
+  EXPECT_EQ(diff.output, chain + "d: file notes.txt: not listed, packing leaves it out\n" + chain +
+                             "d: packing would write the same bytes to " + chain + "d.pzk\n");
+  EXPECT_EQ(diff.errors, "");
+  EXPECT_EQ(diff.exitCode, 0);
+}
+
 }  // namespace

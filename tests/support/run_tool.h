@@ -109,4 +109,15 @@ std::string ReadPipedLine(const PipedProgram& program);
 // Its exit code, or -1 when it did not end normally.
 int FinishPiped(PipedProgram* program);
 
+// A run with standard error, and standard output too when asked, on a
+// pseudo-terminal of 400 columns (a Windows program then has a console
+// window, which Wine shows on the terminal); standard input is empty.
+struct TerminalRun {
+  std::string shown;   // what the terminal showed, its CRs and escape sequences left out
+  std::string output;  // standard output, when it went to a file
+  int exitCode;        // -1 when it did not exit normally
+};
+TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingFolder, bool outputOnTerminal);
+
 #endif
