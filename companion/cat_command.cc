@@ -12,6 +12,7 @@
 #include "companion/exit_status.h"
 #include "companion/name_argument.h"
 #include "companion/problem_texts.h"
+#include "companion/standard_error.h"
 #include "companion/standard_output.h"
 #include "model/format/archive_reading.h"
 #include "model/format/hex_text.h"
@@ -37,9 +38,10 @@ const char kUsage[] =
     "  -o FILE    writes the bytes to FILE instead, by a new file beside it that\n"
     "             takes its name once complete. Standard output that is a\n"
     "             terminal gets them only with '-o -'.\n"
-    "Exit status: 0 when the bytes were written, 2 when there is no such entry,\n"
-    "its data lie outside the file, standard output is a terminal and no -o is\n"
-    "given, or the archive or the output fails.\n";
+    "Exit status: 0 when the bytes were written, 1 when the entry's data run past\n"
+    "the end of the archive, 2 when there is no such entry, the file cannot be\n"
+    "read as an archive at all, standard output is a terminal and no -o is\n"
+    "given, or the output fails.\n";
 
 // The index of the last entry that the extractor names `name`, or -1.
 int32_t FindEntry(ArchiveReader* reader, const std::string& name) {
@@ -117,17 +119,20 @@ int RunCatCommand(int count, char** words) {
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(path, &reader);
   if (opened != ReadProblem::kNone) {
-    std::fprintf(stderr, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
     return kExitFailed;
   }
   const int32_t index = FindEntry(&reader, name);
   const bool toFile = output != nullptr && std::strcmp(output, "-") != 0;
   const char* failure = nullptr;
   FileOutcome written = FileOutcome::kWritten;
+  int status = kExitFailed;
   if (index < 0) {
     failure = "no entry has that file name";
   } else if (!DataLieInFile(reader, RecordAt(reader, index))) {
+    // A problem of the archive, as list and check report it.
     failure = "the entry's data run past the end of the file";
+    status = kExitFound;
   } else if (!toFile) {
     failure = WriteEntryOutput(&reader, RecordAt(reader, index));
   } else {
@@ -144,6 +149,6 @@ int RunCatCommand(int count, char** words) {
     return kExitFailed;
   }
   if (failure == nullptr) return kExitClean;
-  std::fprintf(stderr, "pzk: %s: %s: %s\n", path, given, failure);
-  return kExitFailed;
+  PrintError(path, "pzk: %s: %s: %s\n", path, given, failure);
+  return status;
 }

@@ -15,11 +15,13 @@
 #include "companion/image_comparison.h"
 #include "companion/problem_texts.h"
 #include "companion/progress_line.h"
+#include "companion/standard_error.h"
 #include "model/format/archive_layout.h"
 #include "model/format/archive_reading.h"
 #include "model/format/name_rules.h"
 #include "model/format/packed_image.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/console_platform.h"
 #include "model/platform/name_text.h"
 
 namespace {
@@ -34,7 +36,7 @@ const char kUsage[] =
     "code page is N reads them: 932, 936, 949, 950 or 1250 to 1258 (by default\n"
     "1252, and on Windows the system's own).\n"
     "Exit status: 0 when every archive is clean, 1 when a problem or a\n"
-    "difference was found, 2 when an archive could not be read.\n";
+    "difference was found, 2 when a file cannot be read as an archive at all.\n";
 
 // What the survey keeps of each entry: enough for the names and the layout.
 struct SurveyedEntry {
@@ -55,7 +57,10 @@ std::string Describe(const SurveyedEntry& entry) {
 // the survey has stopped at the names that it cannot hold.
 void ReportNameProblems(const std::vector<SurveyedEntry>& entries, unsigned codePage, FindingReport* report) {
   std::unordered_map<std::string, int32_t> exact, folded;
+  const int64_t count = static_cast<int64_t>(entries.size());
+  TurnProgress(report->progress, "checking the names in");
   for (const SurveyedEntry& entry : entries) {
+    ShowProgress(report->progress, entry.record.index, count);
     if (!entry.hasFile) continue;
     const char* name = entry.name.data();
     const std::size_t length = entry.name.size();
@@ -101,7 +106,11 @@ void ReportOverlaps(const ArchiveReader& reader, const std::vector<SurveyedEntry
     int32_t index;
   };
   std::vector<Range> ranges;
+  // Two passes over the entries, counted as one.
+  const int64_t count = static_cast<int64_t>(entries.size());
+  TurnProgress(report->progress, "checking the data ranges in");
   for (const SurveyedEntry& entry : entries) {
+    ShowProgress(report->progress, entry.record.index / 2, count);
     if (entry.record.dataSize > 0 && DataLieInFile(reader, entry.record)) {
       const int64_t start = entry.record.dataOffset;
       ranges.push_back({start, start + entry.record.dataSize, entry.record.index});
@@ -111,7 +120,9 @@ void ReportOverlaps(const ArchiveReader& reader, const std::vector<SurveyedEntry
     return a.start != b.start ? a.start < b.start : a.index < b.index;
   });
   Range furthest{0, -1, -1};
+  int64_t done = static_cast<int64_t>(entries.size() - ranges.size());
   for (const Range& range : ranges) {
+    ShowProgress(report->progress, (count + done++) / 2, count);
     if (range.start < furthest.end) {
       ReportFinding(report, "entries %d and %d: data overlap at 0x%llX..0x%llX", furthest.index, range.index,
                     static_cast<unsigned long long>(range.start),
@@ -127,12 +138,19 @@ void ReportOverlaps(const ArchiveReader& reader, const std::vector<SurveyedEntry
 RoundTrip CompareRoundTrip(const ArchiveReader& reader, const std::vector<SurveyedEntry>& entries,
                            FindingReport* report) {
   std::unordered_map<std::string, int32_t> last;
-  for (const SurveyedEntry& entry : entries) last[MakeFileKey(entry.name.data(), entry.name.size())] = entry.record.index;
+  // Two passes over the entries, counted as one.
+  const int64_t count = static_cast<int64_t>(entries.size());
+  TurnProgress(report->progress, "planning the round trip of");
+  for (const SurveyedEntry& entry : entries) {
+    ShowProgress(report->progress, entry.record.index / 2, count);
+    last[MakeFileKey(entry.name.data(), entry.name.size())] = entry.record.index;
+  }
   PackedImage image;
   std::memcpy(image.plan.header, reader.header, kHeaderSize);
   image.plan.nameBlockSize = 0;
   std::vector<int32_t> owners;
   for (const SurveyedEntry& entry : entries) {
+    ShowProgress(report->progress, (count + entry.record.index) / 2, count);
     const int32_t owner = last[MakeFileKey(entry.name.data(), entry.name.size())];
     owners.push_back(owner);
     AddListedEntry(&image.plan, entry.record.type, entry.named ? 0 : entry.record.nameWord, entry.name.data(),
@@ -145,7 +163,9 @@ RoundTrip CompareRoundTrip(const ArchiveReader& reader, const std::vector<Survey
     return RoundTrip::kImpossible;
   }
   CompareWithImage(reader, image, report);
+  TurnProgress(report->progress, "comparing the data of");
   for (std::size_t index = 0; index < entries.size(); ++index) {
+    ShowProgress(report->progress, static_cast<int64_t>(index), count);
     const EntryRecord& owner = entries[owners[index]].record;
     if (owner.index == entries[index].record.index) continue;
     if (!HoldSameBytes(reader.file, image.layout.dataOffsets[index], reader.file, owner.dataOffset,
@@ -178,40 +198,33 @@ void PrintVerdict(const char* path, const CheckVerdict& verdict) {
 
 CheckVerdict CheckArchive(const char* path, unsigned codePage) {
   CheckVerdict verdict{true, 0, RoundTrip::kImpossible};
+  TurnReportTo(path);
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(path, &reader);
-  if (IsAccessProblem(opened)) {
-    std::fprintf(stderr, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
+  if (opened != ReadProblem::kNone) {
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
     verdict.opened = false;
     return verdict;
   }
+  ProgressLine progress;
+  StartProgress(&progress, "checking", path);
   FindingReport problems = StartFindingReport(path, kShownFindings);
-  if (opened != ReadProblem::kNone) {
-    ReportFinding(&problems, "%s", DescribeArchiveProblem(opened));
-    verdict.problems = problems.count;
-    PrintVerdict(path, verdict);
-    return verdict;
-  }
-
+  problems.progress = &progress;
   std::vector<SurveyedEntry> entries;
   const int32_t count = reader.entryCount > 0 ? reader.entryCount : 0;
   entries.reserve(static_cast<std::size_t>(count));
   int32_t firstStop = -1;
-  ProgressLine progress;
-  StartProgress(&progress, "checking", path);
   EntrySurvey survey;
   for (int32_t index = 0; index < count; ++index) {
     ShowProgress(&progress, index, count);
     SurveyEntry(&reader, index, &survey);
     entries.push_back({survey.record, survey.named, survey.stop == nullptr,
                        survey.nameKnown ? std::string(survey.name, survey.nameLength) : std::string()});
-    if (survey.stop != nullptr) {
-      EndProgress(&progress);
-      ReportFinding(&problems, "%s: %s", Describe(entries.back()).c_str(), survey.stop);
-      if (firstStop < 0) firstStop = index;
+    for (std::size_t problem = 0; problem < survey.problemCount; ++problem) {
+      ReportFinding(&problems, "%s: %s", Describe(entries.back()).c_str(), survey.problems[problem]);
     }
+    if (survey.stop != nullptr && firstStop < 0) firstStop = index;
   }
-  EndProgress(&progress);
   ReportNameProblems(entries, codePage, &problems);
   ReportOverlaps(reader, entries, &problems);
   FinishFindingReport(problems);
@@ -219,6 +232,7 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage) {
 
   const std::string roundTripSubject = std::string(path) + ": round trip";
   FindingReport roundTrip = StartFindingReport(roundTripSubject.c_str(), kShownFindings);
+  roundTrip.progress = &progress;
   if (firstStop >= 0) {
     ReportFinding(&roundTrip, "the extraction would stop at %s", Describe(entries[firstStop]).c_str());
     verdict.roundTrip = RoundTrip::kImpossible;
@@ -227,6 +241,7 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage) {
   }
   FinishFindingReport(roundTrip);
   CloseArchive(&reader);
+  EndProgress(&progress);
   PrintVerdict(path, verdict);
   return verdict;
 }
@@ -237,6 +252,7 @@ int RunCheckCommand(int count, char** words) {
   unsigned codePage = kDefaultCodePage;
   if (!ReadCodePageOption(&parsed, "check", &codePage)) return parsed.status;
   if (parsed.operands.empty()) return ReportUsageError("check", "no archive given");
+  StartConsoleReport();
   int status = kExitClean;
   for (const char* path : parsed.operands) {
     const CheckVerdict verdict = CheckArchive(path, codePage);

@@ -15,13 +15,14 @@ enum class RoundTrip {
 };
 
 struct CheckVerdict {
-  bool opened;        // false when the file could not be opened or read
+  bool opened;        // false when the file could not be read as an archive at all
   int64_t problems;   // problems for extraction, the round trip not counted
   RoundTrip roundTrip;
 };
 
 // Checks the archive at `path` and prints every finding on standard
-// output, then one verdict line. What Windows would make of the names is
+// output, then one verdict line; or, for a file that cannot be read as an
+// archive at all, says why on standard error. What Windows would make of the names is
 // read as a Windows system of `codePage` (model/platform/name_text.h)
 // reads them.
 CheckVerdict CheckArchive(const char* path, unsigned codePage);

@@ -10,7 +10,9 @@
 #include "companion/edit_command.h"
 #include "companion/exit_status.h"
 #include "companion/list_command.h"
+#include "companion/standard_error.h"
 #include "companion/standard_output.h"
+#include "model/platform/console_platform.h"
 
 namespace {
 
@@ -41,7 +43,8 @@ const char kUsage[] =
     "  --version  the program's version\n"
     "\n"
     "Exit status: 0 all well, 1 differences or problems found, 2 could not do it\n"
-    "(a missing file, bad usage, standard output that could not be written).\n";
+    "(a missing file or one that cannot be read as an archive at all, bad usage,\n"
+    "standard output that could not be written).\n";
 
 struct Command {
   const char* name;
@@ -76,7 +79,7 @@ int RunCommand(int count, char** arguments) {
   for (const Command& command : kCommands) {
     if (std::strcmp(first, command.name) == 0) return command.run(count - 2, arguments + 2);
   }
-  std::fprintf(stderr, "pzk: unknown command '%s'\nTry 'pzk --help'.\n", first);
+  PrintError(first, "pzk: unknown command '%s'\nTry 'pzk --help'.\n", first);
   return kExitFailed;
 }
 
@@ -85,6 +88,7 @@ int RunCommand(int count, char** arguments) {
 int RunCompanion(int count, char** arguments) {
   LetClosedOutputFail();
   const int status = RunCommand(count, arguments);
+  FinishConsoleReport();
   // Every command ends here, so no failed write to standard output, nor
   // its flush and close, can pass for a result.
   if (FinishOutput()) return status;

@@ -18,6 +18,7 @@
 #include "companion/image_comparison.h"
 #include "companion/problem_texts.h"
 #include "companion/progress_line.h"
+#include "companion/standard_error.h"
 #include "model/format/archive_layout.h"
 #include "model/format/archive_path.h"
 #include "model/format/archive_reading.h"
@@ -27,6 +28,7 @@
 #include "model/format/order_list_reading.h"
 #include "model/format/packed_image.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/console_platform.h"
 #include "model/platform/platform.h"
 
 namespace {
@@ -48,7 +50,8 @@ const char kUsage[] =
     "archive for an entry that is no longer listed.\n"
     "Exit status: 0 when packing would write the same bytes, 1 when it would\n"
     "change the archive (or could not pack), 2 when the folder or its order list\n"
-    "cannot be read.\n";
+    "cannot be read, or the archive is there but cannot be read as an archive at\n"
+    "all.\n";
 
 // What the folder holds, read by the compactor's own rules.
 struct PackedFolder {
@@ -344,6 +347,7 @@ bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOu
 }  // namespace
 
 int DiffFolder(const char* folder) {
+  TurnReportTo(folder);
   PackedFolder packed;
   ProgressLine progress;
   StartProgress(&progress, "measuring", folder);
@@ -351,7 +355,7 @@ int DiffFolder(const char* folder) {
   if (failure != nullptr) {
     EndProgress(&progress);
     ReleaseFolder(&packed.folder);
-    std::fprintf(stderr, "pzk: %s: %s\n", folder, failure);
+    PrintError(folder, "pzk: %s: %s\n", folder, failure);
     return kExitFailed;
   }
   FindingReport report = StartFindingReport(folder, kShownFindings);
@@ -371,10 +375,12 @@ int DiffFolder(const char* folder) {
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(packed.archive, &reader);
   bool same = false;
+  bool archiveUnreadable = false;  // there, but no archive that can be read
   if (opened == ReadProblem::kNotOpened) {
     ReportFinding(&report, "%s: no archive to compare with; packing would write a new one", packed.archive);
   } else if (opened != ReadProblem::kNone) {
     ReportFinding(&report, "%s: %s; packing would replace it", packed.archive, DescribeArchiveProblem(opened));
+    archiveUnreadable = true;
   } else {
     same = CompareWithArchive(&reader, &packed, laidOut, &progress, &report);
     CloseArchive(&reader);
@@ -384,15 +390,16 @@ int DiffFolder(const char* folder) {
   FinishFindingReport(report);
   if (!laidOut || packed.unreadable) {
     std::printf("%s: packing would stop, %s stays as it is\n", folder, packed.archive);
-    return packed.unreadable ? kExitFailed : kExitFound;
+    return packed.unreadable || archiveUnreadable ? kExitFailed : kExitFound;
   }
   std::printf("%s: packing would %s %s\n", folder, same ? "write the same bytes to" : "change", packed.archive);
-  return same ? kExitClean : kExitFound;
+  return archiveUnreadable ? kExitFailed : same ? kExitClean : kExitFound;
 }
 
 int RunDiffCommand(int count, char** words) {
   CommandWords parsed;
   if (!ReadCommandWords(count, words, "diff", kUsage, {}, &parsed)) return parsed.status;
   if (parsed.operands.size() != 1) return ReportUsageError("diff", "one folder is needed");
+  StartConsoleReport();
   return DiffFolder(parsed.operands[0]);
 }

@@ -23,6 +23,10 @@ const char* FindRefusal(const char* name, std::size_t length) {
   return nullptr;
 }
 
+void AddProblem(EntrySurvey* survey, const char* problem) {
+  if (problem != nullptr) survey->problems[survey->problemCount++] = problem;
+}
+
 }  // namespace
 
 void SurveyEntry(ArchiveReader* reader, int32_t index, EntrySurvey* survey) {
@@ -34,13 +38,15 @@ void SurveyEntry(ArchiveReader* reader, int32_t index, EntrySurvey* survey) {
   survey->nameKnown = named.known;
   survey->nameLength = named.length;
   std::memcpy(survey->name, named.text, named.known ? named.length + 1 : 0);
-  survey->stop = DescribeEntryStop(named.stop);
-  if (survey->stop == nullptr) survey->stop = FindRefusal(survey->name, survey->nameLength);
+  // The extraction stops at the first; a user who mends it meets the others.
+  survey->problemCount = 0;
+  if (!named.known) AddProblem(survey, DescribeEntryStop(named.stop));
+  if (!DataLieInFile(*reader, survey->record)) AddProblem(survey, DescribeEntryStop(EntryStop::kDataPastEnd));
+  if (named.known) {
+    const char* refused = DescribeEntryStop(FindNameStop(survey->name, survey->nameLength));
+    AddProblem(survey, refused != nullptr ? refused : FindRefusal(survey->name, survey->nameLength));
+  }
+  survey->stop = survey->problemCount > 0 ? survey->problems[0] : nullptr;
 }
 
 int64_t MeasureEntryFile(const EntryRecord& record) { return record.dataSize > 0 ? record.dataSize : 0; }
-
-bool IsAccessProblem(ReadProblem problem) {
-  return problem == ReadProblem::kNotOpened || problem == ReadProblem::kReadError ||
-         problem == ReadProblem::kNoMemory;
-}

@@ -10,6 +10,10 @@
 #include "model/format/archive_reading.h"
 #include "model/format/path_buffer.h"
 
+// Problems of one entry at most: its name's bytes, its data range, its
+// name's folder rules.
+constexpr std::size_t kMostEntryProblems = 3;
+
 struct EntrySurvey {
   EntryRecord record;
   bool named;                  // the name test finds a stored name
@@ -18,6 +22,10 @@ struct EntrySurvey {
   char name[kPathBufferSize];
   std::size_t nameLength;
   const char* stop;            // why the extraction would stop here, or nullptr
+  // Every problem of the entry, in the order in which the extraction meets
+  // them; the first is `stop`.
+  const char* problems[kMostEntryProblems];
+  std::size_t problemCount;
 };
 
 // Surveys entry `index` of the open archive.
@@ -26,9 +34,5 @@ void SurveyEntry(ArchiveReader* reader, int32_t index, EntrySurvey* survey);
 // The data size that the entry's file would have: no bytes for a size
 // below zero.
 int64_t MeasureEntryFile(const EntryRecord& record);
-
-// True when the problem lies with the file, not with what it holds: it
-// cannot be opened or read, or there is no memory for it.
-bool IsAccessProblem(ReadProblem problem);
 
 #endif

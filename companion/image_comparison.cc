@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "companion/progress_line.h"
 #include "model/format/archive_layout.h"
 #include "model/format/pad_data.h"
 #include "model/platform/platform.h"
@@ -77,7 +78,10 @@ void CompareGaps(const ArchiveReader& reader, const PackedImage& image, FindingR
   char* filled = fill;
   PadData(0, layout.unit, filled, layout.alignmentWord);
   char actual[kLargeAlignmentUnit];
+  const int64_t count = static_cast<int64_t>(layout.dataOffsets.size());
+  TurnProgress(report->progress, "comparing the fill of");
   for (std::size_t index = 0; index < layout.dataOffsets.size(); ++index) {
+    ShowProgress(report->progress, static_cast<int64_t>(index), count);
     const int64_t start = layout.dataOffsets[index] + image.sizes[index];
     const int64_t end = AlignPosition(start, layout.unit);
     if (start >= end) continue;
@@ -104,7 +108,9 @@ int64_t CompareWithImage(const ArchiveReader& reader, const PackedImage& image, 
 
   const int64_t archiveCount = reader.entryCount > 0 ? reader.entryCount : 0;
   const int64_t plannedCount = static_cast<int64_t>(image.plan.entries.size());
+  TurnProgress(report->progress, "comparing the records of");
   for (int32_t index = 0; index < std::min(archiveCount, plannedCount); ++index) {
+    ShowProgress(report->progress, index, archiveCount);
     const int64_t at = kHeaderSize + static_cast<int64_t>(index) * kEntryRecordSize;
     CompareRecord(index, reader.table + (at - kHeaderSize), planned + at, report);
   }

@@ -13,7 +13,8 @@
 #include "model/format/packed_image.h"
 
 // Reports each difference between the archive and the image but the
-// entries' data, and returns how many there were.
+// entries' data, and returns how many there were. The report's progress
+// line, if it has one, follows the records and the fills.
 int64_t CompareWithImage(const ArchiveReader& reader, const PackedImage& image, FindingReport* report);
 
 // How the `size` bytes at `offsetA` of `a` compare with those at `offsetB`

@@ -12,9 +12,11 @@
 #include "companion/json_text.h"
 #include "companion/problem_texts.h"
 #include "companion/progress_line.h"
+#include "companion/standard_error.h"
 #include "model/format/archive_reading.h"
 #include "model/platform/name_text.h"
 #include "model/platform/utf8_text.h"
+#include "model/platform/console_platform.h"
 
 namespace {
 
@@ -92,6 +94,7 @@ void PrintEntryJson(const EntrySurvey& survey, bool first, unsigned codePage) {
 
 // Lists one archive; returns its exit status.
 int ListArchive(const char* path, bool json, unsigned codePage, bool headed) {
+  TurnReportTo(path);
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(path, &reader);
   if (json) {
@@ -102,7 +105,7 @@ int ListArchive(const char* path, bool json, unsigned codePage, bool headed) {
     std::fputs(", \"entries\": [", stdout);
   }
   if (opened != ReadProblem::kNone) {
-    std::fprintf(stderr, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
     if (json) std::fputs("]}", stdout);
     return kExitFailed;
   }
@@ -138,6 +141,8 @@ int RunListCommand(int count, char** words) {
   if (parsed.operands.empty()) return ReportUsageError("list", "no archive given");
   const bool json = HasOption(parsed, "--json");
   const bool headed = parsed.operands.size() > 1;
+  // JSON is UTF-8, which the console's own rendering would spoil.
+  if (!json) StartConsoleReport();
   int status = kExitClean;
   if (json) std::fputs("[", stdout);
   for (std::size_t i = 0; i < parsed.operands.size(); ++i) {

@@ -9,7 +9,7 @@
 #include <cwchar>
 
 #include "companion/companion_platform.h"
-#include "model/platform/text_windows.h"
+#include "model/platform/wide_path_windows.h"
 
 void SetOutputToBytes() { (void)_setmode(_fileno(stdout), _O_BINARY); }
 
@@ -27,16 +27,17 @@ bool OutputIsTerminal() {
 }
 
 bool ListFolderNames(const char* path, std::vector<std::string>* names) {
-  // The user's path is UTF-8; the pattern asks for every name in it.
-  static wchar_t pattern[32768];
-  std::size_t at = 0;
-  const std::size_t capacity = sizeof pattern / sizeof pattern[0] - 3;
-  if (!AppendUtf8(path, std::strlen(path), pattern, capacity, &at, false)) return false;
-  pattern[at++] = L'\\';
-  pattern[at++] = L'*';
-  pattern[at] = L'\0';
+  // The user's path in the long form, past 260 characters too; the
+  // pattern asks for every name in it.
+  static WidePath pattern;
+  if (!ToWidePath(path, &pattern)) return false;
+  std::size_t at = std::wcslen(pattern.text);
+  if (at + 3 > kWideCapacity) return false;
+  if (at == 0 || pattern.text[at - 1] != L'\\') pattern.text[at++] = L'\\';
+  pattern.text[at++] = L'*';
+  pattern.text[at] = L'\0';
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(pattern, &found);
+  HANDLE search = FindFirstFileW(pattern.text, &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   names->clear();
   do {

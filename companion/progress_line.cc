@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "companion/companion_platform.h"
+#include "companion/standard_error.h"
 
 namespace {
 
@@ -24,23 +25,32 @@ void StartProgress(ProgressLine* progress, const char* what, const char* subject
   if (progress->enabled) progress->startMs = progress->lastMs = ReadClockMs();
 }
 
+void TurnProgress(ProgressLine* progress, const char* what) {
+  if (progress != nullptr) progress->what = what;
+}
+
 void ShowProgress(ProgressLine* progress, int64_t done, int64_t total) {
-  if (!progress->enabled || done % kItemsPerLook != 0) return;
+  if (progress == nullptr || !progress->enabled || done % kItemsPerLook != 0) return;
   const int64_t now = ReadClockMs();
   if (now - progress->startMs < kQuietMs || now - progress->lastMs < kRedrawMs) return;
   progress->lastMs = now;
   progress->shown = true;
-  const int width = std::fprintf(stderr, "\rpzk: %s %s: %lld of %lld entries", progress->what,
-                                 progress->subject, static_cast<long long>(done), static_cast<long long>(total));
-  if (width > progress->width) progress->width = width;
-  std::fflush(stderr);
+  char counts[64];
+  std::snprintf(counts, sizeof counts, "%lld of %lld entries", static_cast<long long>(done),
+                static_cast<long long>(total));
+  const int width = PrintError(progress->subject, "\rpzk: %s %s: %s", progress->what, progress->subject, counts);
+  // Spaces over what a longer line before left.
+  if (width < progress->width) {
+    PrintError(nullptr, "%*s", progress->width - width, "");
+  } else {
+    progress->width = width;
+  }
 }
 
 void EndProgress(ProgressLine* progress) {
-  if (!progress->shown) return;
+  if (progress == nullptr || !progress->shown) return;
   // Spaces over the line, which every terminal and console understands.
-  std::fprintf(stderr, "\r%*s\r", progress->width, "");
-  std::fflush(stderr);
+  PrintError(nullptr, "\r%*s\r", progress->width, "");
   progress->shown = false;
 }
 

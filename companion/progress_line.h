@@ -1,6 +1,7 @@
 // A progress line on standard error for work that takes more than a
 // second, redrawn in place; nothing at all when standard error is no
-// terminal.
+// terminal. The procedures that take a line do nothing for nullptr, the
+// work that has none.
 #ifndef PZK_COMPANION_PROGRESS_LINE_H
 #define PZK_COMPANION_PROGRESS_LINE_H
 
@@ -17,6 +18,10 @@ struct ProgressLine {
 };
 
 void StartProgress(ProgressLine* progress, const char* what, const char* subject);
+
+// The work turns to another part of it, which the line calls `what` from
+// now on; the quiet second still counts from the start.
+void TurnProgress(ProgressLine* progress, const char* what);
 
 // `done` of `total` items are done; redraws the line now and then.
 void ShowProgress(ProgressLine* progress, int64_t done, int64_t total);

@@ -68,6 +68,7 @@ wine "build-windows/extractor/extractor.exe" </dev/null >/dev/null 2>&1
 export PZK_TOOL_RUNNER=wine
 export PZK_EXTRACTOR="$PWD/build-windows/extractor/extractor.exe"
 export PZK_COMPACTOR="$PWD/build-windows/compactor/compactor.exe"
+export PZK_COMPANION="$PWD/build-windows/companion/pzk.exe"
 # The tests' own Windows program that holds an archive as another program may.
 export PZK_FILE_HOLDER="$PWD/build-windows/tests/windows_holder/hold_file.exe"
 ctest --preset ci -L end_to_end -j "$jobs" --timeout 120 </dev/null

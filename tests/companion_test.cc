@@ -23,9 +23,6 @@ namespace {
 
 using namespace std::string_literals;
 
-#define SKIP_FOR_WINDOWS_PROGRAMS()                                         \
-  if (TestsWindowsPrograms()) GTEST_SKIP() << "pzk is tested as a POSIX build"
-
 const uint32_t kUnnamed = 0x80000000u;
 
 std::string Worked(uint32_t alignmentWord = 1) { return LayOutArchive(WorkedExample(alignmentWord)); }
@@ -58,19 +55,18 @@ struct ArchiveCase {
   Expected expected;
 };
 
-void RunArchiveCases(const std::vector<ArchiveCase>& cases) {
+void RunArchiveCases(const std::vector<ArchiveCase>& cases, bool outputAsBytes = false) {
   for (const ArchiveCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
     if (!c.archive.empty()) {
       ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", c.archive));
     }
-    ExpectRun(c.arguments, dir.path, c.expected);
+    ExpectRun(c.arguments, dir.path, c.expected, outputAsBytes);
   }
 }
 
 TEST(Companion, ListsEntriesAsText) {
-  SKIP_FOR_WINDOWS_PROGRAMS();
   const std::string workedLines =
       "0 00000010 00000080 5 - title.bin\n1 00000020 00000100 3 - Unknown00000001.bin\n";
   const BuiltArchive mixed{{0, 1, 0, 0},
@@ -109,7 +105,6 @@ TEST(Companion, ListsEntriesAsText) {
 }
 
 TEST(Companion, ListsEntriesAsJson) {
-  SKIP_FOR_WINDOWS_PROGRAMS();
   const BuiltArchive odd{{0, 1, 0, 0}, {{0x10, "q\"b\\s\t\xE9", 0, "x"}}};
   RunArchiveCases({
       {"the worked example", Worked(), {"list", "--json", "a.pzk"},
@@ -124,8 +119,11 @@ TEST(Companion, ListsEntriesAsJson) {
        {"list", "a.pzk", "--json"},
        {"[\n  {\"archive\": \"a.pzk\", \"problem\": null, \"entries\": [\n"
         "    {\"index\": 0, \"type\": 16, \"offset\": 128, \"size\": 1, \"nested\": false, \"name\": "
-        "\"q\\\"b\\\\s\\u0009\xC3\xA9.bin\", \"name_bytes\": \"7122625C7309E92E62696E\", \"problem\": null}\n  ]}\n]\n",
-        0, ""}},
+        "\"q\\\"b\\\\s\\u0009\xC3\xA9.bin\", \"name_bytes\": \"7122625C7309E92E62696E\", \"problem\": " +
+            // A Windows folder takes '\\' for a separator.
+            (TestsWindowsPrograms() ? "\"the name leads into a subfolder, which extraction does not make\""s : "null") +
+            "}\n  ]}\n]\n",
+        TestsWindowsPrograms() ? 1 : 0, ""}},
       {"an entry that the extractor stops at", Hostile(), {"list", "--json", "a.pzk"},
        {"[\n  {\"archive\": \"a.pzk\", \"problem\": null, \"entries\": [\n"
         "    {\"index\": 0, \"type\": 1, \"offset\": 4096, \"size\": 16, \"nested\": false, \"name\": null, "
@@ -151,12 +149,34 @@ TEST(Companion, ListsEntriesAsJson) {
 }
 
 TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
-  SKIP_FOR_WINDOWS_PROGRAMS();
   std::string strayFill = Worked();
   strayFill[0x50] = 'x';
   const BuiltArchive sharedNames{{0, 1, 0, 0},
                                  {{1, "a", 0, "one"}, {1, "b", 0, "b"}, {1, "a", 0, "two"}, {1, "B", 0, "B"},
                                   {1, "nul", 0, "n"}, {1, "x:y", 0, "x"}, {1, "t\x01", 0, "t"}}};
+  // On Windows the system itself refuses these names, and compares them
+  // without case: the extraction would stop at the first it refuses.
+  const Expected windowsRefusals{
+      "a.pzk: entry 4 (nul.bin): the name is one that the system reserves\n"
+      "a.pzk: entry 5 (x:y.bin): the name holds a byte that a Windows folder cannot hold\n"
+      "a.pzk: entry 6 (t\x01.bin): the name holds a byte that a Windows folder cannot hold\n"
+      "a.pzk: entry 2 (a.bin): same file name as entry 0, whose file it would replace\n"
+      "a.pzk: entry 3 (B.bin): same file name as entry 1, whose file it would replace\n"
+      "a.pzk: round trip: the extraction would stop at entry 4 (nul.bin)\n"
+      "a.pzk: 5 problems, extracting and packing cannot be done\n",
+      1, ""};
+  const Expected otherRefusals{
+      "a.pzk: entry 2 (a.bin): same file name as entry 0, whose file it would replace\n"
+      "a.pzk: entry 3 (B.bin): same file name as entry 1 on Windows, where names compare without case\n"
+      "a.pzk: entry 4 (nul.bin): a Windows folder cannot hold this name, which Windows takes for a device\n"
+      "a.pzk: entry 5 (x:y.bin): a Windows folder cannot hold this name (it holds \" * : < > ? \\ | or a "
+      "control byte)\n"
+      "a.pzk: entry 6 (t\x01.bin): a Windows folder cannot hold this name (it holds \" * : < > ? \\ | or a "
+      "control byte)\n"
+      "a.pzk: round trip: entry 0 (a.bin): its data would become those of entry 2, whose file replaces its "
+      "own\n"
+      "a.pzk: 5 problems, extracting and packing changes the archive\n",
+      1, ""};
   RunArchiveCases({
       {"the worked example", Worked(), {"check", "a.pzk"}, {"a.pzk: clean\n", 0, ""}},
       {"the worked example at 2048 bytes", Worked(0), {"check", "a.pzk"}, {"a.pzk: clean\n", 0, ""}},
@@ -183,33 +203,21 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
         1, ""}},
       {"names and data past the end, a negative size, shared bytes", Hostile(), {"check", "a.pzk"},
        {"a.pzk: entry 0 (?): the name runs past the end of the file\n"
+        "a.pzk: entry 0 (?): the data run past the end of the file\n"
         "a.pzk: entry 4 (Unknown00000004.bin): the data run past the end of the file\n"
         "a.pzk: entries 2 and 3: data overlap at 0x70..0x74\n"
         "a.pzk: round trip: the extraction would stop at entry 0 (?)\n"
-        "a.pzk: 3 problems, extracting and packing cannot be done\n",
+        "a.pzk: 4 problems, extracting and packing cannot be done\n",
         1, ""}},
       {"names of one file, names that Windows refuses", LayOutArchive(sharedNames),
-       {"check", "a.pzk"},
-       {"a.pzk: entry 2 (a.bin): same file name as entry 0, whose file it would replace\n"
-        "a.pzk: entry 3 (B.bin): same file name as entry 1 on Windows, where names compare without case\n"
-        "a.pzk: entry 4 (nul.bin): a Windows folder cannot hold this name, which Windows takes for a device\n"
-        "a.pzk: entry 5 (x:y.bin): a Windows folder cannot hold this name (it holds \" * : < > ? \\ | or a "
-        "control byte)\n"
-        "a.pzk: entry 6 (t\x01.bin): a Windows folder cannot hold this name (it holds \" * : < > ? \\ | or a "
-        "control byte)\n"
-        "a.pzk: round trip: entry 0 (a.bin): its data would become those of entry 2, whose file replaces its "
-        "own\n"
-        "a.pzk: 5 problems, extracting and packing changes the archive\n",
-        1, ""}},
+       {"check", "a.pzk"}, TestsWindowsPrograms() ? windowsRefusals : otherRefusals},
       {"a name that leads out of the folder", Named({"../up"}), {"check", "a.pzk"},
        {"a.pzk: entry 0 (../up.bin): the name leads out of the folder\n"
         "a.pzk: round trip: the extraction would stop at entry 0 (../up.bin)\n"
         "a.pzk: 1 problem, extracting and packing cannot be done\n",
         1, ""}},
       {"a huge entry count", HugeCount(), {"check", "a.pzk"},
-       {"a.pzk: the entry table runs past the end of the file\n"
-        "a.pzk: 1 problem, extracting and packing cannot be done\n",
-        1, ""}},
+       {"", 2, "pzk: a.pzk: the entry table runs past the end of the file\n"}},
       {"a missing file after a clean one", Worked(), {"check", "a.pzk", "b.pzk"},
        {"a.pzk: clean\n", 2, "pzk: b.pzk: could not open the file\n"}},
   });
@@ -220,7 +228,10 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
 // page reads them otherwise, and pzk says what a Windows system of that
 // code page would make of them.
 TEST(Companion, ChecksTheNamesAsACodePageReadsThem) {
-  SKIP_FOR_WINDOWS_PROGRAMS();
+  if (TestsWindowsPrograms()) {
+    GTEST_SKIP() << "a system whose folders take every byte: on Windows the system's own code page stops the "
+                    "extraction at these names, whatever --codepage says";
+  }
   const std::string archive = Named({
       "\x95\x5C\x8E\xA6",          // 0: 表示
       "\x83\x7C\x83\x58\x83\x67",  // 1: ポスト
@@ -284,7 +295,6 @@ std::string NamesInBlock(const std::vector<uint32_t>& offsets, const std::string
 // whether a NUL follows before the file ends; many records may ask that of
 // one name, or of parts of it, in any order.
 TEST(Companion, TellsLongNamesApartHoweverRecordsShareThem) {
-  SKIP_FOR_WINDOWS_PROGRAMS();
   const std::string tooLong = "? ! the name is too long for a file name";
   const std::string pastEnd = "? ! the name runs past the end of the file";
   const auto named = [](const std::string& stored) {
@@ -335,7 +345,6 @@ TEST(Companion, TellsLongNamesApartHoweverRecordsShareThem) {
 }
 
 TEST(Companion, CatWritesOneEntrysBytes) {
-  SKIP_FOR_WINDOWS_PROGRAMS();
   std::string everyByte;
   for (int byte = 0; byte < 256; ++byte) everyByte.push_back(static_cast<char>(byte));
   const BuiltArchive binary{{0, 1, 0, 0},
@@ -348,13 +357,12 @@ TEST(Companion, CatWritesOneEntrysBytes) {
        {"last", 0, ""}},
       {"no such entry", Worked(), {"cat", "a.pzk", "title"}, {"", 2, "pzk: a.pzk: title: no entry has that file name\n"}},
       {"data past the end", Hostile(), {"cat", "a.pzk", "Unknown00000004.bin"},
-       {"", 2, "pzk: a.pzk: Unknown00000004.bin: the entry's data run past the end of the file\n"}},
+       {"", 1, "pzk: a.pzk: Unknown00000004.bin: the entry's data run past the end of the file\n"}},
       {"no archive", "", {"cat", "a.pzk", "title.bin"}, {"", 2, "pzk: a.pzk: could not open the file\n"}},
-  });
+  }, true);
 }
 
 TEST(Companion, FollowsTheCommandLineHabits) {
-  SKIP_FOR_WINDOWS_PROGRAMS();
   RunArchiveCases({
       {"the version", "", {"--version"}, {"pzk (pzk tools) 1.0.0\n", 0, ""}},
       {"an unknown command", "", {"unpack"}, {"", 2, "pzk: unknown command 'unpack'\nTry 'pzk --help'.\n"}},
@@ -412,7 +420,6 @@ void EditList(const std::string& dir, const std::function<std::string(std::strin
 // fails, with one line, whatever it found; a run that writes nothing
 // there loses nothing.
 TEST(Companion, FailsWhenStandardOutputCannotBeWritten) {
-  SKIP_FOR_WINDOWS_PROGRAMS();  // no /dev/full there, and no broken-pipe signal
   ScopedTempDir dir;
   Extract(dir.path, Worked());
   const BuiltArchive large{{0, 0, 0, 0}, {{1, "fill", 0, std::string(2048, 'f')},
@@ -454,7 +461,6 @@ TEST(Companion, FailsWhenStandardOutputCannotBeWritten) {
 }
 
 TEST(Companion, DiffTellsWhatPackingWouldChange) {
-  SKIP_FOR_WINDOWS_PROGRAMS();
   const std::string same = "sample: packing would write the same bytes to sample.pzk\n";
   const std::string changes = "sample: packing would change sample.pzk\n";
   const auto unchanged = [](const std::string&) {};
@@ -555,8 +561,13 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
   Extract(dir.path, Worked());
   char resolved[PATH_MAX];
   ASSERT_NE(realpath((dir.path + "/sample").c_str(), resolved), nullptr);
-  ExpectRun({"diff", "."}, dir.path + "/sample",
-            {".: packing would write the same bytes to "s + resolved + ".pzk\n", 0, ""});
+  std::string archive = resolved + ".pzk"s;
+  if (TestsWindowsPrograms()) {
+    // Wine's drive Z: is the Linux root.
+    std::replace(archive.begin(), archive.end(), '/', '\\');
+    archive = "Z:" + archive;
+  }
+  ExpectRun({"diff", "."}, dir.path + "/sample", {".: packing would write the same bytes to " + archive + "\n", 0, ""});
 }
 
 // An archive of random entries in the tools' own layout, with unique names
@@ -607,7 +618,6 @@ std::string RandomArchive(std::mt19937& random) {
 }
 
 TEST(Companion, CheckIsCleanExactlyWhenARealRoundTripGivesTheSameBytes) {
-  SKIP_FOR_WINDOWS_PROGRAMS();
   ScopedTempDir dir;
   std::mt19937 random(20270105);
   std::vector<std::string> archives, archiveArguments, folderArguments;
@@ -638,7 +648,6 @@ TEST(Companion, CheckIsCleanExactlyWhenARealRoundTripGivesTheSameBytes) {
 }
 
 TEST(Companion, DiffEndsWellExactlyWhenARealPackingWritesTheSameBytes) {
-  SKIP_FOR_WINDOWS_PROGRAMS();
   ScopedTempDir dir;
   std::mt19937 random(20270106);
   auto below = [&random](std::size_t n) {

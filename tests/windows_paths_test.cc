@@ -235,4 +235,30 @@ TEST(WindowsPaths, FolderPathsPast260Characters) {
   }
 }
 
+// pzk diff reads such folders too, and a folder whose name ends in a dot,
+// which the system's usual reading would drop: the file that the order
+// list does not name is found there.
+TEST(WindowsPaths, DiffReadsFoldersPast260CharactersOrEndingInADot) {
+  if (!TestsWindowsPrograms()) GTEST_SKIP() << "for the Windows programs";
+  std::string chain;
+  for (char level = 'a'; level < 'a' + 10; ++level) chain += std::string(60, level) + "/";
+  for (const std::string& parent : {chain, std::string("Mods./")}) {
+    SCOPED_TRACE(parent.size());
+    ScopedTempDir dir;
+    for (std::size_t at = parent.find('/'); at != std::string::npos; at = parent.find('/', at + 1)) {
+      ASSERT_TRUE(MakeDirectory(dir.path + "/" + parent.substr(0, at)));
+    }
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/" + parent + "d.pzk", LayOutArchive(NamedInAnsi())));
+    RunUnderUtf8(ExtractorProgram(), {parent + "d.pzk"}, dir.path);
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/" + parent + "d/notes.txt", "mine"));
+
+    const ToolRun diff = RunToolForStatus(CompanionProgram(), {"diff", parent + "d"}, dir.path);
+
+    EXPECT_EQ(diff.output, parent + "d: file notes.txt: not listed, packing leaves it out\n" + parent +
+                               "d: packing would write the same bytes to " + parent + "d.pzk\n");
+    EXPECT_EQ(diff.errors, "");
+    EXPECT_EQ(diff.exitCode, 0);
+  }
+}
+
 }  // namespace

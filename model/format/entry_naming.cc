@@ -19,6 +19,12 @@ EntryStop StopOf(ReadProblem problem) {
 
 }  // namespace
 
+EntryStop FindNameStop(const char* name, std::size_t length) {
+  if (NameLeavesFolder(name, length)) return EntryStop::kNameLeavesFolder;
+  if (!NameStaysInFolder(name, length)) return EntryStop::kNameReserved;
+  return EntryStop::kNone;
+}
+
 void NameEntry(ArchiveReader* reader, const EntryRecord& entry, EntryName* name) {
   name->known = false;
   name->length = 0;
@@ -39,11 +45,5 @@ void NameEntry(ArchiveReader* reader, const EntryRecord& entry, EntryName* name)
   name->length += kEntryExtensionLength;
   name->text[name->length] = '\0';
   name->known = true;
-  if (!DataLieInFile(*reader, entry)) {
-    name->stop = EntryStop::kDataPastEnd;
-  } else if (NameLeavesFolder(name->text, name->length)) {
-    name->stop = EntryStop::kNameLeavesFolder;
-  } else if (!NameStaysInFolder(name->text, name->length)) {
-    name->stop = EntryStop::kNameReserved;
-  }
+  name->stop = DataLieInFile(*reader, entry) ? FindNameStop(name->text, name->length) : EntryStop::kDataPastEnd;
 }

@@ -29,6 +29,10 @@ struct EntryName {
   EntryStop stop;
 };
 
+// Why extraction stops at the known file name `name` by its folder rules:
+// kNameLeavesFolder, kNameReserved, or kNone.
+EntryStop FindNameStop(const char* name, std::size_t length);
+
 // Names `entry` of the open archive. The stops come in the order in which
 // extraction meets them: the name and the nested test, then (with the
 // name known) the data range, then the name's folder rules.

@@ -22,4 +22,12 @@ void TurnReportTo(const char* path);
 // Everything printed so far has been shown. Called after the last line.
 void FinishConsoleReport();
 
+// Writes `text` to standard error at once. In a console window it shows as
+// the report's lines do: `path` (UTF-8, nullptr for none), wherever the
+// text repeats it, as the user's text, the rest from the ANSI code page.
+// Anywhere else its bytes go as they are. While the report runs in that
+// window, the text takes its place among the report's lines, and the report
+// turns to `path`.
+void WriteErrorText(const char* text, const char* path);
+
 #endif

@@ -1,6 +1,7 @@
 #include "model/platform/console_platform.h"
 
 #include <csignal>
+#include <cstdio>
 
 // Arguments are bytes, and the terminal takes the report's bytes as they are.
 char** ReadArguments(int argc, char** argv, int* count) {
@@ -15,3 +16,5 @@ void StartConsoleReport() { (void)std::signal(SIGPIPE, SIG_IGN); }
 void TurnReportTo(const char*) {}
 
 void FinishConsoleReport() {}
+
+void WriteErrorText(const char* text, const char*) { std::fputs(text, stderr); }

@@ -7,6 +7,7 @@
 // them all in its own (OEM) code page. So while the report runs, standard
 // output is a pipe, and a thread shows each line that comes through it.
 // Redirected to a file or a pipe, the report keeps its bytes as they are.
+// Text for standard error in a console window is shown the same way.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "model/format/name_rules.h"
 #include "model/platform/console_platform.h"
@@ -39,6 +41,9 @@ struct Report {
 };
 Report g_report = {nullptr, nullptr, nullptr, -1};
 
+// The path that the report last turned to.
+std::string g_turnedPath;
+
 constexpr std::size_t kLineCapacity = 4096;
 
 // What the thread holds between reads.
@@ -49,35 +54,40 @@ struct Shown {
   std::size_t pathLength;
   bool inPath;               // between the marks
   bool pathTooLong;
-  wchar_t wide[2 * kLineCapacity];
+  wchar_t wide[kLineCapacity];
 };
 
-// Where `path` first stands in `line`, or `length` when nowhere.
-std::size_t Find(const char* line, std::size_t length, const char* path, std::size_t pathLength) {
+// Where `path` next stands in `text`, from `from` on; `length` when nowhere.
+std::size_t Find(const char* text, std::size_t from, std::size_t length, const char* path, std::size_t pathLength) {
   if (pathLength == 0) return length;
-  for (std::size_t at = 0; at + pathLength <= length; ++at) {
-    if (std::memcmp(line + at, path, pathLength) == 0) return at;
+  for (std::size_t at = from; at + pathLength <= length; ++at) {
+    if (std::memcmp(text + at, path, pathLength) == 0) return at;
   }
   return length;
 }
 
-// Shows the line held: the argument's path, where the line repeats it, from
-// UTF-8; the rest (names, and the tools' own ASCII texts) from the ANSI code
-// page.
+// Shows `text` in the console window: the argument's path, wherever the
+// text repeats it, from UTF-8; the rest (names, and the tools' own ASCII
+// texts) from the ANSI code page. `wide` has room for `length` units.
+void ShowText(HANDLE console, const char* text, std::size_t length, const char* path, std::size_t pathLength,
+              wchar_t* wide) {
+  std::size_t at = 0;
+  for (std::size_t from = 0; from < length;) {
+    const std::size_t start = Find(text, from, length, path, pathLength);
+    const std::size_t end = start < length ? start + pathLength : length;
+    AppendAnsi(text + from, start - from, wide, length, &at);
+    AppendUtf8(text + start, end - start, wide, length, &at, true);
+    from = end;
+  }
+  DWORD written = 0;
+  WriteConsoleW(console, wide, static_cast<DWORD>(at), &written, nullptr);
+}
+
+// Shows the line held.
 void ShowLine(Shown* shown) {
-  const char* line = shown->line;
   const std::size_t length = shown->lineLength;
   shown->lineLength = 0;
-  if (length == 0) return;
-  const std::size_t start = Find(line, length, shown->path, shown->pathLength);
-  const std::size_t end = start < length ? start + shown->pathLength : length;
-  const std::size_t capacity = sizeof shown->wide / sizeof shown->wide[0];
-  std::size_t at = 0;
-  AppendAnsi(line, start, shown->wide, capacity, &at);
-  AppendUtf8(line + start, end - start, shown->wide, capacity, &at, true);
-  AppendAnsi(line + end, length - end, shown->wide, capacity, &at);
-  DWORD written = 0;
-  WriteConsoleW(g_report.console, shown->wide, static_cast<DWORD>(at), &written, nullptr);
+  if (length > 0) ShowText(g_report.console, shown->line, length, shown->path, shown->pathLength, shown->wide);
 }
 
 void TakeByte(Shown* shown, char byte) {
@@ -192,6 +202,7 @@ void StartConsoleReport() {
 
 void TurnReportTo(const char* path) {
   if (g_report.thread == nullptr) return;
+  g_turnedPath = path;
   std::fputc(kTurnMark, stdout);
   std::fputs(path, stdout);
   std::fputc(kTurnMark, stdout);
@@ -208,4 +219,27 @@ void FinishConsoleReport() {
   CloseHandle(g_report.pipe);
   _close(g_report.savedOutput);
   g_report = Report{nullptr, nullptr, nullptr, -1};
+}
+
+void WriteErrorText(const char* text, const char* path) {
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  if (!IsConsole(console)) {
+    std::fputs(text, stderr);
+    return;
+  }
+  if (g_report.thread != nullptr) {
+    // The window shows the report's lines when its thread gets to them:
+    // this text goes the same way, so that it shows in its place among them.
+    if (path != nullptr) TurnReportTo(path);
+    std::fputs(text, stdout);
+    // A turn shows at once what the thread holds of a line, such as a
+    // progress line, which has no line end.
+    const std::string turned = g_turnedPath;
+    TurnReportTo(turned.c_str());
+    return;
+  }
+  const std::size_t length = std::strlen(text);
+  if (length == 0) return;
+  std::wstring wide(length, L'\0');
+  ShowText(console, text, length, path != nullptr ? path : "", path != nullptr ? std::strlen(path) : 0, &wide[0]);
 }

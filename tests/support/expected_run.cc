@@ -4,8 +4,10 @@
 
 #include "tests/support/run_tool.h"
 
-void ExpectRun(const std::vector<std::string>& arguments, const std::string& folder, const Expected& expected) {
-  const ToolRun run = RunToolForStatus(CompanionProgram(), arguments, folder);
+void ExpectRun(const std::vector<std::string>& arguments, const std::string& folder, const Expected& expected,
+               bool outputAsBytes) {
+  const ToolRun run = outputAsBytes ? RunToolForStatusAsBytes(CompanionProgram(), arguments, folder)
+                                    : RunToolForStatus(CompanionProgram(), arguments, folder);
   EXPECT_EQ(run.output, expected.output);
   EXPECT_EQ(run.exitCode, expected.exitCode);
   EXPECT_EQ(run.errors, expected.errors);

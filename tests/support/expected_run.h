@@ -14,6 +14,8 @@ struct Expected {
 
 // Runs pzk (CompanionProgram) with `arguments` in `folder` and expects its
 // standard output, exit status and standard error to be `expected`'s.
-void ExpectRun(const std::vector<std::string>& arguments, const std::string& folder, const Expected& expected);
+// `outputAsBytes` for binary output, which a Windows build writes as it is.
+void ExpectRun(const std::vector<std::string>& arguments, const std::string& folder, const Expected& expected,
+               bool outputAsBytes = false);
 
 #endif

@@ -1,11 +1,15 @@
 #include "tests/support/run_tool.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
@@ -85,7 +89,8 @@ bool IsWindowsProgram(const std::string& program) {
 }
 
 bool TestsWindowsPrograms() {
-  return IsWindowsProgram(ExtractorProgram()) || IsWindowsProgram(CompactorProgram());
+  return IsWindowsProgram(ExtractorProgram()) || IsWindowsProgram(CompactorProgram()) ||
+         IsWindowsProgram(CompanionProgram());
 }
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
@@ -97,10 +102,11 @@ namespace {
 
 // Runs the program with standard input at its end and standard output in
 // a file, or on `failing` when given; standard error too when `takeErrors`
-// is set, else the test's own.
+// is set, else the test's own. `outputAsBytes` keeps a Windows program's
+// output as it wrote it.
 ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder, const std::vector<std::string>& environment,
-                  bool takeErrors, const FailingOutput* failing = nullptr) {
+                  bool takeErrors, const FailingOutput* failing = nullptr, bool outputAsBytes = false) {
   ScopedTempDir scratch;
   const std::string outputPath = scratch.path + "/stdout";
   const std::string errorsPath = scratch.path + "/stderr";
@@ -159,7 +165,7 @@ ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& ar
   run.output = ReadFileBytes(outputPath);
   if (takeErrors) run.errors = ReadFileBytes(errorsPath);
   if (IsWindowsProgram(program)) {
-    run.output = FromWindowsLineEnds(run.output);
+    if (!outputAsBytes) run.output = FromWindowsLineEnds(run.output);
     run.errors = FromWindowsLineEnds(run.errors);
   }
   return run;
@@ -181,6 +187,11 @@ ToolRun RunToolWithEnvironment(const std::string& program,
 ToolRun RunToolForStatus(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder) {
   return SpawnTool(program, arguments, workingFolder, {}, true);
+}
+
+ToolRun RunToolForStatusAsBytes(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& workingFolder) {
+  return SpawnTool(program, arguments, workingFolder, {}, true, nullptr, true);
 }
 
 ToolRun RunToolForStatusWithFailingOutput(const std::string& program, const std::vector<std::string>& arguments,
@@ -303,4 +314,90 @@ int FinishPiped(PipedProgram* program) {
   const bool ended = program->pid > 0 && waitpid(program->pid, &status, 0) == program->pid;
   *program = PipedProgram{-1, -1, -1};
   return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// The text of what a terminal was sent: without CRs, and without the
+// escape sequences that move the cursor or hide it (Wine's console sends
+// them around its lines).
+std::string WithoutTerminalControls(const std::string& sent) {
+  std::string text;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i] == '\x1b' && i + 1 < sent.size() && sent[i + 1] == '[') {
+      i += 2;
+      while (i < sent.size() && !(sent[i] >= '@' && sent[i] <= '~')) ++i;
+    } else if (sent[i] != '\r') {
+      text += sent[i];
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingFolder, bool outputOnTerminal) {
+  TerminalRun run{"", "", -1};
+  int master = -1;
+  int slave = -1;
+  winsize size{50, 400, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+  ScopedTempDir scratch;
+  const std::string outputPath = scratch.path + "/stdout";
+  std::vector<std::string> command = CommandFor(program, arguments);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    const int input = open("/dev/null", O_RDONLY);
+    const int output = outputOnTerminal ? slave : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(input, 0);
+    dup2(output, 1);
+    dup2(slave, 2);
+    close(master);
+    if (chdir(workingFolder.c_str()) != 0) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(slave);
+  if (child < 0) {
+    close(master);
+    return run;
+  }
+  // Read until the terminal has no writer left, or, once the program has
+  // ended, until nothing more comes for a while: a helper that it started
+  // may still hold the terminal.
+  std::string sent;
+  bool ended = false;
+  int status = 0;
+  for (int quiet = 0; !ended || quiet < 10;) {
+    pollfd ready{master, POLLIN, 0};
+    const int polled = poll(&ready, 1, 200);
+    if (polled > 0) {
+      char bytes[4096];
+      const ssize_t got = read(master, bytes, sizeof bytes);
+      if (got == 0 || (got < 0 && errno != EINTR)) {
+        if (!ended) waitpid(child, &status, 0);
+        ended = true;
+        break;
+      }
+      if (got > 0) sent.append(bytes, static_cast<std::size_t>(got));
+      quiet = 0;
+    } else if (ended) {
+      ++quiet;
+    }
+    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+  }
+  close(master);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  run.shown = WithoutTerminalControls(sent);
+  if (!outputOnTerminal) {
+    run.output = ReadFileBytes(outputPath);
+    if (IsWindowsProgram(program)) run.output = FromWindowsLineEnds(run.output);
+  }
+  return run;
 }

@@ -30,7 +30,7 @@ std::string CompanionProgram();
 // Its standard output is in text mode: RunTool turns its CR LF line ends
 // back into LF, so that the expected texts are the same for both systems.
 bool IsWindowsProgram(const std::string& program);
-// True when either program under test is a Windows build. A test of
+// True when any program under test is a Windows build. A test of
 // something that only a POSIX system has skips itself then.
 bool TestsWindowsPrograms();
 
@@ -48,6 +48,11 @@ ToolRun RunToolWithEnvironment(const std::string& program,
 // nothing of it, and takes standard error too.
 ToolRun RunToolForStatus(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder);
+
+// As RunToolForStatus, with standard output's bytes as the program wrote
+// them: binary output, which a Windows program writes without CR LF too.
+ToolRun RunToolForStatusAsBytes(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& workingFolder);
 
 // Where standard output goes in a run that tests the tool's own writes:
 // the full device (every write fails for want of room), or a pipe whose
@@ -105,5 +110,16 @@ std::string ReadPipedLine(const PipedProgram& program);
 // Closes both pipes, so that the program's input ends, and waits for it to end.
 // Its exit code, or -1 when it did not end normally.
 int FinishPiped(PipedProgram* program);
+
+// A run with standard error, and standard output too when asked, on a
+// pseudo-terminal of 400 columns (a Windows program then has a console
+// window, which Wine shows on the terminal); standard input is empty.
+struct TerminalRun {
+  std::string shown;   // what the terminal showed, its CRs and escape sequences left out
+  std::string output;  // standard output, when it went to a file
+  int exitCode;        // -1 when it did not exit normally
+};
+TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingFolder, bool outputOnTerminal);
 
 #endif
