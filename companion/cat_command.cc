@@ -113,7 +113,7 @@ int RunCatCommand(int count, char** words) {
   }
   // An entry's bytes would be taken by the terminal for its own controls.
   if (output == nullptr && OutputIsTerminal()) {
-    std::fputs("pzk cat: standard output is a terminal; give -o FILE, or -o - to write the bytes there\n", stderr);
+    PrintError(nullptr, "pzk cat: standard output is a terminal; give -o FILE, or -o - to write the bytes there\n");
     return kExitFailed;
   }
   ArchiveReader reader;
@@ -141,11 +141,11 @@ int RunCatCommand(int count, char** words) {
   }
   CloseArchive(&reader);
   if (written == FileOutcome::kNotRegular) {
-    std::fprintf(stderr, "pzk: %s: not a regular file, which -o would replace\n", output);
+    PrintError(output, "pzk: %s: not a regular file, which -o would replace\n", output);
     return kExitFailed;
   }
   if (written == FileOutcome::kNotWritten) {
-    std::fprintf(stderr, "pzk: %s: could not write the file\n", output);
+    PrintError(output, "pzk: %s: could not write the file\n", output);
     return kExitFailed;
   }
   if (failure == nullptr) return kExitClean;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "companion/exit_status.h"
+#include "companion/standard_error.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool ReadCommandWords(int count, char** words, const char* command, const char* 
       const char* value = word[std::strlen(option)] == '=' ? word + std::strlen(option) + 1 : nullptr;
       if (value == nullptr && i + 1 < count) value = words[++i];
       if (value == nullptr) {
-        std::fprintf(stderr, "pzk %s: option '%s' needs a value\n", command, option);
+        PrintError(option, "pzk %s: option '%s' needs a value\n", command, option);
         parsed->status = ReportUsageError(command, nullptr);
         return false;
       }
@@ -61,7 +62,7 @@ bool ReadCommandWords(int count, char** words, const char* command, const char* 
       bool known = false;
       for (const char* option : allowed) known = known || std::strcmp(word, option) == 0;
       if (!known) {
-        std::fprintf(stderr, "pzk %s: unknown option '%s'\n", command, word);
+        PrintError(word, "pzk %s: unknown option '%s'\n", command, word);
         parsed->status = ReportUsageError(command, nullptr);
         return false;
       }

@@ -10,6 +10,7 @@
 #include "companion/exit_status.h"
 #include "companion/name_argument.h"
 #include "companion/problem_texts.h"
+#include "companion/standard_error.h"
 #include "model/format/archive_assembly.h"
 #include "model/format/archive_edit.h"
 #include "model/format/archive_reading.h"
@@ -69,7 +70,7 @@ bool ExtractedEntries(ArchiveReader* reader, const char* path, std::vector<Extra
   for (int32_t index = 0; index < reader->entryCount; ++index) {
     SurveyEntry(reader, index, &survey);
     if (survey.stop != nullptr) {
-      std::fprintf(stderr, "pzk: %s: extraction would stop at entry %d: %s; nothing was written\n", path, index,
+      PrintError(path, "pzk: %s: extraction would stop at entry %d: %s; nothing was written\n", path, index,
                    survey.stop);
       return false;
     }
@@ -102,7 +103,7 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
   ArchiveOutput output;
   const OutputProblem opened = OpenArchiveOutput(path, &output);
   if (opened != OutputProblem::kNone) {
-    std::fprintf(stderr, "pzk: %s: could not write the archive; it was left unchanged\n", path);
+    PrintError(path, "pzk: %s: could not write the archive; it was left unchanged\n", path);
     return kExitFailed;
   }
   EditSources context{reader, &edited, newFile, newSize};
@@ -119,9 +120,9 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
   FreeBuffer(buffer, bufferLength);
   if (result == CommitResult::kReplaced) return kExitClean;
   if (result == CommitResult::kDamaged) {
-    std::fprintf(stderr, "pzk: %s: could not write the archive in place, the archive is damaged\n", path);
+    PrintError(path, "pzk: %s: could not write the archive in place, the archive is damaged\n", path);
   } else {
-    std::fprintf(stderr, "pzk: %s: %s; it was left unchanged\n", path,
+    PrintError(path, "pzk: %s: %s; it was left unchanged\n", path,
                  DescribeAssemblyProblem(problem == AssemblyProblem::kNone ? AssemblyProblem::kNotWritten : problem));
   }
   return kExitFailed;
@@ -144,7 +145,7 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
   ArchiveReader reader;
   const ReadProblem read = OpenArchive(path, &reader);
   if (read != ReadProblem::kNone) {
-    std::fprintf(stderr, "pzk: %s: %s\n", path, DescribeArchiveProblem(read));
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(read));
     return kExitFailed;
   }
   std::vector<ExtractedEntry> entries;
@@ -155,11 +156,11 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
   if (ExtractedEntries(&reader, path, &entries)) {
     const EditProblem problem = PlanEditedArchive(reader.header, entries, edit, &edited);
     if (problem != EditProblem::kNone) {
-      std::fprintf(stderr, "pzk: %s: %s; nothing was written\n", path, DescribeEditProblem(problem));
+      PrintError(path, "pzk: %s: %s; nothing was written\n", path, DescribeEditProblem(problem));
     } else if (filePath != nullptr && (newFile = OpenForReading(filePath)) == nullptr) {
-      std::fprintf(stderr, "pzk: %s: could not open the file; nothing was written\n", filePath);
+      PrintError(filePath, "pzk: %s: could not open the file; nothing was written\n", filePath);
     } else if (newFile != nullptr && (newSize = MeasureStream(newFile)) < 0) {
-      std::fprintf(stderr, "pzk: %s: could not read the file; nothing was written\n", filePath);
+      PrintError(filePath, "pzk: %s: could not read the file; nothing was written\n", filePath);
     } else {
       status = WriteEdited(&reader, path, edited, newFile, newSize);
     }

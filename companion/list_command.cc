@@ -14,9 +14,9 @@
 #include "companion/progress_line.h"
 #include "companion/standard_error.h"
 #include "model/format/archive_reading.h"
+#include "model/platform/console_platform.h"
 #include "model/platform/name_text.h"
 #include "model/platform/utf8_text.h"
-#include "model/platform/console_platform.h"
 
 namespace {
 
