@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "companion/command_words.h"
@@ -16,6 +17,7 @@
 #include "companion/problem_texts.h"
 #include "companion/progress_line.h"
 #include "companion/standard_error.h"
+#include "model/format/archive_edit.h"
 #include "model/format/archive_layout.h"
 #include "model/format/archive_reading.h"
 #include "model/format/name_rules.h"
@@ -137,26 +139,19 @@ void ReportOverlaps(const ArchiveReader& reader, const std::vector<SurveyedEntry
 // data of the last of them, which the extraction leaves.
 RoundTrip CompareRoundTrip(const ArchiveReader& reader, const std::vector<SurveyedEntry>& entries,
                            FindingReport* report) {
-  std::unordered_map<std::string, int32_t> last;
-  // Two passes over the entries, counted as one.
   const int64_t count = static_cast<int64_t>(entries.size());
   TurnProgress(report->progress, "planning the round trip of");
-  for (const SurveyedEntry& entry : entries) {
-    ShowProgress(report->progress, entry.record.index / 2, count);
-    last[MakeFileKey(entry.name.data(), entry.name.size())] = entry.record.index;
-  }
+  // The unchanged folder way: the plan, and the entry whose data each
+  // entry's file holds.
+  std::vector<ExtractedEntry> extracted;
+  extracted.reserve(entries.size());
+  for (const SurveyedEntry& entry : entries) extracted.push_back({entry.record, entry.named, entry.name});
+  EditedArchive planned;
+  PlanEditedArchive(reader.header, extracted, {EditKind::kNone, "", 0}, &planned);
   PackedImage image;
-  std::memcpy(image.plan.header, reader.header, kHeaderSize);
-  image.plan.nameBlockSize = 0;
-  std::vector<int32_t> owners;
-  for (const SurveyedEntry& entry : entries) {
-    ShowProgress(report->progress, (count + entry.record.index) / 2, count);
-    const int32_t owner = last[MakeFileKey(entry.name.data(), entry.name.size())];
-    owners.push_back(owner);
-    AddListedEntry(&image.plan, entry.record.type, entry.named ? 0 : entry.record.nameWord, entry.name.data(),
-                   entry.name.size());
-    image.sizes.push_back(MeasureEntryFile(entries[owner].record));
-  }
+  image.plan = std::move(planned.plan);
+  const std::vector<int32_t>& owners = planned.sources;
+  for (int32_t owner : owners) image.sizes.push_back(MeasureEntryFile(entries[owner].record));
   const PlanProblem problem = LayOutImage(&image);
   if (problem != PlanProblem::kNone) {
     ReportFinding(report, "packing would stop: %s", DescribePlanProblem(problem));

@@ -1,5 +1,6 @@
 // Arbitrary bytes as an archive for `pzk check`. Whatever the input, the
-// check must end and read nothing outside the file; and its verdict must
+// check must end and read nothing outside the file; a file it cannot read
+// as an archive at all is one that extraction gives up; and its verdict must
 // agree with what a real extraction (ExtractFile) and packing
 // (CompactFile) of the archive do: "the same bytes" exactly when the
 // packed archive equals the input, "cannot be done" exactly when one of
@@ -44,12 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string input = PlaceInput(scene.archive, scene.folder, data, size);
   const CheckVerdict verdict = CheckArchive(scene.archive.c_str(), kDefaultCodePage);
   TakeConsole();
-  if (!verdict.opened) Fail("a written archive could not be checked");
   if (ReadFileBytes(scene.archive) != input) Fail("the check changed the archive");
 
   ClearConsole();
   RunWorker(ExtractFile, scene.archive);
   bool packed = ExtractionFinished(scene.folder);
+  // A file that cannot be read as an archive at all is one that extraction
+  // gives up at once.
+  if (!verdict.opened) {
+    if (PathExists(scene.folder)) Fail("the check could not read an archive that extraction unpacked");
+    return 0;
+  }
   if (packed) {
     ClearConsole();
     RunWorker(CompactFile, scene.folder);
