@@ -97,7 +97,8 @@ const char* DescribeAssemblyProblem(AssemblyProblem problem) {
   }
 }
 
-// Writes the edited archive over the one at `path`. Returns the exit status.
+// Writes the edited archive over the one at `path`, which `reader` holds
+// and which is closed once it is read. Returns the exit status.
 int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& edited, std::FILE* newFile,
                 int64_t newSize) {
   ArchiveOutput output;
@@ -111,6 +112,9 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
   char* buffer = nullptr;
   int32_t bufferLength = 0;
   const AssemblyProblem problem = AssembleArchive(edited.plan, sources, output.stream, buffer, bufferLength);
+  // Every byte of the old archive is read by now; on Windows a file held
+  // open cannot be renamed over.
+  CloseArchive(reader);
   CommitResult result = CommitResult::kUnchanged;
   if (problem == AssemblyProblem::kNone) {
     result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));

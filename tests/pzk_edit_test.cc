@@ -20,7 +20,8 @@ namespace {
 BuiltArchive EditableArchive(std::mt19937& random) {
   auto below = [&random](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); };
   BuiltArchive archive{{1, below(2) == 0 ? 0u : 1u, static_cast<uint32_t>(random()), 0}, {}};
-  const char* const names[] = {"title", "a b", "level.01", "x", "\"q", "snd"};
+  // A Windows folder holds no '"': the extraction would stop there.
+  const char* const names[] = {"title", "a b", "level.01", "x", TestsWindowsPrograms() ? "q" : "\"q", "snd"};
   for (uint32_t count = 1 + below(12); count > 0; --count) {
     BuiltEntry entry{static_cast<uint32_t>(random()) & 0xFF, names[below(6)], 0, ""};
     if (below(5) == 0) entry.creationType = 0x80000000u + below(1000);
@@ -89,10 +90,10 @@ std::string PzkWay(const std::string& dir, const std::string& archive, const Edi
 }
 
 TEST(PzkEdit, EachCommandWritesWhatTheFolderWayGives) {
-  if (TestsWindowsPrograms()) GTEST_SKIP() << "the folder way is compared on POSIX file names";
   std::mt19937 random(20261224);
   std::vector<BuiltArchive> archives = {WorkedExample(), WorkedExample(0)};
-  for (int i = 0; i < 40; ++i) archives.push_back(EditableArchive(random));
+  // Each run of a Windows program starts Wine: fewer archives there.
+  for (int i = 0, count = TestsWindowsPrograms() ? 6 : 40; i < count; ++i) archives.push_back(EditableArchive(random));
   int edits = 0;
   for (std::size_t a = 0; a < archives.size(); ++a) {
     const std::string archive = LayOutArchive(archives[a]);
@@ -118,11 +119,10 @@ TEST(PzkEdit, EachCommandWritesWhatTheFolderWayGives) {
       ++edits;
     }
   }
-  EXPECT_GT(edits, 200);
+  EXPECT_GT(edits, TestsWindowsPrograms() ? 30 : 200);
 }
 
 TEST(PzkEdit, RefusesWhatTheFolderWayCannotDoAndWritesNothing) {
-  if (TestsWindowsPrograms()) GTEST_SKIP() << "pzk is compared on POSIX file names";
   const std::string worked = LayOutArchive(WorkedExample());
   // Cut in the middle of its one entry's name.
   const std::string stops = LayOutArchive({{1, 1, 0, 0}, {{0x10, std::string(10, 'n'), 0, ""}}}).substr(0, 54);
