@@ -115,6 +115,23 @@ TEST(CodePageNames, SecondBytesOfJapaneseNamesAreNoSeparators) {
   EXPECT_TRUE(packed == LayOutArchive(NamedArchive(names, data))) << "the archive changed";
 }
 
+// pzk cat takes a name typed as text (UTF-8 on the command line) and looks
+// for it in the code page's bytes, as the extractor names the file.
+TEST(CodePageNames, PzkCatFindsAJapaneseNameTypedAsText) {
+  const std::vector<std::string> environment = WineLocale("ja_JP.UTF-8");
+  SKIP_WITHOUT_LOCALE(environment, "ja_JP.UTF-8");
+  const std::vector<CodePageName> names = {{"\x95\x5C\x8E\xA6", "表示.bin"}, {"\x83\x5C" "CON", "ソCON.bin"}};
+  const std::vector<std::string> data = {"shown", "a device name only byte by byte"};
+  ScopedTempDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", LayOutArchive(NamedArchive(names, data))));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i].onDisk);
+    RunToolWithEnvironment(CompanionProgram(), {"cat", "-o", "out.bin", "a.pzk", names[i].onDisk}, dir.path,
+                           environment);
+    EXPECT_EQ(ReadFileBytes(dir.path + "/out.bin"), data[i]);
+  }
+}
+
 // Names that differ only in the case of a letter outside ASCII are one
 // file there, as "a" and "A" are: the extractor writes both entries, the
 // second into the file of the first, as it does for two entries of one
