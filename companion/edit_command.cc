@@ -59,7 +59,7 @@ EntryData OpenSource(void* context, std::size_t index) {
   const int32_t source = sources->edited->sources[index];
   if (source == kFromNewFile) return EntryData{sources->newFile, 0, sources->newSize, false};
   const EntryRecord record = RecordAt(*sources->reader, source);
-  return EntryData{sources->reader->file, record.dataOffset, record.dataSize > 0 ? record.dataSize : 0, false};
+  return EntryData{sources->reader->file, record.dataOffset, MeasureEntryFile(record), false};
 }
 
 // Every entry as extraction names it; false, with the reason told, when
@@ -71,30 +71,12 @@ bool ExtractedEntries(ArchiveReader* reader, const char* path, std::vector<Extra
     SurveyEntry(reader, index, &survey);
     if (survey.stop != nullptr) {
       PrintError(path, "pzk: %s: extraction would stop at entry %d: %s; nothing was written\n", path, index,
-                   survey.stop);
+                 survey.stop);
       return false;
     }
     entries->push_back({survey.record, survey.named, std::string(survey.name, survey.nameLength)});
   }
   return true;
-}
-
-const char* DescribeEditProblem(EditProblem problem) {
-  switch (problem) {
-    case EditProblem::kNoSuchName: return "no entry has that file name";
-    case EditProblem::kNameTaken: return "an entry has that file name already";
-    default: return "the name is no file of an extracted folder";
-  }
-}
-
-const char* DescribeAssemblyProblem(AssemblyProblem problem) {
-  switch (problem) {
-    case AssemblyProblem::kNoMemory: return "not enough memory to write the archive";
-    case AssemblyProblem::kTooLarge: return "the archive would be larger than 2147483647 bytes";
-    case AssemblyProblem::kFileNotOpened:
-    case AssemblyProblem::kFileNotRead: return "a file could not be read to its end";
-    default: return "could not write the archive";
-  }
 }
 
 // Writes the edited archive over the one at `path`, which `reader` holds
@@ -127,7 +109,7 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
     PrintError(path, "pzk: %s: could not write the archive in place, the archive is damaged\n", path);
   } else {
     PrintError(path, "pzk: %s: %s; it was left unchanged\n", path,
-                 DescribeAssemblyProblem(problem == AssemblyProblem::kNone ? AssemblyProblem::kNotWritten : problem));
+               DescribeAssemblyProblem(problem == AssemblyProblem::kNone ? AssemblyProblem::kNotWritten : problem));
   }
   return kExitFailed;
 }

@@ -1,5 +1,11 @@
 #include "companion/problem_texts.h"
 
+namespace {
+
+const char kTooLarge[] = "the archive would be larger than 2147483647 bytes";
+
+}  // namespace
+
 const char* DescribeArchiveProblem(ReadProblem problem) {
   switch (problem) {
     case ReadProblem::kNotOpened: return "could not open the file";
@@ -30,6 +36,24 @@ const char* DescribePlanProblem(PlanProblem problem) {
     // Capitalised, as pzk has printed it from the start.
     case PlanProblem::kListedPathTooLong: return "The path of a listed file is too long";
     case PlanProblem::kFileNotReadable: return "a listed file is missing or cannot be read";
-    default: return "the archive would be larger than 2147483647 bytes";
+    default: return kTooLarge;
+  }
+}
+
+const char* DescribeEditProblem(EditProblem problem) {
+  switch (problem) {
+    case EditProblem::kNoSuchName: return "no entry has that file name";
+    case EditProblem::kNameTaken: return "an entry has that file name already";
+    default: return "the name is no file of an extracted folder";
+  }
+}
+
+const char* DescribeAssemblyProblem(AssemblyProblem problem) {
+  switch (problem) {
+    case AssemblyProblem::kNoMemory: return "not enough memory to write the archive";
+    case AssemblyProblem::kTooLarge: return kTooLarge;
+    case AssemblyProblem::kFileNotOpened:
+    case AssemblyProblem::kFileNotRead: return "a file could not be read to its end";
+    default: return "could not write the archive";
   }
 }

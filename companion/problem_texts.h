@@ -1,9 +1,12 @@
 // pzk's words for the problems that the format library reports as values:
-// of a whole archive, of one entry, of a packing plan. Lower case and
+// of a whole archive, of one entry, of a packing plan, of an edit and of
+// writing an archive. Lower case and
 // without indent, to follow "pzk: PATH: " or a finding's subject.
 #ifndef PZK_COMPANION_PROBLEM_TEXTS_H
 #define PZK_COMPANION_PROBLEM_TEXTS_H
 
+#include "model/format/archive_assembly.h"
+#include "model/format/archive_edit.h"
 #include "model/format/archive_plan.h"
 #include "model/format/archive_reading.h"
 #include "model/format/entry_naming.h"
@@ -17,5 +20,11 @@ const char* DescribeEntryStop(EntryStop stop);
 // The text for why the listed files cannot be measured or packed; nullptr
 // for kNone.
 const char* DescribePlanProblem(PlanProblem problem);
+
+// The text for why an edit of an archive cannot be made.
+const char* DescribeEditProblem(EditProblem problem);
+
+// The text for why an archive could not be written.
+const char* DescribeAssemblyProblem(AssemblyProblem problem);
 
 #endif

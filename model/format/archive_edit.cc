@@ -11,9 +11,15 @@
 EditProblem PlanEditedArchive(const char* header, const std::vector<ExtractedEntry>& entries, const ArchiveEdit& edit,
                               EditedArchive* edited) {
   const std::string key = MakeFileKey(edit.name.data(), edit.name.size());
-  // The file of each name holds the data of the last entry of the name.
+  // The file that each entry's name ends in, which holds the data of the
+  // last entry of that file.
+  std::vector<std::string> keys;
+  keys.reserve(entries.size());
   std::unordered_map<std::string, int32_t> last;
-  for (const ExtractedEntry& entry : entries) last[MakeFileKey(entry.name.data(), entry.name.size())] = entry.record.index;
+  for (const ExtractedEntry& entry : entries) {
+    keys.push_back(MakeFileKey(entry.name.data(), entry.name.size()));
+    last[keys.back()] = entry.record.index;
+  }
   const bool known = edit.kind != EditKind::kNone && last.count(key) != 0;
   if ((edit.kind == EditKind::kPut || edit.kind == EditKind::kRemove) && !known) return EditProblem::kNoSuchName;
   if (edit.kind == EditKind::kAdd) {
@@ -34,8 +40,9 @@ EditProblem PlanEditedArchive(const char* header, const std::vector<ExtractedEnt
   plan.nameBlockSize = 0;
   edited->sources.clear();
   edited->touched = 0;
-  for (const ExtractedEntry& entry : entries) {
-    const std::string entryKey = MakeFileKey(entry.name.data(), entry.name.size());
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const ExtractedEntry& entry = entries[index];
+    const std::string& entryKey = keys[index];
     const bool isEdited = edit.kind != EditKind::kNone && entryKey == key;
     if (isEdited) ++edited->touched;
     if (isEdited && edit.kind == EditKind::kRemove) continue;
