@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -104,9 +105,9 @@ namespace {
 // a file, or on `failing` when given; standard error too when `takeErrors`
 // is set, else the test's own. `outputAsBytes` keeps a Windows program's
 // output as it wrote it.
-ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& arguments,
+ToolRun SpawnOnce(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder, const std::vector<std::string>& environment,
-                  bool takeErrors, const FailingOutput* failing = nullptr, bool outputAsBytes = false) {
+                  bool takeErrors, const FailingOutput* failing, bool outputAsBytes) {
   ScopedTempDir scratch;
   const std::string outputPath = scratch.path + "/stdout";
   const std::string errorsPath = scratch.path + "/stderr";
@@ -167,6 +168,40 @@ ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& ar
   if (IsWindowsProgram(program)) {
     if (!outputAsBytes) run.output = FromWindowsLineEnds(run.output);
     run.errors = FromWindowsLineEnds(run.errors);
+  }
+  return run;
+}
+
+bool RunsUnderWine(const std::string& program) {
+  return IsWindowsProgram(program) && FromEnvironment("PZK_TOOL_RUNNER", "").find("wine") != std::string::npos;
+}
+
+// Each program writes before it ends with a failing status: a banner, a
+// finding or an error line. A run under Wine that ends with a failing
+// status and wrote nothing at all never reached the program: now and then,
+// on a loaded machine, Wine's loader ends a process in its start-up, before
+// the program's first instruction. Such a run is made again, up to twice,
+// and the test's output says so; a program that really fails keeps failing.
+constexpr int kWineStartAttempts = 3;
+
+ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingFolder, const std::vector<std::string>& environment,
+                  bool takeErrors, const FailingOutput* failing = nullptr, bool outputAsBytes = false) {
+  if (!RunsUnderWine(program) || failing != nullptr) {
+    return SpawnOnce(program, arguments, workingFolder, environment, takeErrors, failing, outputAsBytes);
+  }
+  ToolRun run{"", -1, ""};
+  for (int attempt = 1; attempt <= kWineStartAttempts; ++attempt) {
+    // Standard error is taken to tell a run that wrote nothing at all.
+    run = SpawnOnce(program, arguments, workingFolder, environment, true, nullptr, outputAsBytes);
+    const bool reachedProgram = run.exitCode == 0 || !run.output.empty() || !run.errors.empty();
+    if (reachedProgram || attempt == kWineStartAttempts) break;
+    std::fprintf(stderr, "Wine ended %s with exit status %d before it wrote anything (in %s): running it again\n",
+                 program.c_str(), run.exitCode, workingFolder.c_str());
+  }
+  if (!takeErrors) {
+    std::fputs(run.errors.c_str(), stderr);
+    run.errors.clear();
   }
   return run;
 }
