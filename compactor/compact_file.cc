@@ -104,8 +104,8 @@ const char* AssemblyLine(AssemblyProblem problem) {
 // Packs the held folder whose path `path` holds up to `folderEnd`, from
 // its order list, open and locked as `list`, which it closes. The lock is
 // held until the archive is in place: no extraction can rewrite the files
-// meanwhile.
-void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd, std::FILE* list) {
+// meanwhile. Returns true when it failed.
+bool PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd, std::FILE* list) {
   char extension[kPathBufferSize];
   char target[kPathBufferSize];
   ArchiveOutput output;
@@ -118,7 +118,7 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   if (failure.stop != EarlyStop::kNone) {
     ReportEarlyFailure(failure);
     std::fclose(list);
-    return;
+    return true;
   }
   PackingPlan plan;
   failure = ListFailure(list, ReadOrderList(list, &plan));
@@ -126,7 +126,7 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
     ReportEarlyFailure(failure);
     AbandonArchiveOutput(&output);
     std::fclose(list);
-    return;
+    return true;
   }
 
   path[folderEnd] = '/';
@@ -153,30 +153,33 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   if (problem != AssemblyProblem::kNone) std::puts(AssemblyLine(problem));
   if (result == CommitResult::kDamaged) std::puts(kDamaged);
   if (result == CommitResult::kUnchanged) std::puts(kLeftUnchanged);
+  return result != CommitResult::kReplaced;
 }
 
 }  // namespace
 
-void CompactFile(char* path) {
+bool CompactFile(char* path) {
   const std::size_t folderEnd = FindFolderEnd(path);
   path[folderEnd] = '/';
   if (!PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1)) {
     path[folderEnd] = '\0';
     std::puts(kFolderTooLong);
-    return;
+    return true;
   }
   // Every file of the folder is reached from here on through the folder
   // opened now: nothing that is renamed or swapped meanwhile can change it.
   HeldFolder folder;
   std::FILE* list = HoldFolder(path, folderEnd, &folder) ? OpenInFolder(folder, path, folderEnd, nullptr) : nullptr;
   path[folderEnd] = '\0';
+  bool failed = true;
   if (list == nullptr) {
     std::puts(kListNotOpened);
   } else if (!ShareLock(list)) {
     std::puts(kListInUse);
     std::fclose(list);
   } else {
-    PackHeldFolder(folder, path, folderEnd, list);
+    failed = PackHeldFolder(folder, path, folderEnd, list);
   }
   ReleaseFolder(&folder);
+  return failed;
 }

@@ -329,7 +329,7 @@ TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
   ToolRun run =
       RunTool(CompactorProgram(), {"empty", "odd", "plain.bin", "missing", "sample"}, dir.path);
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output,
             ExpectedConsole(kCompactorBanner,
                             {EchoLine("empty") + kListNotOpened, EchoLine("odd") + kListNotOpened,

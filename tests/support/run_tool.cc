@@ -67,7 +67,7 @@ std::string Extended(const char* name, const std::string& item, const char* sepa
 std::vector<std::string> CommandFor(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> command;
   const std::string runner = FromEnvironment("PZK_TOOL_RUNNER", "");
-  // The runner may carry its own options ("valgrind --error-exitcode=1 -q"):
+  // The runner may carry its own options ("valgrind --error-exitcode=99 -q"):
   // its words are separated by spaces.
   std::istringstream runnerWords(runner);
   for (std::string word; runnerWords >> word;) command.push_back(word);
@@ -91,6 +91,14 @@ bool IsWindowsProgram(const std::string& program) {
 bool TestsWindowsPrograms() {
   return IsWindowsProgram(ExtractorProgram()) || IsWindowsProgram(CompactorProgram()) ||
          IsWindowsProgram(CompanionProgram());
+}
+
+bool PrintsAnErrorLine(const std::string& console) {
+  for (const char* start : {"    Error: ", "      Error: "}) {
+    const std::string line = start;
+    if (console.compare(0, line.size(), line) == 0 || console.find("\n" + line) != std::string::npos) return true;
+  }
+  return false;
 }
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
@@ -178,9 +186,11 @@ ToolRun RunToolWithEnvironment(const std::string& program,
                                const std::string& workingFolder,
                                const std::vector<std::string>& environment) {
   ToolRun run = SpawnTool(program, arguments, workingFolder, environment, false);
-  // The programs end with 0 whatever happened to their arguments; anything
-  // else is a crash, or an error that a runner such as valgrind found.
-  EXPECT_EQ(run.exitCode, 0) << program << " did not end normally";
+  // A script learns from the status what the console says: 1 after any
+  // error line, else 0. Anything else is a crash, or an error that a
+  // runner such as valgrind found.
+  EXPECT_EQ(run.exitCode, PrintsAnErrorLine(run.output) ? 1 : 0)
+      << program << " ended with a status that its console does not tell:\n" << run.output;
   return run;
 }
 
