@@ -13,6 +13,7 @@
 #include "companion/standard_error.h"
 #include "model/format/archive_assembly.h"
 #include "model/format/archive_edit.h"
+#include "model/format/archive_plan.h"
 #include "model/format/archive_reading.h"
 #include "model/platform/archive_output.h"
 #include "model/platform/byte_buffer.h"
@@ -83,13 +84,24 @@ bool ExtractedEntries(ArchiveReader* reader, const char* path, std::vector<Extra
 // and which is closed once it is read. Returns the exit status.
 int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& edited, std::FILE* newFile,
                 int64_t newSize) {
+  EditSources context{reader, &edited, newFile, newSize};
+  // Every source's size is known: an archive too large for the format is
+  // refused before a file is made or a byte copied.
+  std::vector<int64_t> sizes;
+  sizes.reserve(edited.plan.entries.size());
+  for (std::size_t index = 0; index < edited.plan.entries.size(); ++index) {
+    sizes.push_back(OpenSource(&context, index).size);
+  }
+  if (CheckArchiveSize(edited.plan, sizes) == PlanProblem::kTooLarge) {
+    PrintError(path, "pzk: %s: %s; it was left unchanged\n", path, DescribeAssemblyProblem(AssemblyProblem::kTooLarge));
+    return kExitFailed;
+  }
   ArchiveOutput output;
   const OutputProblem opened = OpenArchiveOutput(path, &output);
   if (opened != OutputProblem::kNone) {
     PrintError(path, "pzk: %s: could not write the archive; it was left unchanged\n", path);
     return kExitFailed;
   }
-  EditSources context{reader, &edited, newFile, newSize};
   const EntrySources sources{nullptr, OpenSource, &context};
   char* buffer = nullptr;
   int32_t bufferLength = 0;

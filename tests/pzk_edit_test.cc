@@ -2,6 +2,7 @@
 // is compared byte for byte with the one that a real extraction, the same
 // change of the folder and a real packing give.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -156,6 +157,38 @@ TEST(PzkEdit, RefusesWhatTheFolderWayCannotDoAndWritesNothing) {
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_TRUE(ReadFileBytes(dir.path + "/a.pzk") == c.archive);
     EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"a.pzk", "new.bin"}));
+  }
+}
+
+// A new file whose size takes the archive past 2^31 - 1 bytes (sparse, so
+// that nothing is read, and of a size that no copy could reach even
+// without the refusal): refused before a file is made or a byte copied.
+TEST(PzkEdit, RefusesAnArchiveTooLargeBeforeWritingAnything) {
+  const std::string worked = LayOutArchive(WorkedExample());
+  const std::vector<std::vector<std::string>> commands = {{"put", "a.pzk", "title.bin", "big.bin"},
+                                                          {"add", "a.pzk", "big.bin", "big.bin", "--type", "1"}};
+  for (const auto& arguments : commands) {
+    SCOPED_TRACE(arguments[0]);
+    ScopedTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", worked));
+    const std::string big = dir.path + "/big.bin";
+    ASSERT_TRUE(WriteFileBytes(big, ""));
+    ASSERT_EQ(truncate(big.c_str(), 0x7FFFFF80), 0);
+    ScopedTempDir reports;
+    const std::string trace = reports.path + "/trace";
+    const bool traced = !FaultShimPath().empty();
+
+    const ToolRun run = traced ? RunToolForStatusTraced(CompanionProgram(), arguments, dir.path, trace)
+                               : RunToolForStatus(CompanionProgram(), arguments, dir.path);
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "pzk: a.pzk: the archive would be larger than 2147483647 bytes; it was left unchanged\n");
+    EXPECT_TRUE(ReadFileBytes(dir.path + "/a.pzk") == worked);
+    EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"a.pzk", "big.bin"}));
+    if (traced) {
+      EXPECT_FALSE(TraceShowsWriting(trace)) << ReadFileBytes(trace);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -219,19 +220,43 @@ std::string FaultShimPath() {
 #endif
 }
 
+namespace {
+
+// The environment that preloads the fault shim. A program built with
+// AddressSanitizer refuses a library preloaded before its runtime unless
+// told not to check. The shim's own settings are always given, so that
+// none leaks in from the caller's environment.
+std::vector<std::string> ShimVariables(const std::string& fault, const std::string& countsPath,
+                                       const std::string& tracePath) {
+  return {Extended("LD_PRELOAD", FaultShimPath(), ":"), Extended("ASAN_OPTIONS", "verify_asan_link_order=0", ":"),
+          "PZK_FAULT=" + fault, "PZK_FAULT_COUNTS=" + countsPath, "PZK_FAULT_TRACE=" + tracePath};
+}
+
+}  // namespace
+
 ToolRun RunToolWithFault(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder, const std::string& fault,
                          const std::string& countsPath, const std::string& tracePath,
                          const std::vector<std::string>& environment) {
-  // A program built with AddressSanitizer refuses a library preloaded
-  // before its runtime unless told not to check. The shim's own settings
-  // are always given, so that none leaks in from the caller's environment.
-  std::vector<std::string> variables{Extended("LD_PRELOAD", FaultShimPath(), ":"),
-                                     Extended("ASAN_OPTIONS", "verify_asan_link_order=0", ":"),
-                                     "PZK_FAULT=" + fault, "PZK_FAULT_COUNTS=" + countsPath,
-                                     "PZK_FAULT_TRACE=" + tracePath};
+  std::vector<std::string> variables = ShimVariables(fault, countsPath, tracePath);
   variables.insert(variables.end(), environment.begin(), environment.end());
   return RunToolWithEnvironment(program, arguments, workingFolder, variables);
+}
+
+ToolRun RunToolForStatusTraced(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& workingFolder, const std::string& tracePath) {
+  return SpawnTool(program, arguments, workingFolder, ShimVariables("", "", tracePath), true);
+}
+
+bool TraceShowsWriting(const std::string& tracePath) {
+  std::istringstream lines(ReadFileBytes(tracePath));
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* kind : {"write ", "copy ", "allocate "}) {
+      if (line.compare(0, std::strlen(kind), kind) == 0) return true;
+    }
+    if (line.compare(0, 5, "open ") == 0 && line.find(".packing.") != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::map<std::string, long> ReadFaultCounts(const std::string& path) {

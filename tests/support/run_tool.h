@@ -86,6 +86,16 @@ ToolRun RunToolWithFault(const std::string& program, const std::vector<std::stri
                          const std::string& countsPath = "", const std::string& tracePath = "",
                          const std::vector<std::string>& environment = {});
 
+// As RunToolForStatus, with the fault shim preloaded to trace every call
+// into `tracePath`, failing none.
+ToolRun RunToolForStatusTraced(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& workingFolder, const std::string& tracePath);
+
+// True when the shim's trace at `tracePath` shows the program writing a
+// file: a write, a copy or room reserved, or a packing's temporary file
+// made.
+bool TraceShowsWriting(const std::string& tracePath);
+
 // A counts file of the fault shim: kind -> calls. Empty when unreadable.
 std::map<std::string, long> ReadFaultCounts(const std::string& path);
 
