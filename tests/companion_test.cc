@@ -373,9 +373,24 @@ TEST(Companion, FollowsTheCommandLineHabits) {
        {"", 2, "pzk cat: an archive and one entry's file name are needed\nTry 'pzk cat --help'.\n"}},
       {"diff of two folders", "", {"diff", "a", "b"},
        {"", 2, "pzk diff: one folder is needed\nTry 'pzk diff --help'.\n"}},
+      {"the version with an operand", "", {"--version", "list"},
+       {"", 2, "pzk: --version takes no arguments\nTry 'pzk --help'.\n"}},
+      {"help with an operand", "", {"--help", "list"},
+       {"", 2, "pzk: --help takes no arguments; 'pzk COMMAND --help' tells about one command\n"}},
+      {"-h with an operand", "", {"-h", "x"},
+       {"", 2, "pzk: -h takes no arguments; 'pzk COMMAND --help' tells about one command\n"}},
+      {"an option given twice", Worked(), {"list", "--json", "a.pzk", "--json"},
+       {"", 2, "pzk list: option '--json' is given twice\nTry 'pzk list --help'.\n"}},
+      {"a valued option given twice, the same value", Worked(), {"check", "--codepage", "932", "--codepage=932", "a.pzk"},
+       {"", 2, "pzk check: option '--codepage' is given twice\nTry 'pzk check --help'.\n"}},
+      {"an output given twice", Worked(), {"cat", "-o", "x.bin", "-o", "y.bin", "a.pzk", "title.bin"},
+       {"", 2, "pzk cat: option '-o' is given twice\nTry 'pzk cat --help'.\n"}},
+      {"a type given twice", Worked(), {"add", "a.pzk", "n.bin", "a.pzk", "--type", "1", "--type", "2"},
+       {"", 2, "pzk add: option '--type' is given twice\nTry 'pzk add --help'.\n"}},
   });
-  // Help goes to standard output and ends well, whatever else is given;
-  // without a command it goes to standard error and ends as bad usage.
+  // A command's help goes to standard output and ends well, whatever else
+  // is given; without a command it goes to standard error and ends as bad
+  // usage.
   const struct {
     std::vector<std::string> arguments;
     std::string start;
