@@ -217,7 +217,8 @@ int RunAddCommand(int count, char** words) {
   uint32_t type = 0;
   if (typeText == nullptr) return ReportUsageError("add", "--type HEX is needed: copy it from an entry of that kind");
   if (!ReadType(typeText, &type)) {
-    return ReportUsageError("add", "--type takes a number as the order list writes it: capital hex digits, up to FFFFFFFF");
+    return ReportUsageError("add",
+                            "--type takes a number as the order list writes it: capital hex digits, up to FFFFFFFF");
   }
   return EditArchive(rest[0], {EditKind::kAdd, name, type}, rest[1]);
 }
