@@ -79,11 +79,11 @@ EarlyStop OutputStop(OutputProblem problem) {
   }
 }
 
-// True when an archive stands there and is kept, though the folder could
-// be packed, and for listed files that cannot be packed, as for every stop
-// among the files: the user is told too that the archive was not touched.
-// A list that cannot be packed, or an archive that cannot be created where
-// there is none, is its one line.
+// True when the user is told too that the archive was not touched: when
+// one stands there and is kept though the folder could be packed, and when
+// listed files cannot be packed, as for every stop among them. A list that
+// cannot be packed, or an archive that cannot be created where there is
+// none, is its one line.
 bool KeepsAnArchive(EarlyStop stop) {
   return stop == EarlyStop::kListNotRead || stop == EarlyStop::kNotWritable || stop == EarlyStop::kNotInspected ||
          stop == EarlyStop::kNoScratch || stop == EarlyStop::kListedPathTooLong || stop == EarlyStop::kTooLarge;
