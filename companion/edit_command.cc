@@ -1,7 +1,7 @@
 #include "companion/edit_command.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +13,9 @@
 #include "companion/standard_error.h"
 #include "model/format/archive_assembly.h"
 #include "model/format/archive_edit.h"
+#include "model/format/archive_plan.h"
 #include "model/format/archive_reading.h"
+#include "model/format/hex_text.h"
 #include "model/platform/archive_output.h"
 #include "model/platform/byte_buffer.h"
 #include "model/platform/platform.h"
@@ -33,7 +35,9 @@ const char kAddUsage[] =
     "Usage: pzk add ARCHIVE NAME FILE --type HEX, pzk add --hex HEX ARCHIVE FILE --type HEX\n"
     "Adds FILE as a named entry of type HEX at the end, giving the archive that\n"
     "extracting ARCHIVE, putting FILE in the folder as NAME, adding the line\n"
-    "'HEX 0 NAME' to the end of the order list and packing would give.\n"
+    "'HEX 0 NAME' to the end of the order list and packing would give. HEX is\n"
+    "written as the order list writes a number: capital hex digits 0-9 and A-F,\n"
+    "up to FFFFFFFF (1F, 00000020).\n"
     "Exit status: 0 when the archive was written, 2 when nothing was written\n"
     "(an entry has that name already, extraction would stop, a file fails).\n";
 
@@ -83,13 +87,24 @@ bool ExtractedEntries(ArchiveReader* reader, const char* path, std::vector<Extra
 // and which is closed once it is read. Returns the exit status.
 int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& edited, std::FILE* newFile,
                 int64_t newSize) {
+  EditSources context{reader, &edited, newFile, newSize};
+  // Every source's size is known: an archive too large for the format is
+  // refused before a file is made or a byte copied.
+  std::vector<int64_t> sizes;
+  sizes.reserve(edited.plan.entries.size());
+  for (std::size_t index = 0; index < edited.plan.entries.size(); ++index) {
+    sizes.push_back(OpenSource(&context, index).size);
+  }
+  if (CheckArchiveSize(edited.plan, sizes) == PlanProblem::kTooLarge) {
+    PrintError(path, "pzk: %s: %s; it was left unchanged\n", path, DescribeAssemblyProblem(AssemblyProblem::kTooLarge));
+    return kExitFailed;
+  }
   ArchiveOutput output;
   const OutputProblem opened = OpenArchiveOutput(path, &output);
   if (opened != OutputProblem::kNone) {
     PrintError(path, "pzk: %s: could not write the archive; it was left unchanged\n", path);
     return kExitFailed;
   }
-  EditSources context{reader, &edited, newFile, newSize};
   const EntrySources sources{nullptr, OpenSource, &context};
   char* buffer = nullptr;
   int32_t bufferLength = 0;
@@ -114,13 +129,9 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
   return kExitFailed;
 }
 
-// The type of `add`: hex digits, at most eight.
+// The type of `add`, read as the order list reads the type of its line.
 bool ReadType(const char* text, uint32_t* type) {
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text, &end, 16);
-  if (*text == '\0' || *end != '\0' || *text == '-' || *text == '+' || value > 0xFFFFFFFFull) return false;
-  *type = static_cast<uint32_t>(value);
-  return true;
+  return ReadHexNumber(text, std::strlen(text), type) == HexReading::kNumber;
 }
 
 }  // namespace
@@ -205,7 +216,10 @@ int RunAddCommand(int count, char** words) {
   const char* typeText = OptionValue(parsed, "--type");
   uint32_t type = 0;
   if (typeText == nullptr) return ReportUsageError("add", "--type HEX is needed: copy it from an entry of that kind");
-  if (!ReadType(typeText, &type)) return ReportUsageError("add", "the type is hex digits, at most eight");
+  if (!ReadType(typeText, &type)) {
+    return ReportUsageError("add",
+                            "--type takes a number as the order list writes it: capital hex digits, up to FFFFFFFF");
+  }
   return EditArchive(rest[0], {EditKind::kAdd, name, type}, rest[1]);
 }
 

@@ -329,7 +329,7 @@ TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
   ToolRun run =
       RunTool(CompactorProgram(), {"empty", "odd", "plain.bin", "missing", "sample"}, dir.path);
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output,
             ExpectedConsole(kCompactorBanner,
                             {EchoLine("empty") + kListNotOpened, EchoLine("odd") + kListNotOpened,
@@ -488,43 +488,51 @@ TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
   }
 }
 
-// Files that cannot be packed: one that would take the archive to 2^31
-// bytes or more (a sparse file, so that nothing is read), told before any of
-// its bytes are read, and one whose read fails.
+// Files that cannot be packed: sizes that would take the archive to 2^31
+// bytes or more (a sparse file, so that nothing is read), refused before a
+// file is read or written, unless packing would stop at an earlier file
+// anyway; and a file whose read fails.
 TEST(Compactor, StopsAtFilesWhoseSizeCannotBePacked) {
+  const std::string tooLarge = "    Error: The archive would be larger than 2147483647 bytes\n";
   const struct {
     const char* what;
+    std::string entryLines;  // after the line for a.bin, which holds "aaa"
     bool readFails;
-    std::string console;  // the folder's block, up to the last line
+    bool refusedFirst;       // refused before anything is read or written
+    std::string console;     // the folder's block, up to the last line
   } cases[] = {
-      {"a total of 2^31 bytes", false,
-       PackedBlock("sample", {"a.bin", "b.bin"}) + "    Error: The archive would be larger than 2147483647 bytes\n"},
-      {"a read error in a listed file", true,
+      {"a total of 2^31 bytes", "2 0 big.bin \r\n", false, true, EchoLine("sample") + tooLarge},
+      {"a total of 2^31 bytes after a missing file", "2 0 missing.bin \r\n3 0 big.bin \r\n", false, false,
+       PackedBlock("sample", {"a.bin", "missing.bin"}) + kListedFileNotOpened},
+      {"a read error in a listed file", "2 0 big.bin \r\n", true, false,
        PackedBlock("sample", {"a.bin"}) + "      Error: Could not read the whole file\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedTempDir dir;
-    WriteFolder(dir.path + "/sample",
-                std::string(".pzk\r\n") + kWorkedHeaderLines + "1 0 a.bin \r\n2 0 b.bin \r\n",
-                {{"a.bin", "aaa"}});
-    const std::string b = dir.path + "/sample/b.bin";
-    ASSERT_TRUE(WriteFileBytes(b, ""));
-    if (!c.readFails) {
-      ASSERT_EQ(truncate(b.c_str(), 0x7FFFFF00), 0);
-    }
-    ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
     if (c.readFails && (TestsWindowsPrograms() || FaultShimPath().empty())) continue;
+    ScopedTempDir dir;
+    WriteFolder(dir.path + "/sample", std::string(".pzk\r\n") + kWorkedHeaderLines + "1 0 a.bin \r\n" + c.entryLines,
+                {{"a.bin", "aaa"}});
+    const std::string big = dir.path + "/sample/big.bin";
+    ASSERT_TRUE(WriteFileBytes(big, ""));
+    ASSERT_EQ(truncate(big.c_str(), c.readFails ? 3 : 0x7FFFFF00), 0);
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
+    ScopedTempDir reports;
+    const std::string trace = reports.path + "/trace";
 
     // The list takes two reads (its bytes, then its end); every read after
     // them fails.
-    ToolRun run = c.readFails
-                      ? RunToolWithFault(CompactorProgram(), {"sample"}, dir.path, "read:3:EIO:always")
+    ToolRun run = c.readFails ? RunToolWithFault(CompactorProgram(), {"sample"}, dir.path, "read:3:EIO:always")
+                  : c.refusedFirst && !FaultShimPath().empty()
+                      ? RunToolWithFault(CompactorProgram(), {"sample"}, dir.path, "", "", trace)
                       : RunTool(CompactorProgram(), {"sample"}, dir.path);
 
     EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {c.console + kLeftUnchanged}));
     EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), "the archive before");
     EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"sample", "sample.pzk"}));
+    if (c.refusedFirst && !FaultShimPath().empty()) {
+      EXPECT_FALSE(TraceShowsWriting(trace)) << ReadFileBytes(trace);
+    }
   }
 }
 

@@ -167,7 +167,7 @@ TEST(ExtractorOnHostileArchives, StaysInsideItsFolder) {
 
     ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, top);
 
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, PrintsAnErrorLine(c.console) ? 1 : 0);
     EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {EchoLine("h.pzk") + c.console}));
     EXPECT_EQ(ListFolder(dir.path), std::vector<std::string>{"top"});
     EXPECT_EQ(ReadFileBytes(top + "/h.pzk"), c.archive);
@@ -230,8 +230,8 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
 
     ToolRun run = RunTool(ExtractorProgram(), {argument}, dir.path);
 
-    EXPECT_EQ(run.exitCode, 0);
     const bool extracted = c.console.empty();
+    EXPECT_EQ(run.exitCode, extracted ? 0 : 1);
     const bool started = extracted || c.console == kEntryPathTooLong;
     std::string console = EchoLine(argument);
     if (started) console += kExtracting + ("    > " + name + ".bin\n");

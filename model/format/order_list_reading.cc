@@ -76,14 +76,10 @@ ListReading Outcome(ListProblem problem, const Line& line, const char* text = nu
 ListProblem ReadNumber(Cursor* cursor, uint32_t* value, std::size_t* start) {
   *start = cursor->at;
   const std::size_t end = TokenEnd(*cursor);
-  uint64_t total = 0;
-  for (std::size_t i = cursor->at; i < end; ++i) {
-    if (!IsHexDigit(cursor->text[i])) return ListProblem::kNotANumber;
-    total = total * 16 + HexDigitValue(cursor->text[i]);
-    if (total > UINT32_MAX) return ListProblem::kNumberTooLarge;
-  }
+  const HexReading reading = ReadHexNumber(cursor->text + cursor->at, end - cursor->at, value);
+  if (reading == HexReading::kNotANumber) return ListProblem::kNotANumber;
+  if (reading == HexReading::kTooLarge) return ListProblem::kNumberTooLarge;
   cursor->at = end;
-  *value = static_cast<uint32_t>(total);
   return ListProblem::kNone;
 }
 

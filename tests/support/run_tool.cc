@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ std::string Extended(const char* name, const std::string& item, const char* sepa
 std::vector<std::string> CommandFor(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> command;
   const std::string runner = FromEnvironment("PZK_TOOL_RUNNER", "");
-  // The runner may carry its own options ("valgrind --error-exitcode=1 -q"):
+  // The runner may carry its own options ("valgrind --error-exitcode=99 -q"):
   // its words are separated by spaces.
   std::istringstream runnerWords(runner);
   for (std::string word; runnerWords >> word;) command.push_back(word);
@@ -92,6 +93,14 @@ bool IsWindowsProgram(const std::string& program) {
 bool TestsWindowsPrograms() {
   return IsWindowsProgram(ExtractorProgram()) || IsWindowsProgram(CompactorProgram()) ||
          IsWindowsProgram(CompanionProgram());
+}
+
+bool PrintsAnErrorLine(const std::string& console) {
+  for (const char* start : {"    Error: ", "      Error: "}) {
+    const std::string line = start;
+    if (console.compare(0, line.size(), line) == 0 || console.find("\n" + line) != std::string::npos) return true;
+  }
+  return false;
 }
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
@@ -213,9 +222,11 @@ ToolRun RunToolWithEnvironment(const std::string& program,
                                const std::string& workingFolder,
                                const std::vector<std::string>& environment) {
   ToolRun run = SpawnTool(program, arguments, workingFolder, environment, false);
-  // The programs end with 0 whatever happened to their arguments; anything
-  // else is a crash, or an error that a runner such as valgrind found.
-  EXPECT_EQ(run.exitCode, 0) << program << " did not end normally";
+  // A script learns from the status what the console says: 1 after any
+  // error line, else 0. Anything else is a crash, or an error that a
+  // runner such as valgrind found.
+  EXPECT_EQ(run.exitCode, PrintsAnErrorLine(run.output) ? 1 : 0)
+      << program << " ended with a status that its console does not tell:\n" << run.output;
   return run;
 }
 
@@ -244,19 +255,43 @@ std::string FaultShimPath() {
 #endif
 }
 
+namespace {
+
+// The environment that preloads the fault shim. A program built with
+// AddressSanitizer refuses a library preloaded before its runtime unless
+// told not to check. The shim's own settings are always given, so that
+// none leaks in from the caller's environment.
+std::vector<std::string> ShimVariables(const std::string& fault, const std::string& countsPath,
+                                       const std::string& tracePath) {
+  return {Extended("LD_PRELOAD", FaultShimPath(), ":"), Extended("ASAN_OPTIONS", "verify_asan_link_order=0", ":"),
+          "PZK_FAULT=" + fault, "PZK_FAULT_COUNTS=" + countsPath, "PZK_FAULT_TRACE=" + tracePath};
+}
+
+}  // namespace
+
 ToolRun RunToolWithFault(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder, const std::string& fault,
                          const std::string& countsPath, const std::string& tracePath,
                          const std::vector<std::string>& environment) {
-  // A program built with AddressSanitizer refuses a library preloaded
-  // before its runtime unless told not to check. The shim's own settings
-  // are always given, so that none leaks in from the caller's environment.
-  std::vector<std::string> variables{Extended("LD_PRELOAD", FaultShimPath(), ":"),
-                                     Extended("ASAN_OPTIONS", "verify_asan_link_order=0", ":"),
-                                     "PZK_FAULT=" + fault, "PZK_FAULT_COUNTS=" + countsPath,
-                                     "PZK_FAULT_TRACE=" + tracePath};
+  std::vector<std::string> variables = ShimVariables(fault, countsPath, tracePath);
   variables.insert(variables.end(), environment.begin(), environment.end());
   return RunToolWithEnvironment(program, arguments, workingFolder, variables);
+}
+
+ToolRun RunToolForStatusTraced(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& workingFolder, const std::string& tracePath) {
+  return SpawnTool(program, arguments, workingFolder, ShimVariables("", "", tracePath), true);
+}
+
+bool TraceShowsWriting(const std::string& tracePath) {
+  std::istringstream lines(ReadFileBytes(tracePath));
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* kind : {"write ", "copy ", "allocate "}) {
+      if (line.compare(0, std::strlen(kind), kind) == 0) return true;
+    }
+    if (line.compare(0, 5, "open ") == 0 && line.find(".packing.") != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::map<std::string, long> ReadFaultCounts(const std::string& path) {
