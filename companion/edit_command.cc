@@ -175,8 +175,15 @@ bool ReadEditOperands(const CommandWords& parsed, const char* command, std::size
     *status = ReportUsageError(command, "--hex takes the name's bytes, two hex digits each");
     return false;
   }
-  if (!ReadNameArgument(parsed.operands[1], name)) {
+  const NameArgumentProblem unread = ReadNameArgument(parsed.operands[1], name);
+  if (unread == NameArgumentProblem::kQuoteNotEnded) {
     *status = ReportUsageError(command, "a NAME that starts with '\"' is read as quoted, and this one does not end there");
+    return false;
+  }
+  if (unread == NameArgumentProblem::kNotInCodePage) {
+    PrintError(parsed.operands[0], "pzk: %s: %s: %s; nothing was written\n", parsed.operands[0], parsed.operands[1],
+               DescribeUnspelledName().c_str());
+    *status = kExitFailed;
     return false;
   }
   rest->erase(rest->begin() + 1);
