@@ -14,6 +14,7 @@
 #include "model/format/archive_assembly.h"
 #include "model/format/archive_edit.h"
 #include "model/format/archive_reading.h"
+#include "model/format/path_buffer.h"
 #include "model/platform/archive_output.h"
 #include "model/platform/byte_buffer.h"
 #include "model/platform/platform.h"
@@ -85,6 +86,11 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
                 int64_t newSize) {
   ArchiveOutput output;
   const OutputProblem opened = OpenArchiveOutput(path, &output);
+  if (opened == OutputProblem::kPathTooLong) {
+    PrintError(path, "pzk: %s: the path is longer than %u bytes, the most at which an archive is written; it was left "
+               "unchanged\n", path, static_cast<unsigned>(kLongestPath));
+    return kExitFailed;
+  }
   if (opened != OutputProblem::kNone) {
     PrintError(path, "pzk: %s: could not write the archive; it was left unchanged\n", path);
     return kExitFailed;
