@@ -50,8 +50,8 @@ find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$stage" && find "$windows" -type f | LC_ALL=C sort >files.txt &&
   cmake -E tar cf ../"$windows".zip --format=zip --files-from=files.txt && rm files.txt)
 
-# Each package must hold every program, the manual pages, the README and
-# the licence, under one top folder.
+# Each package must hold every program, the manual pages, the README with
+# the format's description and the licence, under one top folder.
 missing=0
 check() {
   local package=$1 files
@@ -65,9 +65,10 @@ check() {
   done
 }
 check out/"$linux".tar.gz bin/extractor bin/compactor bin/pzk share/man/man1/extractor.1 \
-  share/man/man1/compactor.1 share/man/man1/pzk.1 share/doc/pzk-tools/README.md share/doc/pzk-tools/LICENSE
+  share/man/man1/compactor.1 share/man/man1/pzk.1 share/doc/pzk-tools/README.md share/doc/pzk-tools/LICENSE \
+  share/doc/pzk-tools/docs/format.md
 check out/"$windows".zip bin/extractor.exe bin/compactor.exe bin/pzk.exe man/extractor.txt man/compactor.txt \
-  man/pzk.txt README.md LICENSE.txt
+  man/pzk.txt README.md docs/format.md LICENSE.txt
 [ "$missing" = 0 ] || exit 1
 
 # The checksums of this version's packages, in sha256sum's format, named

@@ -161,12 +161,13 @@ TEST(PzkEdit, RefusesWhatTheFolderWayCannotDoAndWritesNothing) {
 
 // An archive whose path is longer than a path buffer holds is read, but
 // not written: pzk says that its path is too long, not only that the
-// write failed.
+// write failed. The limit counts bytes: 611 characters, 1211 bytes here.
 TEST(PzkEdit, SaysThatAPathIsTooLongToWrite) {
   ScopedTempDir dir;
   std::string folder;
   for (int step = 0; step < 6; ++step) {
-    folder += (step == 0 ? "" : "/") + std::string(200, static_cast<char>('a' + step));
+    folder += step == 0 ? "" : "/";
+    for (int letter = 0; letter < 100; ++letter) folder += "\xD0\xB6";  // Cyrillic zhe, two bytes
     ASSERT_TRUE(MakeDirectory(dir.path + "/" + folder));
   }
   const std::string path = folder + "/a.pzk";
