@@ -66,8 +66,8 @@ void ClearProgress(ProgressLine* progress) {
 
 void EndProgress(ProgressLine* progress) {
   if (progress == nullptr || !progress->drawn) return;
-  // The line's every drawing so far came before an item; this one tells
-  // that the last item is done too.
+  // Every drawing so far came before an item, so none showed the last one
+  // done.
   DrawProgress(progress, progress->total, progress->total);
   PrintError(nullptr, "\n");
   progress->shown = progress->drawn = false;
