@@ -75,6 +75,7 @@ EarlyStop OutputStop(OutputProblem problem) {
     case OutputProblem::kNotWritable: return EarlyStop::kNotWritable;
     case OutputProblem::kNotInspected: return EarlyStop::kNotInspected;
     case OutputProblem::kNoScratch: return EarlyStop::kNoScratch;
+    case OutputProblem::kPathTooLong: return EarlyStop::kArchivePathTooLong;
     default: return EarlyStop::kNotCreated;
   }
 }

@@ -16,6 +16,7 @@
 #include "model/format/archive_plan.h"
 #include "model/format/archive_reading.h"
 #include "model/format/hex_text.h"
+#include "model/format/path_buffer.h"
 #include "model/platform/archive_output.h"
 #include "model/platform/byte_buffer.h"
 #include "model/platform/platform.h"
@@ -101,6 +102,11 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
   }
   ArchiveOutput output;
   const OutputProblem opened = OpenArchiveOutput(path, &output);
+  if (opened == OutputProblem::kPathTooLong) {
+    PrintError(path, "pzk: %s: the path is longer than %u bytes, the most at which an archive is written; it was left "
+               "unchanged\n", path, static_cast<unsigned>(kLongestPath));
+    return kExitFailed;
+  }
   if (opened != OutputProblem::kNone) {
     PrintError(path, "pzk: %s: could not write the archive; it was left unchanged\n", path);
     return kExitFailed;
@@ -186,8 +192,15 @@ bool ReadEditOperands(const CommandWords& parsed, const char* command, std::size
     *status = ReportUsageError(command, "--hex takes the name's bytes, two hex digits each");
     return false;
   }
-  if (!ReadNameArgument(parsed.operands[1], name)) {
+  const NameArgumentProblem unread = ReadNameArgument(parsed.operands[1], name);
+  if (unread == NameArgumentProblem::kQuoteNotEnded) {
     *status = ReportUsageError(command, "a NAME that starts with '\"' is read as quoted, and this one does not end there");
+    return false;
+  }
+  if (unread == NameArgumentProblem::kNotInCodePage) {
+    PrintError(parsed.operands[0], "pzk: %s: %s: %s; nothing was written\n", parsed.operands[0], parsed.operands[1],
+               DescribeUnspelledName().c_str());
+    *status = kExitFailed;
     return false;
   }
   rest->erase(rest->begin() + 1);

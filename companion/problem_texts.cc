@@ -1,5 +1,7 @@
 #include "companion/problem_texts.h"
 
+#include "companion/companion_platform.h"
+
 namespace {
 
 const char kTooLarge[] = "the archive would be larger than 2147483647 bytes";
@@ -56,4 +58,9 @@ const char* DescribeAssemblyProblem(AssemblyProblem problem) {
     case AssemblyProblem::kFileNotRead: return "a file could not be read to its end";
     default: return "could not write the archive";
   }
+}
+
+std::string DescribeUnspelledName() {
+  return "the system's code page (" + std::to_string(ReadSystemCodePage()) +
+         ") cannot spell the name, and an archive's names are in that code page";
 }

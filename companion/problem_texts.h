@@ -5,6 +5,8 @@
 #ifndef PZK_COMPANION_PROBLEM_TEXTS_H
 #define PZK_COMPANION_PROBLEM_TEXTS_H
 
+#include <string>
+
 #include "model/format/archive_assembly.h"
 #include "model/format/archive_edit.h"
 #include "model/format/archive_plan.h"
@@ -26,5 +28,9 @@ const char* DescribeEditProblem(EditProblem problem);
 
 // The text for why an archive could not be written.
 const char* DescribeAssemblyProblem(AssemblyProblem problem);
+
+// The text for a name typed with a character that the system's code page,
+// in which an archive's names are, cannot spell.
+std::string DescribeUnspelledName();
 
 #endif

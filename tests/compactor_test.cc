@@ -341,6 +341,21 @@ TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
   EXPECT_EQ(ListFolder(dir.path + "/empty"), std::vector<std::string>{});
 }
 
+// The list as an editor saves it in UTF-16, little-endian with its mark.
+std::string Utf16(const std::string& list) {
+  std::string saved = "\xFF\xFE";
+  for (char byte : list) saved += std::string(1, byte) + '\0';
+  return saved;
+}
+
+// The list with `end` in place of each CR LF.
+std::string WithLineEnds(std::string list, const std::string& end) {
+  for (std::size_t at = list.find("\r\n"); at != std::string::npos; at = list.find("\r\n", at + end.size())) {
+    list.replace(at, 2, end);
+  }
+  return list;
+}
+
 // Lists that cannot be packed: the folder is given up before anything is
 // packed, and the archive beside it keeps every byte.
 TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
@@ -381,7 +396,8 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
       {"a lower-case type", complete + "0000001a 0 title.bin \r\n", "", line(8, "0000001a" + notANumber)},
       {"a prefix", complete + "0x10 0 title.bin \r\n", "", line(8, "0x10" + notANumber)},
       {"a sign", complete + "10 -4 title.bin \r\n", "", line(8, "-4" + notANumber)},
-      {"a tab between fields", complete + "10\t0 title.bin \r\n", "", line(8, "10\t0" + notANumber)},
+      {"a tab between fields", complete + "10\t0 title.bin \r\n", "",
+       line(8, "10\\t0" + notANumber + "; \\t is a tab, and the fields are parted by spaces")},
       {"a '#' comment", complete + "# a note\r\n", "", line(8, "#" + notANumber)},
       {"a first entry line of a file name alone", complete + "title.bin\r\n", "", line(8, "title.bin" + notANumber)},
       {"a creation type forgotten", complete + "00000011 level.01.bin\r\n", "", line(8, "level.01.bin" + notANumber)},
@@ -393,8 +409,15 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
       {"an entry line that ends in its creation type", complete + "10 0", "", line(8, "the entry line has no file name")},
       {"a line without type after an entry line", complete + "00000010 0 title.bin \r\nxyz\r\n", "",
        line(9, "xyz" + notANumber)},
-      {"a second file name", complete + "00000010 0 title.bin Unknown00000001.bin\r\n", "",
+      {"a name with a space, unquoted", complete + "00000010 0 my title.bin ; the title\r\n", "",
+       line(8, "my title.bin is more than one file name: a name with a space is written between double quotes "
+               "(\"my title.bin\"), and a comment starts with \";\" after a space")},
+      {"a word after a quoted file name", complete + "00000010 0 \"title.bin\" Unknown00000001.bin\r\n", "",
        line(8, "Unknown00000001.bin follows the file name (a comment starts with \";\" after a space)")},
+      {"a list saved as UTF-16", Utf16(WorkedList()), "",
+       "    Error: \"00_OrderList.txt\" is saved as UTF-16 (Unicode); save it again as ANSI or UTF-8 text\n"},
+      {"a list whose lines end with CR alone", WithLineEnds(WorkedList(), "\r"), "",
+       "    Error: \"00_OrderList.txt\" ends its lines with CR alone; save it again with CR LF or LF line ends\n"},
       {"text right after a closing quote", complete + "10 0 \"title.bin\"x.bin \r\n", "",
        line(8, "x.bin follows the closing quote of the file name")},
       {"the marker of a failed extraction", marked, "", kListUnfinished},

@@ -198,11 +198,11 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
         "a.pzk: no problems, extracting and packing changes the archive\n",
         1, ""}},
       {"a byte beyond the end", Worked() + "!", {"check", "a.pzk"},
-       {"a.pzk: round trip: archive length 385 would become 384\n"
+       {"a.pzk: round trip: the file's length 385 would become 384\n"
         "a.pzk: no problems, extracting and packing changes the archive\n",
         1, ""}},
       {"another layout", OtherLayoutArchive(), {"check", "a.pzk"},
-       {"a.pzk: round trip: archive size 1000 would become 384\n"
+       {"a.pzk: round trip: the header's size word 1000 would become 384\n"
         "a.pzk: round trip: entry 0: data offset 0x96 would become 0x80\n"
         "a.pzk: round trip: entry 0: name word 0x9 would become 0x0\n"
         "a.pzk: round trip: entry 1: data offset 0x64 would become 0x100\n"
@@ -211,7 +211,7 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
         "a.pzk: round trip: fill at 0x47..0x80 differs\n"
         "a.pzk: round trip: fill at 0x8A..0x100 differs\n"
         "a.pzk: round trip: fill at 0x109..0x180 differs\n"
-        "a.pzk: round trip: archive length 162 would become 384\n"
+        "a.pzk: round trip: the file's length 162 would become 384\n"
         "a.pzk: no problems, extracting and packing changes the archive\n",
         1, ""}},
       {"names and data past the end, a negative size, shared bytes", Hostile(), {"check", "a.pzk"},
@@ -542,7 +542,7 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
             changes,
         1, ""}},
       {"an archive in another layout", OtherLayoutArchive(), unchanged, "sample",
-       {"sample: archive size 1000 would become 384\n"
+       {"sample: the header's size word 1000 would become 384\n"
         "sample: entry 0: data offset 0x96 would become 0x80\n"
         "sample: entry 0: name word 0x9 would become 0x0\n"
         "sample: entry 1: data offset 0x64 would become 0x100\n"
@@ -551,7 +551,7 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
         "sample: fill at 0x47..0x80 differs\n"
         "sample: fill at 0x8A..0x100 differs\n"
         "sample: fill at 0x109..0x180 differs\n"
-        "sample: archive length 162 would become 384\n" +
+        "sample: the file's length 162 would become 384\n" +
             changes,
         1, ""}},
       {"the archive gone", Worked(), [](const std::string& dir) { std::remove((dir + "/sample.pzk").c_str()); },

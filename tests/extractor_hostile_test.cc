@@ -216,7 +216,7 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
       {"order list path of 1023 bytes", 1006, 3, ""},
       {"order list path of 1024 bytes", 1007, 3, kFolderTooLong},
       {"argument of 1023 bytes", 1019, 3, kFolderTooLong},
-      {"argument of 1024 bytes", 1020, 3, "    Error: The path is longer than 1023 characters\n"},
+      {"argument of 1024 bytes", 1020, 3, "    Error: The path is longer than 1023 bytes\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -233,4 +233,30 @@ TEST(PzkEdit, RefusesAnArchiveTooLargeBeforeWritingAnything) {
   }
 }
 
+// An archive whose path is longer than a path buffer holds is read, but
+// not written: pzk says that its path is too long, not only that the
+// write failed. The limit counts bytes: 611 characters, 1211 bytes here.
+TEST(PzkEdit, SaysThatAPathIsTooLongToWrite) {
+  ScopedTempDir dir;
+  std::string folder;
+  for (int step = 0; step < 6; ++step) {
+    folder += step == 0 ? "" : "/";
+    for (int letter = 0; letter < 100; ++letter) folder += "\xD0\xB6";  // Cyrillic zhe, two bytes
+    ASSERT_TRUE(MakeDirectory(dir.path + "/" + folder));
+  }
+  const std::string path = folder + "/a.pzk";
+  const std::string archive = LayOutArchive(WorkedExample());
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/" + path, archive));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", "new"));
+  ASSERT_EQ(RunToolForStatus(CompanionProgram(), {"list", path}, dir.path).exitCode, 0);
+
+  const ToolRun run = RunToolForStatus(CompanionProgram(), {"put", path, "title.bin", "new.bin"}, dir.path);
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.errors, "pzk: " + path +
+                            ": the path is longer than 1023 bytes, the most at which an archive is written; it was "
+                            "left unchanged\n");
+  EXPECT_TRUE(ReadFileBytes(dir.path + "/" + path) == archive);
+}
+
 }  // namespace

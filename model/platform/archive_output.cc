@@ -1,10 +1,13 @@
 #include "model/platform/archive_output.h"
 
+#include <cstring>
+
 #include "model/platform/platform.h"
 
 OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
   output->stream = nullptr;
   output->inPlace = nullptr;
+  if (std::strlen(target) > kLongestPath) return OutputProblem::kPathTooLong;
   if (!ResolveTarget(target, output->target, sizeof output->target)) return OutputProblem::kNotCreated;
   const TargetState state = InspectTarget(output->target);
   // Taken for "no archive", an unreadable state could rename over a linked

@@ -28,7 +28,7 @@ int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hi
     TurnReportTo(arguments[index]);
     std::printf("\n -> %s\n", arguments[index]);
     if (!PlaceText(path, 0, arguments[index], std::strlen(arguments[index]))) {
-      std::printf("    Error: The path is longer than %u characters\n",
+      std::printf("    Error: The path is longer than %u bytes\n",
                   static_cast<unsigned>(kLongestPath));
       anyFailed = true;
       continue;
