@@ -95,9 +95,15 @@ TEST(LayOutHead, StopsTheLayoutAtAFileThatCannotBePacked) {
   EXPECT_EQ(layout.total, secondData);
 }
 
+// The last multiple of the unit that an archive can be.
+constexpr int64_t kLargest = (int64_t{1} << 31) - 128;
+
+// Two entries whose head takes 128 bytes, so that their sizes alone take
+// an archive to the limit or past it.
+BuiltArchive TwoSmallEntries() { return BuiltArchive{{1, 1, 0, 0}, {Named("a", 5), Named("b", 3)}}; }
+
 TEST(LayOutImage, TellsWhyPackingWouldStop) {
-  const int64_t kLargest = (int64_t{1} << 31) - 128;  // the last multiple of the unit that an archive can be
-  const BuiltArchive built{{1, 1, 0, 0}, {Named("a", 5), Named("b", 3)}};
+  const BuiltArchive built = TwoSmallEntries();
   const struct {
     const char* what;
     std::vector<int64_t> sizes;
@@ -125,8 +131,7 @@ TEST(LayOutImage, TellsWhyPackingWouldStop) {
 // The check that packing makes before it writes: the size limit alone, up
 // to the first file that cannot be packed, which packing reports itself.
 TEST(CheckArchiveSize, RefusesOnlyALayoutPastTheLimit) {
-  const int64_t kLargest = (int64_t{1} << 31) - 128;
-  const BuiltArchive built{{1, 1, 0, 0}, {Named("a", 5), Named("b", 3)}};
+  const BuiltArchive built = TwoSmallEntries();
   const struct {
     const char* what;
     std::vector<int64_t> sizes;
