@@ -12,7 +12,7 @@
 
 #include "companion/command_words.h"
 #include "companion/companion_platform.h"
-#include "companion/entry_survey.h"
+#include "companion/entry_problems.h"
 #include "companion/exit_status.h"
 #include "companion/finding_report.h"
 #include "companion/image_comparison.h"
@@ -22,6 +22,7 @@
 #include "model/format/archive_layout.h"
 #include "model/format/archive_path.h"
 #include "model/format/archive_reading.h"
+#include "model/format/extracted_folder.h"
 #include "model/format/list_problem_text.h"
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
@@ -121,18 +122,26 @@ std::string Describe(std::size_t index, const std::string& name) {
   return "entry " + std::to_string(index) + " (" + ShowName(name.data(), name.size()) + ")";
 }
 
+// What entries are matched by: the file of the folder, or for a name that
+// is none the name's bytes, which no file's form holds (that has no NUL).
+std::string MatchedFile(const std::string& name, const FolderRules& rules) {
+  std::string file;
+  if (FindFileOfName(name.data(), name.size(), rules, &file)) return file;
+  return std::string(1, '\0') + name;
+}
+
 // Files of the folder that the order list does not name.
 void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report) {
   std::vector<std::string> present;
   if (!ListFolderNames(packed.path, &present)) return;
+  const FolderRules rules = ThisSystemsRules();
   std::set<std::string> listed;
   for (std::size_t index = 0; index < packed.image.plan.entries.size(); ++index) {
-    const std::string name = ListedName(packed.image.plan, index);
-    listed.insert(MakeFileKey(name.data(), name.size()));
+    listed.insert(MatchedFile(ListedName(packed.image.plan, index), rules));
   }
-  listed.insert(MakeFileKey(kOrderListName, sizeof kOrderListName - 1));
+  listed.insert(MatchedFile(kOrderListName, rules));
   for (const std::string& name : present) {
-    if (listed.count(MakeFileKey(name.data(), name.size())) == 0) {
+    if (listed.count(MatchedFile(name, rules)) == 0) {
       ReportNote(report, "file %s: not listed, packing leaves it out", ShowName(name.data(), name.size()).c_str());
     }
   }
@@ -155,33 +164,21 @@ void CompareHeaders(const ArchiveReader& reader, const PackedFolder& packed, Fin
   }
 }
 
-// An archive entry as the extractor would name it.
-struct ArchiveEntry {
-  EntryRecord record;
-  bool named;
-  bool nameKnown;
-  std::string name;  // its file name, when known
-  const char* stop;  // why the extraction would stop here, or nullptr
-};
-
-void ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, std::vector<ArchiveEntry>* entries) {
+void ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, ExtractedFolder* folder) {
   const int32_t count = reader->entryCount > 0 ? reader->entryCount : 0;
-  entries->reserve(static_cast<std::size_t>(count));
-  EntrySurvey survey;
+  folder->entries.assign(static_cast<std::size_t>(count), ExtractedEntry{});
   for (int32_t index = 0; index < count; ++index) {
     ShowProgress(progress, index, count);
-    SurveyEntry(reader, index, &survey);
-    entries->push_back({survey.record, survey.named, survey.nameKnown,
-                        survey.nameKnown ? std::string(survey.name, survey.nameLength) : std::string(),
-                        survey.stop});
+    NameEntry(reader, RecordAt(*reader, index), &folder->entries[static_cast<std::size_t>(index)]);
   }
+  LinkEntryFiles(folder, ThisSystemsRules());
 }
 
 constexpr std::size_t kUnmatched = SIZE_MAX;
 
 // Which archive entry each listed entry stands for: the k-th listed entry
-// of a name is the archive's k-th entry of that name, compared byte for
-// byte. An archive entry without a file name keeps the listed entry of its
+// of a file is the archive's k-th entry of that file, as the folder model
+// tells files apart. An archive entry without a file name keeps the listed entry of its
 // own index, when no name took that one.
 struct Matching {
   std::vector<std::size_t> archiveOf;  // per listed entry
@@ -218,7 +215,8 @@ void FindMovedEntries(Matching* matching) {
   }
 }
 
-void MatchEntries(const PackingPlan& plan, const std::vector<ArchiveEntry>& entries, Matching* matching) {
+void MatchEntries(const PackingPlan& plan, const ExtractedFolder& folder, Matching* matching) {
+  const std::vector<ExtractedEntry>& entries = folder.entries;
   matching->archiveOf.assign(plan.entries.size(), kUnmatched);
   matching->listedOf.assign(entries.size(), kUnmatched);
   struct Named {
@@ -227,17 +225,17 @@ void MatchEntries(const PackingPlan& plan, const std::vector<ArchiveEntry>& entr
   };
   std::unordered_map<std::string, Named> byName;
   for (std::size_t archive = 0; archive < entries.size(); ++archive) {
-    if (entries[archive].nameKnown) byName[entries[archive].name].archive.push_back(archive);
+    if (entries[archive].known) byName[MatchedFile(entries[archive].name, folder.rules)].archive.push_back(archive);
   }
   for (std::size_t listed = 0; listed < plan.entries.size(); ++listed) {
-    const auto found = byName.find(ListedName(plan, listed));
+    const auto found = byName.find(MatchedFile(ListedName(plan, listed), folder.rules));
     if (found == byName.end() || found->second.taken == found->second.archive.size()) continue;
     const std::size_t archive = found->second.archive[found->second.taken++];
     matching->archiveOf[listed] = archive;
     matching->listedOf[archive] = listed;
   }
   for (std::size_t archive = 0; archive < entries.size() && archive < plan.entries.size(); ++archive) {
-    if (!entries[archive].nameKnown && matching->archiveOf[archive] == kUnmatched) {
+    if (!entries[archive].known && matching->archiveOf[archive] == kUnmatched) {
       matching->archiveOf[archive] = archive;
       matching->listedOf[archive] = archive;
     }
@@ -248,15 +246,16 @@ void MatchEntries(const PackingPlan& plan, const std::vector<ArchiveEntry>& entr
 // Listed entry `listed` and the archive's entry that it stands for: the
 // name, type, creation type, size and bytes. Returns false when its file
 // does not hold the bytes that the archive holds at the entry's data offset.
-bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t listed, const ArchiveEntry& archived,
+bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t listed, const ExtractedEntry& archived,
                   FindingReport* report) {
   const PackingPlan& plan = packed->image.plan;
   const ListedEntry& entry = plan.entries[listed];
   const std::string name = ListedName(plan, listed);
   const std::string subject = Describe(listed, name);
   const EntryRecord& record = archived.record;
-  if (!archived.nameKnown) {
-    ReportFinding(report, "%s: the archive's entry has no file name: %s", subject.c_str(), archived.stop);
+  if (!archived.known) {
+    ReportFinding(report, "%s: the archive's entry has no file name: %s", subject.c_str(),
+                  DescribeEntryStop(archived.stop));
   }
   if (record.type != entry.type) {
     ReportFinding(report, "%s: type %08" PRIX32 " would become %08" PRIX32, subject.c_str(), record.type,
@@ -302,11 +301,12 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
 bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOut, ProgressLine* progress,
                         FindingReport* report) {
   const PackingPlan& plan = packed->image.plan;
-  std::vector<ArchiveEntry> entries;
+  ExtractedFolder folder;
   MoveProgressOn(progress, "reading", packed->archive);
-  ReadArchiveEntries(reader, progress, &entries);
+  ReadArchiveEntries(reader, progress, &folder);
+  const std::vector<ExtractedEntry>& entries = folder.entries;
   Matching matching;
-  MatchEntries(plan, entries, &matching);
+  MatchEntries(plan, folder, &matching);
   CompareHeaders(*reader, *packed, report);
   MoveProgressOn(progress, "comparing", report->subject);
   bool entriesSame = true;
@@ -329,11 +329,11 @@ bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOu
   for (std::size_t archive = 0; archive < entries.size(); ++archive) {
     if (matching.listedOf[archive] != kUnmatched) continue;
     entriesSame = false;
-    if (entries[archive].nameKnown) {
+    if (entries[archive].known) {
       ReportFinding(report, "%s: no longer listed", Describe(archive, entries[archive].name).c_str());
     } else {
       ReportFinding(report, "%s: the archive's entry has no file name: %s", Describe(archive, "?").c_str(),
-                    entries[archive].stop);
+                    DescribeEntryStop(entries[archive].stop));
     }
   }
   if (!laidOut) return false;

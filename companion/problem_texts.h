@@ -9,7 +9,7 @@
 #include "model/format/archive_edit.h"
 #include "model/format/archive_plan.h"
 #include "model/format/archive_reading.h"
-#include "model/format/entry_naming.h"
+#include "model/format/extracted_folder.h"
 
 // The text for a problem of a whole archive, which OpenArchive reports.
 const char* DescribeArchiveProblem(ReadProblem problem);

@@ -151,8 +151,6 @@ TEST(NameRules, KeepTheBytesOnThisSystem) {
   EXPECT_TRUE(StaysInTopFolder("a\\b.bin", 7));
   EXPECT_FALSE(StaysInTopFolder("a/b.bin", 7));
   EXPECT_TRUE(StaysInTopFolder("./b.bin", 7));
-  EXPECT_EQ(MakeFileKey("sub/Caf\xE9.bin", 12), "Caf\xE9.bin");
-  EXPECT_NE(MakeFileKey("a.bin", 5), MakeFileKey("A.bin", 5));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::string FolderWay(const std::string& dir, const std::string& archive, const 
     EXPECT_TRUE(WriteFileBytes(list, WithEntryLineAdded(ReadFileBytes(list), edit.type, edit.name)));
   }
   if (edit.command == "remove") {
-    EXPECT_TRUE(WriteFileBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), edit.name)));
+    EXPECT_TRUE(WriteFileBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), {edit.name})));
   }
   RunTool(CompactorProgram(), {"f"}, dir);
   return ReadFileBytes(dir + "/f.pzk");
