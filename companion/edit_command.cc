@@ -97,6 +97,11 @@ std::string DescribeRefusedEdit(EditProblem problem, const EditedArchive& edited
     case EditProblem::kComesBackRefused:
       return "the archive stores the new entry's name without its extension, and extraction could not write it as " +
              comingBack + ": " + DescribeFileRefusal(edited.refusal);
+    case EditProblem::kNameNotAFile:
+      if (edited.refusal != FileRefusal::kNone) {
+        return std::string(DescribeEditProblem(problem)) + ": " + DescribeFileRefusal(edited.refusal);
+      }
+      return DescribeEditProblem(problem);
     default: return DescribeEditProblem(problem);
   }
 }

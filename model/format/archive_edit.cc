@@ -12,6 +12,10 @@ EditProblem FindComingBackProblem(const ExtractedFolder& folder, const std::stri
                                   EditedArchive* edited) {
   std::string file;
   std::string listFile;
+  edited->refusal = FindFileRefusal(name.data(), name.size(), folder.rules);
+  if (edited->refusal == FileRefusal::kStepTooLong || edited->refusal == FileRefusal::kRefusedCharacter) {
+    edited->refusal = FileRefusal::kNone;  // told for the name that comes back
+  }
   if (!FindFileOfName(name.data(), name.size(), folder.rules, &file) ||
       (FindFileOfName(kOrderListName, sizeof kOrderListName - 1, folder.rules, &listFile) && file == listFile)) {
     return EditProblem::kNameNotAFile;
