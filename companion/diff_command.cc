@@ -29,6 +29,7 @@
 #include "model/format/order_list_reading.h"
 #include "model/format/packed_image.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/archive_output.h"
 #include "model/platform/console_platform.h"
 #include "model/platform/platform.h"
 
@@ -147,6 +148,58 @@ void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report
   }
 }
 
+// True when the listed file begins with the magic, as the extraction
+// tests an entry's data to give it ".pzk".
+bool ListedFileIsNested(PackedFolder* packed, const std::string& name) {
+  if (!PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size())) return false;
+  packed->path[packed->folderEnd] = '/';
+  std::FILE* file = OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr);
+  packed->path[packed->folderEnd] = '\0';
+  if (file == nullptr) return false;
+  char magic[kMagicSize];
+  const bool nested =
+      std::fread(magic, 1, sizeof magic, file) == sizeof magic && std::memcmp(magic, kArchiveMagic, sizeof magic) == 0;
+  std::fclose(file);
+  return nested;
+}
+
+// Named lines that the next extraction would not give back as files of
+// their own, as a line added by hand may be: the archive stores the name
+// up to its last '.', and the extraction gives that its own extension.
+void ReportComingBack(PackedFolder* packed, FindingReport* report) {
+  const PackingPlan& plan = packed->image.plan;
+  const FolderRules rules = ThisSystemsRules();
+  std::vector<std::string> files(plan.entries.size());
+  std::unordered_map<std::string, std::size_t> listedFiles;  // the last listed entry of each file
+  for (std::size_t index = 0; index < plan.entries.size(); ++index) {
+    const std::string name = ListedName(plan, index);
+    if (FindFileOfName(name.data(), name.size(), rules, &files[index])) listedFiles[files[index]] = index;
+  }
+  const std::size_t extensionLength = sizeof kDataFileExtension - 1;
+  for (std::size_t index = 0; index < plan.entries.size(); ++index) {
+    if (plan.entries[index].creationType != 0) continue;
+    const std::string name = ListedName(plan, index);
+    // A ".bin" name is taken for data, as the extractor wrote it: only
+    // other names have their file's first bytes read.
+    const bool binName = name.size() >= extensionLength &&
+                         name.compare(name.size() - extensionLength, extensionLength, kDataFileExtension) == 0;
+    const std::string back = MakeComingBackName(name, !binName && ListedFileIsNested(packed, name));
+    const std::string subject = Describe(index, name);
+    const FileRefusal refusal = FindFileRefusal(back.data(), back.size(), rules);
+    if (refusal != FileRefusal::kNone) {
+      ReportFinding(report, "%s: the next extraction could not write it as %s: %s", subject.c_str(),
+                    ShowName(back.data(), back.size()).c_str(), DescribeFileRefusal(refusal));
+      continue;
+    }
+    std::string file;
+    (void)FindFileOfName(back.data(), back.size(), rules, &file);
+    const auto taken = listedFiles.find(file);
+    if (file == files[index] || taken == listedFiles.end()) continue;
+    ReportFinding(report, "%s: the next extraction would write it as %s, the file of entry %lld", subject.c_str(),
+                  ShowName(back.data(), back.size()).c_str(), static_cast<long long>(taken->second));
+  }
+}
+
 // The header values and the count that the order list changed.
 void CompareHeaders(const ArchiveReader& reader, const PackedFolder& packed, FindingReport* report) {
   for (int32_t offset = 0; offset < kHeaderSize; offset += kWordSize) {
@@ -261,6 +314,11 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
     ReportFinding(report, "%s: type %08" PRIX32 " would become %08" PRIX32, subject.c_str(), record.type,
                   entry.type);
   }
+  // Names of one file match; the archive stores a named entry's name.
+  if (archived.known && archived.named && entry.creationType == 0 && archived.name != name) {
+    ReportFinding(report, "%s: name %s would become %s", subject.c_str(),
+                  ShowName(archived.name.data(), archived.name.size()).c_str(), ShowName(name.data(), name.size()).c_str());
+  }
   const uint32_t creationType = archived.named ? 0 : record.nameWord;
   if (creationType != entry.creationType) {
     ReportFinding(report, "%s: creation type %" PRIX32 " would become %" PRIX32, subject.c_str(), creationType,
@@ -361,6 +419,7 @@ int DiffFolder(const char* folder) {
   FindingReport report = StartFindingReport(folder, kShownFindings);
   report.progress = &progress;
   ReportUnlistedFiles(packed, report);
+  ReportComingBack(&packed, &report);
   for (std::size_t index = 0; index < packed.image.sizes.size(); ++index) {
     if (packed.image.sizes[index] == kNotReadable) {
       ReportFinding(&report, "%s: the file is missing or cannot be read, so packing would stop",
@@ -372,11 +431,19 @@ int DiffFolder(const char* folder) {
   if (!laidOut && report.count == 0) {
     ReportFinding(&report, "packing would stop: %s", DescribePlanProblem(layoutProblem));
   }
+  // The compactor's own decision on the archive's path, which it makes
+  // before it writes anything: there packing would stop.
+  const OutputProblem target = InspectArchiveOutput(packed.archive);
+  if (target != OutputProblem::kNone) {
+    ReportFinding(&report, "%s: packing would stop: %s", packed.archive, DescribeOutputProblem(target));
+  }
+  const bool packable = laidOut && target == OutputProblem::kNone;
   ArchiveReader reader;
-  const ReadProblem opened = OpenArchive(packed.archive, &reader);
+  const ReadProblem opened = target == OutputProblem::kNone ? OpenArchive(packed.archive, &reader) : ReadProblem::kNone;
   bool same = false;
   bool archiveUnreadable = false;  // there, but no archive that can be read
-  if (opened == ReadProblem::kNotOpened) {
+  if (target != OutputProblem::kNone) {
+  } else if (opened == ReadProblem::kNotOpened) {
     ReportFinding(&report, "%s: no archive to compare with; packing would write a new one", packed.archive);
   } else if (opened != ReadProblem::kNone) {
     ReportFinding(&report, "%s: %s; packing would replace it", packed.archive, DescribeArchiveProblem(opened));
@@ -388,7 +455,7 @@ int DiffFolder(const char* folder) {
   EndProgress(&progress);
   ReleaseFolder(&packed.folder);
   FinishFindingReport(report);
-  if (!laidOut || packed.unreadable) {
+  if (!packable || packed.unreadable) {
     std::printf("%s: packing would stop, %s stays as it is\n", folder, packed.archive);
     return packed.unreadable || archiveUnreadable ? kExitFailed : kExitFound;
   }

@@ -57,3 +57,12 @@ const char* DescribeAssemblyProblem(AssemblyProblem problem) {
     default: return "could not write the archive";
   }
 }
+
+const char* DescribeOutputProblem(OutputProblem problem) {
+  switch (problem) {
+    case OutputProblem::kNone: return nullptr;
+    case OutputProblem::kNotInspected: return "the system could not tell what stands at the archive's path";
+    // A folder, such as the folder itself when the extension line is empty.
+    default: return "no archive can be created there, what stands at that path is no regular file";
+  }
+}
