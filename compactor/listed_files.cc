@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "model/format/archive_plan.h"
-#include "model/format/name_rules.h"
+#include "model/format/extracted_folder.h"
 #include "model/format/path_buffer.h"
 
 namespace {
@@ -18,7 +18,7 @@ EntryData Open(void* context, std::size_t index) {
   PlaceText(files->path, files->folderEnd + 1, name, entry.nameLength);
   std::printf("    > %s\n", files->path);
   int64_t size = 0;
-  std::FILE* file = NamesAFileInTheFolder(name, entry.nameLength)
+  std::FILE* file = PacksListedFile(name, entry.nameLength)
                         ? OpenInFolder(*files->folder, files->path, files->folderEnd, &size)
                         : nullptr;
   return EntryData{file, 0, size, true};

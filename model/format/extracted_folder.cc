@@ -78,6 +78,12 @@ EntryStop FindNameStop(const char* name, std::size_t length) {
   return StopOf(FindFileRefusal(name, length, ThisSystemsRules()));
 }
 
+bool PacksListedFile(const char* name, std::size_t length) {
+  const FileRefusal refusal = FindFileRefusal(name, length, ThisSystemsRules());
+  return std::memchr(name, '\0', length) == nullptr && refusal != FileRefusal::kLeavesFolder &&
+         refusal != FileRefusal::kReserved;
+}
+
 bool FindFileOfName(const char* name, std::size_t length, const FolderRules& rules, std::string* file) {
   file->clear();
   if (std::memchr(name, '\0', length) != nullptr) return false;

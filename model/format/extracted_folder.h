@@ -91,6 +91,11 @@ EntryStop FindNameStop(const char* name, std::size_t length);
 // folder.
 bool FindFileOfName(const char* name, std::size_t length, const FolderRules& rules, std::string* file);
 
+// True when packing reads the listed file `name` by this system's rules:
+// no NUL, which would cut the path short, and no name out of the folder or
+// of a device. A file in a subfolder that the user made is packed too.
+bool PacksListedFile(const char* name, std::size_t length);
+
 // Names `entry` of the open archive by this system's rules. The stops come
 // in the order in which extraction meets them: the name and the nested
 // test, then (with the name known) the data range, then the name's folder
