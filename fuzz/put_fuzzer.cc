@@ -93,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!names.empty() && choice % 3 != 0) {
     edit.kind = choice % 3 == 1 ? EditKind::kPut : EditKind::kRemove;
     edit.name = names[(choice / 3) % names.size()];
+    // Another name of the same file means the same entries.
+    if (choice >= 0xC0) edit.name = "./" + edit.name;
   }
   // add refuses a file that is there
   if (edit.kind == EditKind::kAdd && !FindEntriesOfName(folder, edit.name).empty()) return 0;

@@ -168,6 +168,27 @@ TEST(CodePageNames, NamesThatDifferInCaseAreOneFile) {
   }
 }
 
+// In code page 932 a first byte with no second after it is read, with the
+// byte after it, as U+30FB: "y\x83.bin" and "y\x84.bin" are both the file
+// y・bin. The extractor says so, and pzk check as it does natively with
+// --codepage 932.
+TEST(CodePageNames, FirstBytesWithoutASecondAreOneFile) {
+  const std::vector<std::string> environment = WineLocale("ja_JP.UTF-8");
+  SKIP_WITHOUT_LOCALE(environment, "ja_JP.UTF-8");
+  const std::vector<CodePageName> names = {{"y\x83", "y\xE3\x83\xBB" "bin"}, {"y\x84", "y\xE3\x83\xBB" "bin"}};
+
+  const std::string packed =
+      ExtractAndPack(environment, names, {"first", "second"}, {{names[0].onDisk, "second"}}, {-1, 0});
+
+  EXPECT_TRUE(packed == LayOutArchive(NamedArchive(names, {"second", "second"}))) << "unexpected archive";
+  ScopedTempDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", LayOutArchive(NamedArchive(names, {"first", "second"}))));
+  const ToolRun checked = RunToolWithEnvironment(CompanionProgram(), {"check", "a.pzk"}, dir.path, environment);
+  EXPECT_NE(checked.output.find("a.pzk: entry 1 (y\x84.bin): same file name as entry 0, whose file it would replace"),
+            std::string::npos)
+      << checked.output;
+}
+
 // pzk takes the names of one file as the extractor does: cat gives the
 // data that the extraction leaves there, remove drops every entry of it.
 TEST(CodePageNames, PzkTakesNamesThatDifferInCaseAsOneFile) {

@@ -42,7 +42,9 @@ TEST(ExtractedFolder, GivesEachNameItsFileAndWhyAFolderWouldNotHoldIt) {
       {"\x95\x5Cx.bin", Windows(1252), "", "", FileRefusal::kInSubfolder},               // there 5C is '\'
       {"sub\\x.bin", Windows(1252), "", "", FileRefusal::kInSubfolder},
       {"NUL.bin", Windows(1252), "", "", FileRefusal::kReserved},
-      {"\x81.bin", Windows(1252), "", "", FileRefusal::kReserved},  // no text in 1252
+      {"\x81.bin", Windows(1252), "\x81.BIN", "\x8D.bin", FileRefusal::kNone},  // U+0081, as Windows reads it
+      {"y\x83.bin", Windows(932), "y\x84.bin", "y.bin", FileRefusal::kNone},  // both y・bin
+      {"\xAA.bin", Windows(1253), "", "", FileRefusal::kReserved},  // no reading known here
       {"a?.bin", Windows(1252), "A?.bin", "", FileRefusal::kRefusedCharacter},
       {"..\\x.bin", Windows(1252), "", "", FileRefusal::kLeavesFolder},
   };
