@@ -183,7 +183,9 @@ TEST(CodePageNames, FirstBytesWithoutASecondAreOneFile) {
   EXPECT_TRUE(packed == LayOutArchive(NamedArchive(names, {"second", "second"}))) << "unexpected archive";
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", LayOutArchive(NamedArchive(names, {"first", "second"}))));
-  const ToolRun checked = RunToolWithEnvironment(CompanionProgram(), {"check", "a.pzk"}, dir.path, environment);
+  const ToolRun checked =
+      RunToolForStatusWithEnvironment(CompanionProgram(), {"check", "a.pzk"}, dir.path, environment);
+  EXPECT_EQ(checked.exitCode, 1);
   EXPECT_NE(checked.output.find("a.pzk: entry 1 (y\x84.bin): same file name as entry 0, whose file it would replace"),
             std::string::npos)
       << checked.output;

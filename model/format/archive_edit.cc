@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "model/format/archive_layout.h"
-#include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
 #include "model/format/packed_image.h"
 

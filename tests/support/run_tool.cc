@@ -189,6 +189,11 @@ ToolRun RunToolForStatus(const std::string& program, const std::vector<std::stri
   return SpawnTool(program, arguments, workingFolder, {}, true);
 }
 
+ToolRun RunToolForStatusWithEnvironment(const std::string& program, const std::vector<std::string>& arguments,
+                                        const std::string& workingFolder, const std::vector<std::string>& environment) {
+  return SpawnTool(program, arguments, workingFolder, environment, true);
+}
+
 ToolRun RunToolForStatusAsBytes(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& workingFolder) {
   return SpawnTool(program, arguments, workingFolder, {}, true, nullptr, true);

@@ -49,6 +49,11 @@ ToolRun RunToolWithEnvironment(const std::string& program,
 ToolRun RunToolForStatus(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder);
 
+// As RunToolForStatus, with `environment` added as RunToolWithEnvironment
+// adds it.
+ToolRun RunToolForStatusWithEnvironment(const std::string& program, const std::vector<std::string>& arguments,
+                                        const std::string& workingFolder, const std::vector<std::string>& environment);
+
 // As RunToolForStatus, with standard output's bytes as the program wrote
 // them: binary output, which a Windows program writes without CR LF too.
 ToolRun RunToolForStatusAsBytes(const std::string& program, const std::vector<std::string>& arguments,
