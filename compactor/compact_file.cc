@@ -45,6 +45,8 @@ enum class EarlyStop {
   kNotWritable,
   kNotInspected,
   kNoScratch,
+  kListedPathTooLong,
+  kTooLarge,  // the listed files' sizes pass the format's limit
 };
 
 struct EarlyFailure {
@@ -59,23 +61,33 @@ EarlyFailure ListFailure(std::FILE* list, const ListReading& reading) {
   return {reading.problem == ListProblem::kNone ? EarlyStop::kNone : EarlyStop::kListRefused, reading};
 }
 
+EarlyStop PrescanStop(PlanProblem problem) {
+  switch (problem) {
+    case PlanProblem::kListedPathTooLong: return EarlyStop::kListedPathTooLong;
+    case PlanProblem::kTooLarge: return EarlyStop::kTooLarge;
+    default: return EarlyStop::kNone;
+  }
+}
+
 EarlyStop OutputStop(OutputProblem problem) {
   switch (problem) {
     case OutputProblem::kNone: return EarlyStop::kNone;
     case OutputProblem::kNotWritable: return EarlyStop::kNotWritable;
     case OutputProblem::kNotInspected: return EarlyStop::kNotInspected;
     case OutputProblem::kNoScratch: return EarlyStop::kNoScratch;
+    case OutputProblem::kPathTooLong: return EarlyStop::kArchivePathTooLong;
     default: return EarlyStop::kNotCreated;
   }
 }
 
-// True when an archive stands there and is kept, though the folder could
-// be packed: the user is told too that the archive was not touched. A list
-// that cannot be packed, or an archive that cannot be created where there
-// is none, is its one line.
+// True when the user is told too that the archive was not touched: when
+// one stands there and is kept though the folder could be packed, and when
+// listed files cannot be packed, as for every stop among them. A list that
+// cannot be packed, or an archive that cannot be created where there is
+// none, is its one line.
 bool KeepsAnArchive(EarlyStop stop) {
   return stop == EarlyStop::kListNotRead || stop == EarlyStop::kNotWritable || stop == EarlyStop::kNotInspected ||
-         stop == EarlyStop::kNoScratch;
+         stop == EarlyStop::kNoScratch || stop == EarlyStop::kListedPathTooLong || stop == EarlyStop::kTooLarge;
 }
 
 // Prints the failure of a folder that stops before its files are packed.
@@ -86,6 +98,8 @@ void ReportEarlyFailure(const EarlyFailure& failure) {
     case EarlyStop::kArchivePathTooLong: std::puts(kArchivePathTooLong); break;
     case EarlyStop::kNotInspected: std::puts(kNotInspected); break;
     case EarlyStop::kNoScratch: std::puts(kNoScratch); break;
+    case EarlyStop::kListedPathTooLong: std::puts(kListedPathTooLong); break;
+    case EarlyStop::kTooLarge: std::puts(kTooLarge); break;
     default: std::puts(kNotCreated); break;
   }
   if (KeepsAnArchive(failure.stop)) std::puts(kLeftUnchanged);
@@ -104,44 +118,34 @@ const char* AssemblyLine(AssemblyProblem problem) {
 // Packs the held folder whose path `path` holds up to `folderEnd`, from
 // its order list, open and locked as `list`, which it closes. The lock is
 // held until the archive is in place: no extraction can rewrite the files
-// meanwhile.
-void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd, std::FILE* list) {
+// meanwhile. Returns true when it failed.
+bool PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd, std::FILE* list) {
   char extension[kPathBufferSize];
   char target[kPathBufferSize];
-  ArchiveOutput output;
   EarlyFailure failure = ListFailure(list, {ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false});
   if (failure.stop == EarlyStop::kNone && !MakeArchivePath(path, folderEnd, extension, target)) {
     failure.stop = EarlyStop::kArchivePathTooLong;
-  } else if (failure.stop == EarlyStop::kNone) {
-    failure.stop = OutputStop(OpenArchiveOutput(target, &output));
-  }
-  if (failure.stop != EarlyStop::kNone) {
-    ReportEarlyFailure(failure);
-    std::fclose(list);
-    return;
   }
   PackingPlan plan;
-  failure = ListFailure(list, ReadOrderList(list, &plan));
+  if (failure.stop == EarlyStop::kNone) failure = ListFailure(list, ReadOrderList(list, &plan));
+  path[folderEnd] = '/';
+  ListedFiles files{&plan, &folder, path, folderEnd};
+  if (failure.stop == EarlyStop::kNone) failure.stop = PrescanStop(PrescanListedFiles(files));
+  // Only a folder that can be packed, as far as the list and the sizes of
+  // its files tell, gets a file made for its archive.
+  ArchiveOutput output;
+  if (failure.stop == EarlyStop::kNone) failure.stop = OutputStop(OpenArchiveOutput(target, &output));
   if (failure.stop != EarlyStop::kNone) {
     ReportEarlyFailure(failure);
-    AbandonArchiveOutput(&output);
     std::fclose(list);
-    return;
+    return true;
   }
 
-  path[folderEnd] = '/';
   char* buffer = nullptr;
   int32_t bufferLength = 0;
   CommitResult result = CommitResult::kUnchanged;
-  ListedFiles files{&plan, &folder, path, folderEnd};
-  const bool pathsFit = ListedPathsFit(plan, path, folderEnd);
-  AssemblyProblem problem = pathsFit ? AssembleArchive(plan, ListedFileSources(&files), output.stream, buffer,
-                                                       bufferLength)
-                                     : AssemblyProblem::kNone;
-  if (!pathsFit) {
-    AbandonArchiveOutput(&output);
-    std::puts(kListedPathTooLong);
-  } else if (problem == AssemblyProblem::kNone) {
+  AssemblyProblem problem = AssembleArchive(plan, ListedFileSources(&files), output.stream, buffer, bufferLength);
+  if (problem == AssemblyProblem::kNone) {
     result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
     // A commit that leaves the old archive could not write the new one.
     if (result == CommitResult::kUnchanged) problem = AssemblyProblem::kNotWritten;
@@ -153,30 +157,33 @@ void PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   if (problem != AssemblyProblem::kNone) std::puts(AssemblyLine(problem));
   if (result == CommitResult::kDamaged) std::puts(kDamaged);
   if (result == CommitResult::kUnchanged) std::puts(kLeftUnchanged);
+  return result != CommitResult::kReplaced;
 }
 
 }  // namespace
 
-void CompactFile(char* path) {
+bool CompactFile(char* path) {
   const std::size_t folderEnd = FindFolderEnd(path);
   path[folderEnd] = '/';
   if (!PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1)) {
     path[folderEnd] = '\0';
     std::puts(kFolderTooLong);
-    return;
+    return true;
   }
   // Every file of the folder is reached from here on through the folder
   // opened now: nothing that is renamed or swapped meanwhile can change it.
   HeldFolder folder;
   std::FILE* list = HoldFolder(path, folderEnd, &folder) ? OpenInFolder(folder, path, folderEnd, nullptr) : nullptr;
   path[folderEnd] = '\0';
+  bool failed = true;
   if (list == nullptr) {
     std::puts(kListNotOpened);
   } else if (!ShareLock(list)) {
     std::puts(kListInUse);
     std::fclose(list);
   } else {
-    PackHeldFolder(folder, path, folderEnd, list);
+    failed = PackHeldFolder(folder, path, folderEnd, list);
   }
   ReleaseFolder(&folder);
+  return failed;
 }

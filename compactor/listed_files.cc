@@ -1,6 +1,7 @@
 #include "compactor/listed_files.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "model/format/archive_plan.h"
 #include "model/format/extracted_folder.h"
@@ -27,3 +28,20 @@ EntryData Open(void* context, std::size_t index) {
 }  // namespace
 
 EntrySources ListedFileSources(ListedFiles* files) { return EntrySources{Begin, Open, files}; }
+
+PlanProblem PrescanListedFiles(const ListedFiles& files) {
+  const PackingPlan& plan = *files.plan;
+  if (!ListedPathsFit(plan, files.path, files.folderEnd)) return PlanProblem::kListedPathTooLong;
+  std::vector<int64_t> sizes;
+  sizes.reserve(plan.entries.size());
+  for (const ListedEntry& entry : plan.entries) {
+    const char* name = ListedFileName(plan, entry);
+    PlaceText(files.path, files.folderEnd + 1, name, entry.nameLength);
+    const int64_t size = PacksListedFile(name, entry.nameLength)
+                             ? SizeInFolder(*files.folder, files.path, files.folderEnd)
+                             : -1;
+    sizes.push_back(size < 0 ? kNotReadable : size);
+    if (size < 0) break;
+  }
+  return CheckArchiveSize(plan, sizes);
+}

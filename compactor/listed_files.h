@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "model/format/archive_assembly.h"
+#include "model/format/archive_plan.h"
 #include "model/format/order_list_reading.h"
 #include "model/platform/platform.h"
 
@@ -19,5 +20,11 @@ struct ListedFiles {
 
 // The sources that read `files`; they live as long as `files` does.
 EntrySources ListedFileSources(ListedFiles* files);
+
+// Sizes the listed files before anything is written, up to the first one
+// that cannot be packed (packing tells that one when it reaches it):
+// kListedPathTooLong when the path of a listed file does not fit, kTooLarge
+// when the archive would be larger than the format allows, else kNone.
+PlanProblem PrescanListedFiles(const ListedFiles& files);
 
 #endif

@@ -107,8 +107,13 @@ int RunCatCommand(int count, char** words) {
   if (hex != nullptr && !ReadHexBytes(hex, &name)) {
     return ReportUsageError("cat", "--hex takes the name's bytes, two hex digits each");
   }
-  if (hex == nullptr && !ReadNameArgument(given, &name)) {
+  const NameArgumentProblem unread = hex == nullptr ? ReadNameArgument(given, &name) : NameArgumentProblem::kNone;
+  if (unread == NameArgumentProblem::kQuoteNotEnded) {
     return ReportUsageError("cat", "a NAME that starts with '\"' is read as quoted, and this one does not end there");
+  }
+  if (unread == NameArgumentProblem::kNotInCodePage) {
+    PrintError(path, "pzk: %s: %s: %s\n", path, given, DescribeUnspelledName().c_str());
+    return kExitFailed;
   }
   // An entry's bytes would be taken by the terminal for its own controls.
   if (output == nullptr && OutputIsTerminal()) {

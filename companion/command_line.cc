@@ -68,11 +68,23 @@ int RunCommand(int count, char** arguments) {
     return kExitFailed;
   }
   const char* first = arguments[1];
-  if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+  const bool help = std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0;
+  const bool version = std::strcmp(first, "--version") == 0;
+  // What follows would be ignored, and a script that means something by
+  // it would never learn that it was.
+  if (help && count > 2) {
+    PrintError(nullptr, "pzk: %s takes no arguments; 'pzk COMMAND --help' tells about one command\n", first);
+    return kExitFailed;
+  }
+  if (version && count > 2) {
+    PrintError(nullptr, "pzk: %s takes no arguments\nTry 'pzk --help'.\n", first);
+    return kExitFailed;
+  }
+  if (help) {
     std::fputs(kUsage, stdout);
     return kExitClean;
   }
-  if (std::strcmp(first, "--version") == 0) {
+  if (version) {
     std::printf("pzk (pzk tools) %s\n", PZK_VERSION);
     return kExitClean;
   }

@@ -29,6 +29,19 @@ bool ReadCodePage(const char* text, unsigned* codePage) {
   return true;
 }
 
+// Records `option` with its value; an option given twice is a usage error,
+// since no reading of the second one can be sure to be the user's.
+bool TakeOption(const char* command, const char* option, const char* value, CommandWords* parsed) {
+  if (HasOption(*parsed, option)) {
+    PrintError(option, "pzk %s: option '%s' is given twice\n", command, option);
+    parsed->status = ReportUsageError(command, nullptr);
+    return false;
+  }
+  parsed->options.push_back(option);
+  parsed->values.push_back(value);
+  return true;
+}
+
 }  // namespace
 
 bool ReadCommandWords(int count, char** words, const char* command, const char* usage,
@@ -56,8 +69,7 @@ bool ReadCommandWords(int count, char** words, const char* command, const char* 
         parsed->status = ReportUsageError(command, nullptr);
         return false;
       }
-      parsed->options.push_back(option);
-      parsed->values.push_back(value);
+      if (!TakeOption(command, option, value, parsed)) return false;
     } else {
       bool known = false;
       for (const char* option : allowed) known = known || std::strcmp(word, option) == 0;
@@ -66,8 +78,7 @@ bool ReadCommandWords(int count, char** words, const char* command, const char* 
         parsed->status = ReportUsageError(command, nullptr);
         return false;
       }
-      parsed->options.push_back(word);
-      parsed->values.push_back(nullptr);
+      if (!TakeOption(command, word, nullptr, parsed)) return false;
     }
   }
   return true;

@@ -1,7 +1,7 @@
 // The words of a subcommand's command line: options and operands, in the
 // usual way. "--" ends the options; "--help" or "-h" prints the
-// subcommand's usage; any other option that it does not take is a usage
-// error.
+// subcommand's usage; any other option that it does not take, and an
+// option given twice, is a usage error.
 #ifndef PZK_COMPANION_COMMAND_WORDS_H
 #define PZK_COMPANION_COMMAND_WORDS_H
 
@@ -29,7 +29,7 @@ bool ReadCommandWords(int count, char** words, const char* command, const char* 
 // True when `option` was given.
 bool HasOption(const CommandWords& parsed, const char* option);
 
-// The value of the last `option` given, or nullptr.
+// The value of `option`, or nullptr when it was not given.
 const char* OptionValue(const CommandWords& parsed, const char* option);
 
 // The code page by which the names are read unless the user names one:

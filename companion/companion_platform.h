@@ -21,6 +21,10 @@ bool ErrorIsTerminal();
 // True when standard output is a terminal or console.
 bool OutputIsTerminal();
 
+// The number of the system's ANSI code page, in which stored names are
+// read; 0 where names stay bytes.
+unsigned ReadSystemCodePage();
+
 // The names in the folder `path`, without "." and "..", as the extractor's
 // names are spelled (on Windows in the ANSI code page). False when the
 // folder cannot be read.

@@ -411,7 +411,7 @@ int DiffFolder(const char* folder) {
   StartProgress(&progress, "measuring", folder);
   const char* failure = ReadFolder(folder, &packed, &progress);
   if (failure != nullptr) {
-    EndProgress(&progress);
+    ClearProgress(&progress);
     ReleaseFolder(&packed.folder);
     PrintError(folder, "pzk: %s: %s\n", folder, failure);
     return kExitFailed;

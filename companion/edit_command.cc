@@ -1,7 +1,6 @@
 #include "companion/edit_command.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +15,10 @@
 #include "model/format/archive_assembly.h"
 #include "model/format/archive_edit.h"
 #include "model/format/archive_layout.h"
+#include "model/format/archive_plan.h"
 #include "model/format/archive_reading.h"
+#include "model/format/hex_text.h"
+#include "model/format/path_buffer.h"
 #include "model/platform/archive_output.h"
 #include "model/platform/byte_buffer.h"
 #include "model/platform/platform.h"
@@ -36,7 +38,9 @@ const char kAddUsage[] =
     "Usage: pzk add ARCHIVE NAME FILE --type HEX, pzk add --hex HEX ARCHIVE FILE --type HEX\n"
     "Adds FILE as a named entry of type HEX at the end, giving the archive that\n"
     "extracting ARCHIVE, putting FILE in the folder as NAME, adding the line\n"
-    "'HEX 0 NAME' to the end of the order list and packing would give.\n"
+    "'HEX 0 NAME' to the end of the order list and packing would give. HEX is\n"
+    "written as the order list writes a number: capital hex digits 0-9 and A-F,\n"
+    "up to FFFFFFFF (1F, 00000020).\n"
     "The archive stores NAME up to its last '.', and extraction adds .bin (or\n"
     ".pzk when FILE begins as an archive does): add refuses a NAME that would\n"
     "not come back as a file of its own, such as title.txt where title.bin is\n"
@@ -120,13 +124,29 @@ bool BeginsWithMagic(std::FILE* file) {
 // and which is closed once it is read. Returns the exit status.
 int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& edited, std::FILE* newFile,
                 int64_t newSize) {
+  EditSources context{reader, &edited, newFile, newSize};
+  // Every source's size is known: an archive too large for the format is
+  // refused before a file is made or a byte copied.
+  std::vector<int64_t> sizes;
+  sizes.reserve(edited.plan.entries.size());
+  for (std::size_t index = 0; index < edited.plan.entries.size(); ++index) {
+    sizes.push_back(OpenSource(&context, index).size);
+  }
+  if (CheckArchiveSize(edited.plan, sizes) == PlanProblem::kTooLarge) {
+    PrintError(path, "pzk: %s: %s; it was left unchanged\n", path, DescribeAssemblyProblem(AssemblyProblem::kTooLarge));
+    return kExitFailed;
+  }
   ArchiveOutput output;
   const OutputProblem opened = OpenArchiveOutput(path, &output);
+  if (opened == OutputProblem::kPathTooLong) {
+    PrintError(path, "pzk: %s: the path is longer than %u bytes, the most at which an archive is written; it was left "
+               "unchanged\n", path, static_cast<unsigned>(kLongestPath));
+    return kExitFailed;
+  }
   if (opened != OutputProblem::kNone) {
     PrintError(path, "pzk: %s: could not write the archive; it was left unchanged\n", path);
     return kExitFailed;
   }
-  EditSources context{reader, &edited, newFile, newSize};
   const EntrySources sources{nullptr, OpenSource, &context};
   char* buffer = nullptr;
   int32_t bufferLength = 0;
@@ -151,13 +171,9 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
   return kExitFailed;
 }
 
-// The type of `add`: hex digits, at most eight.
+// The type of `add`, read as the order list reads the type of its line.
 bool ReadType(const char* text, uint32_t* type) {
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text, &end, 16);
-  if (*text == '\0' || *end != '\0' || *text == '-' || *text == '+' || value > 0xFFFFFFFFull) return false;
-  *type = static_cast<uint32_t>(value);
-  return true;
+  return ReadHexNumber(text, std::strlen(text), type) == HexReading::kNumber;
 }
 
 }  // namespace
@@ -216,8 +232,15 @@ bool ReadEditOperands(const CommandWords& parsed, const char* command, std::size
     *status = ReportUsageError(command, "--hex takes the name's bytes, two hex digits each");
     return false;
   }
-  if (!ReadNameArgument(parsed.operands[1], name)) {
+  const NameArgumentProblem unread = ReadNameArgument(parsed.operands[1], name);
+  if (unread == NameArgumentProblem::kQuoteNotEnded) {
     *status = ReportUsageError(command, "a NAME that starts with '\"' is read as quoted, and this one does not end there");
+    return false;
+  }
+  if (unread == NameArgumentProblem::kNotInCodePage) {
+    PrintError(parsed.operands[0], "pzk: %s: %s: %s; nothing was written\n", parsed.operands[0], parsed.operands[1],
+               DescribeUnspelledName().c_str());
+    *status = kExitFailed;
     return false;
   }
   rest->erase(rest->begin() + 1);
@@ -246,7 +269,10 @@ int RunAddCommand(int count, char** words) {
   const char* typeText = OptionValue(parsed, "--type");
   uint32_t type = 0;
   if (typeText == nullptr) return ReportUsageError("add", "--type HEX is needed: copy it from an entry of that kind");
-  if (!ReadType(typeText, &type)) return ReportUsageError("add", "the type is hex digits, at most eight");
+  if (!ReadType(typeText, &type)) {
+    return ReportUsageError("add",
+                            "--type takes a number as the order list writes it: capital hex digits, up to FFFFFFFF");
+  }
   return EditArchive(rest[0], {EditKind::kAdd, name, type, false}, rest[1]);
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 void PrintLine(const FindingReport& report, const char* format, va_list arguments) {
   // The progress line shares the terminal; the finding takes its place.
-  if (report.progress != nullptr) EndProgress(report.progress);
+  if (report.progress != nullptr) ClearProgress(report.progress);
   std::printf("%s: ", report.subject);
   std::vprintf(format, arguments);
   std::putchar('\n');
@@ -40,7 +40,7 @@ void ReportNote(const FindingReport& report, const char* format, ...) {
 
 void FinishFindingReport(const FindingReport& report) {
   if (report.count > report.limit) {
-    if (report.progress != nullptr) EndProgress(report.progress);
+    if (report.progress != nullptr) ClearProgress(report.progress);
     std::printf("%s: %lld more findings not shown\n", report.subject,
                 static_cast<long long>(report.count - report.limit));
   }

@@ -17,7 +17,7 @@ const char* NameHeaderWord(int32_t offset) {
   switch (offset) {
     case 0: return "magic";
     case kEntryCountOffset: return "entry count";
-    case kArchiveSizeOffset: return "archive size";
+    case kArchiveSizeOffset: return "the header's size word";
     default: return nullptr;
   }
 }
@@ -121,7 +121,7 @@ int64_t CompareWithImage(const ArchiveReader& reader, const PackedImage& image, 
   CompareStretch("fill", "differs", layout.nameBlockEnd, headLength, actual.data(), actualLength, planned, report);
   CompareGaps(reader, image, report);
   if (reader.length != layout.total) {
-    ReportFinding(report, "archive length %lld would become %lld", static_cast<long long>(reader.length),
+    ReportFinding(report, "the file's length %lld would become %lld", static_cast<long long>(reader.length),
                   static_cast<long long>(layout.total));
   }
   return report->count - before;

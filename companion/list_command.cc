@@ -33,12 +33,16 @@ const char kUsage[] =
     "and has the NAME \"?\" when it has none. With several archives, each one's\n"
     "lines follow a line \"ARCHIVE:\".\n"
     "  --json        one JSON document, in UTF-8, instead: an array with one\n"
-    "                object per archive, {\"archive\", \"problem\", \"entries\"},\n"
-    "                each entry {\"index\", \"type\", \"offset\", \"size\", \"nested\",\n"
-    "                \"name\", \"name_bytes\", \"problem\"}. \"name\" is text: the\n"
-    "                name's bytes when they are UTF-8, else read in code page N;\n"
-    "                \"name_bytes\" has its exact bytes in hex. \"name\",\n"
-    "                \"name_bytes\" and \"problem\" are null when there is none.\n"
+    "                object per archive, {\"archive\", \"archive_bytes\",\n"
+    "                \"problem\", \"entries\"}, each entry {\"index\", \"type\",\n"
+    "                \"creation_type\", \"offset\", \"size\", \"nested\", \"name\",\n"
+    "                \"name_bytes\", \"problem\"}. \"archive\" is the path as text\n"
+    "                when it is UTF-8, else null; \"archive_bytes\" has its exact\n"
+    "                bytes in hex. \"creation_type\" is that of the order list\n"
+    "                line, 0 for a named entry. \"name\" is text: the name's bytes\n"
+    "                when they are UTF-8, else read in code page N; \"name_bytes\"\n"
+    "                has its exact bytes in hex. \"name\", \"name_bytes\" and\n"
+    "                \"problem\" are null when there is none.\n"
     "  --codepage N  the code page of the names that are no UTF-8: 932, 936,\n"
     "                949, 950 or 1250 to 1258 (by default 1252, and on Windows\n"
     "                the system's own)\n"
@@ -75,9 +79,11 @@ void PrintEntryLine(const ExtractedEntry& extracted, const char* stop) {
 
 void PrintEntryJson(const ExtractedEntry& extracted, const char* stop, bool first, unsigned codePage) {
   const EntryRecord& entry = extracted.record;
-  std::printf("%s\n    {\"index\": %d, \"type\": %" PRIu32 ", \"offset\": %" PRIu32
+  // The creation type as the order list line says it: 0 for a named entry.
+  const uint32_t creationType = extracted.named ? 0 : entry.nameWord;
+  std::printf("%s\n    {\"index\": %d, \"type\": %" PRIu32 ", \"creation_type\": %" PRIu32 ", \"offset\": %" PRIu32
               ", \"size\": %d, \"nested\": %s, \"name\": ",
-              first ? "" : ",", entry.index, entry.type, entry.dataOffset, entry.dataSize,
+              first ? "" : ",", entry.index, entry.type, creationType, entry.dataOffset, entry.dataSize,
               extracted.nested ? "true" : "false");
   if (extracted.known) {
     const std::string text = ReadNameAsText(extracted.name.data(), extracted.name.size(), codePage);
@@ -98,8 +104,17 @@ int ListArchive(const char* path, bool json, unsigned codePage, bool headed) {
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(path, &reader);
   if (json) {
+    // A path that is no UTF-8 has no text that a script could open again:
+    // its bytes are the path.
+    const std::size_t length = std::strlen(path);
     std::fputs("  {\"archive\": ", stdout);
-    WriteJsonString(stdout, path, std::strlen(path));
+    if (IsUtf8Text(path, length)) {
+      WriteJsonString(stdout, path, length);
+    } else {
+      std::fputs("null", stdout);
+    }
+    std::fputs(", \"archive_bytes\": ", stdout);
+    WriteJsonHex(stdout, path, length);
     std::fputs(", \"problem\": ", stdout);
     WriteJsonText(opened == ReadProblem::kNone ? nullptr : DescribeArchiveProblem(opened));
     std::fputs(", \"entries\": [", stdout);

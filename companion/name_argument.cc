@@ -22,15 +22,15 @@ bool ReadHexBytes(const char* text, std::string* bytes) {
   return true;
 }
 
-bool ReadNameArgument(const char* argument, std::string* name) {
+NameArgumentProblem ReadNameArgument(const char* argument, std::string* name) {
   std::string spelled;
+  name->clear();
   if (!SpellNameText(kSystemCodePage, argument, std::strlen(argument), &spelled)) {
-    name->clear();
-    return true;
+    return NameArgumentProblem::kNotInCodePage;
   }
   if (spelled.empty() || spelled[0] != kNameQuote) {
     *name = spelled;
-    return true;
+    return NameArgumentProblem::kNone;
   }
   // On Windows the argument's closing quote has become a separator, which
   // no name holds (console_platform.h, ReadArguments).
@@ -39,9 +39,9 @@ bool ReadNameArgument(const char* argument, std::string* name) {
   std::size_t end = 0;
   if (UnquoteName(spelled.data(), spelled.size(), &unquoted, &end) != UnquoteProblem::kNone ||
       end != spelled.size()) {
-    return false;
+    return NameArgumentProblem::kQuoteNotEnded;
   }
   name->assign(unquoted.begin(), unquoted.end());
-  return true;
+  return NameArgumentProblem::kNone;
 }
 

@@ -8,11 +8,17 @@
 // Reads two hex digits of either case for each byte.
 bool ReadHexBytes(const char* text, std::string* bytes);
 
+// Why a name argument gives no name.
+enum class NameArgumentProblem {
+  kNone,
+  kQuoteNotEnded,  // a quoted form that does not read as one
+  kNotInCodePage,  // a character that the system's code page cannot spell
+};
+
 // The bytes of the name that `argument` gives as 'pzk list' prints it,
 // spelled as the stored names are (on Windows in the ANSI code page, as the
-// extractor's file calls read them). False for a quoted form that does not
-// read as one; a name that the code page cannot spell gets no bytes, and
-// so matches no entry.
-bool ReadNameArgument(const char* argument, std::string* name);
+// extractor's file calls read them). A name that the code page cannot
+// spell is one that no entry can have.
+NameArgumentProblem ReadNameArgument(const char* argument, std::string* name);
 
 #endif

@@ -14,6 +14,8 @@ bool ErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 bool OutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
+unsigned ReadSystemCodePage() { return 0; }
+
 bool ListFolderNames(const char* path, std::vector<std::string>* names) {
   DIR* folder = opendir(path);
   if (folder == nullptr) return false;

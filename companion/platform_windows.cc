@@ -26,6 +26,8 @@ bool OutputIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+unsigned ReadSystemCodePage() { return GetACP(); }
+
 bool ListFolderNames(const char* path, std::vector<std::string>* names) {
   // The user's path in the long form, past 260 characters too; the
   // pattern asks for every name in it.

@@ -5,6 +5,8 @@
 #ifndef PZK_COMPANION_PROBLEM_TEXTS_H
 #define PZK_COMPANION_PROBLEM_TEXTS_H
 
+#include <string>
+
 #include "model/format/archive_assembly.h"
 #include "model/format/archive_edit.h"
 #include "model/format/archive_plan.h"
@@ -31,5 +33,9 @@ const char* DescribeAssemblyProblem(AssemblyProblem problem);
 // The text for why no archive can be written at a path, as packing finds
 // before it writes; nullptr for kNone.
 const char* DescribeOutputProblem(OutputProblem problem);
+
+// The text for a name typed with a character that the system's code page,
+// in which an archive's names are, cannot spell.
+std::string DescribeUnspelledName();
 
 #endif

@@ -21,7 +21,7 @@ int64_t ReadClockMs() {
 }  // namespace
 
 void StartProgress(ProgressLine* progress, const char* what, const char* subject) {
-  *progress = ProgressLine{ErrorIsTerminal(), false, what, subject, 0, 0, 0};
+  *progress = ProgressLine{ErrorIsTerminal(), false, false, what, subject, 0, 0, 0, 0};
   if (progress->enabled) progress->startMs = progress->lastMs = ReadClockMs();
 }
 
@@ -29,12 +29,10 @@ void TurnProgress(ProgressLine* progress, const char* what) {
   if (progress != nullptr) progress->what = what;
 }
 
-void ShowProgress(ProgressLine* progress, int64_t done, int64_t total) {
-  if (progress == nullptr || !progress->enabled || done % kItemsPerLook != 0) return;
-  const int64_t now = ReadClockMs();
-  if (now - progress->startMs < kQuietMs || now - progress->lastMs < kRedrawMs) return;
-  progress->lastMs = now;
-  progress->shown = true;
+namespace {
+
+void DrawProgress(ProgressLine* progress, int64_t done, int64_t total) {
+  progress->shown = progress->drawn = true;
   char counts[64];
   std::snprintf(counts, sizeof counts, "%lld of %lld entries", static_cast<long long>(done),
                 static_cast<long long>(total));
@@ -47,15 +45,36 @@ void ShowProgress(ProgressLine* progress, int64_t done, int64_t total) {
   }
 }
 
-void EndProgress(ProgressLine* progress) {
+}  // namespace
+
+void ShowProgress(ProgressLine* progress, int64_t done, int64_t total) {
+  if (progress == nullptr || !progress->enabled) return;
+  progress->total = total;
+  if (done % kItemsPerLook != 0) return;
+  const int64_t now = ReadClockMs();
+  if (now - progress->startMs < kQuietMs || now - progress->lastMs < kRedrawMs) return;
+  progress->lastMs = now;
+  DrawProgress(progress, done, total);
+}
+
+void ClearProgress(ProgressLine* progress) {
   if (progress == nullptr || !progress->shown) return;
   // Spaces over the line, which every terminal and console understands.
   PrintError(nullptr, "\r%*s\r", progress->width, "");
   progress->shown = false;
 }
 
+void EndProgress(ProgressLine* progress) {
+  if (progress == nullptr || !progress->drawn) return;
+  // Every drawing so far came before an item, so none showed the last one
+  // done.
+  DrawProgress(progress, progress->total, progress->total);
+  PrintError(nullptr, "\n");
+  progress->shown = progress->drawn = false;
+}
+
 void MoveProgressOn(ProgressLine* progress, const char* what, const char* subject) {
-  EndProgress(progress);
+  ClearProgress(progress);
   progress->what = what;
   progress->subject = subject;
 }

@@ -199,12 +199,12 @@ const char* EntryLine(EntryProblem problem) {
 
 }  // namespace
 
-void ExtractFile(char* path) {
+bool ExtractFile(char* path) {
   ArchiveReader reader;
   const ReadProblem problem = OpenArchive(path, &reader);
   if (problem != ReadProblem::kNone) {
     std::puts(ArchiveLine(problem));
-    return;
+    return true;
   }
   std::size_t folderEnd = 0;
   HeldFolder folder{kNoFolder};
@@ -215,7 +215,7 @@ void ExtractFile(char* path) {
     ReleaseFolder(&folder);
     CloseArchive(&reader);
     ReportFolderFailure(started);
-    return;
+    return true;
   }
   WriteMarkedHead(list, head);
   std::printf("    Extracting:\n\n");
@@ -237,4 +237,5 @@ void ExtractFile(char* path) {
   }
   ReleaseFolder(&folder);
   if (!listWritten) std::puts(kListNotWritten);
+  return !extracted || !listWritten;
 }

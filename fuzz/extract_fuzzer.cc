@@ -1,9 +1,10 @@
 // Arbitrary bytes as an archive for ExtractFile. After every input: nothing
 // outside the archive's folder was created or changed, the archive itself
-// is untouched, and the folder holds only plain files. An archive that
-// extracts cleanly is packed with CompactFile and extracted again; where
-// its names and creation types allow an exact round trip, the second
-// extraction must give the same files, order list included.
+// is untouched, the folder holds only plain files, and each worker's result
+// is what its order list or console tells. An archive that extracts
+// cleanly is packed with CompactFile and extracted again; where its names
+// and creation types allow an exact round trip, the second extraction must
+// give the same files, order list included.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -154,14 +155,15 @@ void CheckRoundTrip(const Scene& scene, const std::string& input) {
   const bool plain = SplitEntryLines(list->second, &lines);
 
   ClearConsole();
-  RunWorker(CompactFile, scene.folder);
+  const bool packFailed = RunWorker(CompactFile, scene.folder);
   const std::string packConsole = TakeConsole();
   // A name with a line feed can put any line on the console ("    > " and
   // the name): only then the console cannot tell a failed packing.
   bool namesBreakLines = false;
   for (const auto& file : first) namesBreakLines = namesBreakLines || file.first.find('\n') != std::string::npos;
-  const bool packFailed = !namesBreakLines && (HasLineStartingWith(packConsole, "    Error: ") ||
-                                               HasLineStartingWith(packConsole, "      Error: "));
+  const bool reported =
+      HasLineStartingWith(packConsole, "    Error: ") || HasLineStartingWith(packConsole, "      Error: ");
+  if (!namesBreakLines && reported != packFailed) Fail("packing's result is not what its console tells", packConsole);
   for (const std::string& name : ListFolder(scene.scratch)) {
     if (name != "a" && name != "a.pzk") Fail("packing left a file beside the archive", name);
   }
@@ -190,7 +192,9 @@ void CheckRoundTrip(const Scene& scene, const std::string& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Scene& scene = GetScene();
   const std::string input = PlaceInput(scene.archive, scene.folder, data, size);
-  RunWorker(ExtractFile, scene.archive);
+  if (RunWorker(ExtractFile, scene.archive) == ExtractionFinished(scene.folder)) {
+    Fail("the extraction's result is not what its order list tells");
+  }
   CheckSurroundings(scene, input);
   CheckRoundTrip(scene, input);
   CheckSurroundings(scene, ReadFileBytes(scene.archive));

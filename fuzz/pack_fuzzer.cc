@@ -3,7 +3,7 @@
 // nothing at all, the old archive included, and left no temporary file; a
 // packing that succeeded changed exactly one file, its target, which holds
 // a complete archive; nothing beside the folder and its archive was
-// touched either way.
+// touched either way; CompactFile's result is what its console tells.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -113,10 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ClearConsole();
   char path[kPathBufferSize];
   if (!PlaceText(path, 0, scene.folder.c_str(), scene.folder.size())) Fail("scratch path too long");
-  CompactFile(path);
+  const bool failed = CompactFile(path);
   const std::string console = TakeConsole();
-  const bool failed =
-      HasLineStartingWith(console, "    Error: ") || HasLineStartingWith(console, "      Error: ");
+  if (failed != (HasLineStartingWith(console, "    Error: ") || HasLineStartingWith(console, "      Error: "))) {
+    Fail("packing's result is not what its console tells", console);
+  }
 
   bool onlyFiles = true;
   std::map<std::string, std::string> folderExpected = scene.folderFiles;

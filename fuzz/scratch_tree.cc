@@ -57,10 +57,10 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   if (!WriteFileBytes(path, bytes)) Fail("cannot write a scratch file", path);
 }
 
-void RunWorker(void (*worker)(char*), const std::string& argument) {
+bool RunWorker(bool (*worker)(char*), const std::string& argument) {
   char path[kPathBufferSize];
   if (!PlaceText(path, 0, argument.c_str(), argument.size())) Fail("scratch path too long");
-  worker(path);
+  return worker(path);
 }
 
 void CaptureConsole(const std::string& path) {

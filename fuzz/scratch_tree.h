@@ -39,8 +39,9 @@ std::string TakeConsole();
 bool HasLineStartingWith(const std::string& console, const std::string& prefix);
 
 // Runs a tool's worker (ExtractFile, CompactFile) on `argument` in a path
-// buffer of its own, as the front end does.
-void RunWorker(void (*worker)(char*), const std::string& argument);
+// buffer of its own, as the front end does. Returns what the worker
+// returns: true when it failed.
+bool RunWorker(bool (*worker)(char*), const std::string& argument);
 
 // An extraction into `folder` of an archive named *.pzk finished when its
 // order list lost the failure marker: its console cannot tell, since

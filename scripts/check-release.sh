@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that a release can be checked: two fresh clones of the commit,
-# packaged each, give the very same files; the Linux programs need nothing
+# packaged each, give the very same files; the packages read well where
+# they land (scripts/check-packages.sh); the Linux programs need nothing
 # but the C library, and no newer one than README names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,8 @@ cmp "$scratch/one/out/SHA256SUMS" "$scratch/two/out/SHA256SUMS" || {
   diff "$scratch/one/out/SHA256SUMS" "$scratch/two/out/SHA256SUMS" >&2 || true
   exit 1
 }
+
+bash "$scratch/one/scripts/check-packages.sh" "$scratch/one/out"
 
 stage=$(echo "$scratch"/one/out/stage/pzk-tools-*-linux-*)
 newest=""

@@ -6,6 +6,7 @@
 #   install-deps.sh mingw     build, and mingw-w64 for the Windows programs
 #   install-deps.sh windows   mingw, and Wine and the locale sources to run the Windows programs
 #   install-deps.sh fuzz      build, and clang with libFuzzer and the sanitizer runtimes
+#   install-deps.sh package   build, and groff to render the manual pages as text
 #   install-deps.sh all       everything above (the default)
 #
 # Without root, it installs through sudo; where there is no sudo either, it
@@ -21,6 +22,7 @@ windows=("${mingw[@]}" wine wine64 locales)
 # The sanitizer runtimes' package carries clang's major version: 14 is the
 # clang of Debian 12.
 fuzz=(clang libclang-rt-14-dev)
+package=(groff-base)
 
 packages=("${build[@]}")
 for group in "${@:-all}"; do
@@ -30,8 +32,9 @@ for group in "${@:-all}"; do
     mingw) packages+=("${mingw[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
-    all) packages+=("${test[@]}" "${windows[@]}" "${fuzz[@]}") ;;
-    *) echo "install-deps.sh: unknown group '$group' (build, test, mingw, windows, fuzz, all)" >&2; exit 2 ;;
+    package) packages+=("${package[@]}") ;;
+    all) packages+=("${test[@]}" "${windows[@]}" "${fuzz[@]}" "${package[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group' (build, test, mingw, windows, fuzz, package, all)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the two packages into out/: a .tar.gz of the Linux programs and a
 # .zip of the Windows programs, each with the three programs, their manual
-# pages, the README and the licence, and SHA256SUMS beside them; shows what
-# each package holds. The same commit gives the same bytes: every time in
+# pages (for Windows rendered as text files with CR LF line ends), the
+# README and the licence, and SHA256SUMS beside them; shows what each
+# package holds. The same commit gives the same bytes: every time in
 # the packages is the commit's (or SOURCE_DATE_EPOCH's, when set), members
 # are sorted, owned by 0 and of fixed modes, and the programs hold no build
 # path or link time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build mingw
+bash scripts/install-deps.sh build mingw package
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
@@ -32,6 +33,12 @@ rm -rf "$stage" out/"$linux".tar.gz out/"$windows".zip out/SHA256SUMS
 mkdir -p "$stage"
 cmake --install build-package --prefix "$stage/$linux" --strip >/dev/null
 cmake --install build-windows --prefix "$stage/$windows" --strip >/dev/null
+# Windows has no man: each page as the text that man shows, without bold or
+# underline, in Notepad's line ends.
+for page in "$stage/$windows"/man/*.1; do
+  LC_ALL=C groff -man -Tascii -P-cbou "$page" | sed 's/$/\r/' >"${page%.1}.txt"
+  rm "$page"
+done
 # Fixed modes and times on everything that goes in.
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
@@ -43,8 +50,8 @@ find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$stage" && find "$windows" -type f | LC_ALL=C sort >files.txt &&
   cmake -E tar cf ../"$windows".zip --format=zip --files-from=files.txt && rm files.txt)
 
-# Each package must hold every program, the manual pages, the README and
-# the licence, under one top folder.
+# Each package must hold every program, the manual pages, the README with
+# the format's description and the licence, under one top folder.
 missing=0
 check() {
   local package=$1 files
@@ -58,9 +65,10 @@ check() {
   done
 }
 check out/"$linux".tar.gz bin/extractor bin/compactor bin/pzk share/man/man1/extractor.1 \
-  share/man/man1/compactor.1 share/man/man1/pzk.1 share/doc/pzk-tools/README.md share/doc/pzk-tools/LICENSE
-check out/"$windows".zip bin/extractor.exe bin/compactor.exe bin/pzk.exe man/extractor.1 man/compactor.1 \
-  man/pzk.1 README.md LICENSE.txt
+  share/man/man1/compactor.1 share/man/man1/pzk.1 share/doc/pzk-tools/README.md share/doc/pzk-tools/LICENSE \
+  share/doc/pzk-tools/docs/format.md
+check out/"$windows".zip bin/extractor.exe bin/compactor.exe bin/pzk.exe man/extractor.txt man/compactor.txt \
+  man/pzk.txt README.md docs/format.md LICENSE.txt
 [ "$missing" = 0 ] || exit 1
 
 # The checksums of this version's packages, in sha256sum's format, named

@@ -54,6 +54,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Wine is started with the address space laid out as the last run had it
+# (no randomisation): this Wine comes without the loader that reserves
+# Windows' fixed addresses before anything else is mapped, so now and then
+# a randomised mapping takes the address of the shared user data, and
+# Wine ends the process at its start with exit status 1 and nothing said
+# ("failed to map the shared user data"): about one start in a few
+# thousand, enough to fail a whole run of the suite.
+wine=(setarch -R wine)
+
 echo "Preparing a Wine prefix in $WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 # One server for the whole run, started before anything else: Wine's own
@@ -61,11 +70,11 @@ mkdir -p "$WINEPREFIX"
 # nowhere. Started later by a test, they would hold the test's output pipe
 # open and ctest would wait for them.
 wineserver -p </dev/null >/dev/null 2>&1
-wineboot -i </dev/null >/dev/null 2>&1
+setarch -R wineboot -i </dev/null >/dev/null 2>&1
 # A first run starts whatever services a program needs.
-wine "build-windows/extractor/extractor.exe" </dev/null >/dev/null 2>&1
+"${wine[@]}" "build-windows/extractor/extractor.exe" </dev/null >/dev/null 2>&1
 
-export PZK_TOOL_RUNNER=wine
+export PZK_TOOL_RUNNER="${wine[*]}"
 export PZK_EXTRACTOR="$PWD/build-windows/extractor/extractor.exe"
 export PZK_COMPACTOR="$PWD/build-windows/compactor/compactor.exe"
 export PZK_COMPANION="$PWD/build-windows/companion/pzk.exe"

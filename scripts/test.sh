@@ -70,8 +70,9 @@ if [ "$mode" = quick ]; then
 fi
 step sanitize build_and_test sanitize
 count_tests sanitize build-sanitize
-# The hostile inputs once more, every run of the programs under valgrind.
-step valgrind env PZK_TOOL_RUNNER="valgrind --error-exitcode=1 -q" \
+# The hostile inputs once more, every run of the programs under valgrind,
+# whose own status is none that the tools end with.
+step valgrind env PZK_TOOL_RUNNER="valgrind --error-exitcode=99 -q" \
   ctest --preset ci -j "$jobs" -L hostile
 count_tests valgrind build-ci
 step windows bash scripts/test-windows.sh

@@ -122,4 +122,27 @@ TEST(LayOutImage, TellsWhyPackingWouldStop) {
   }
 }
 
+// The check that packing makes before it writes: the size limit alone, up
+// to the first file that cannot be packed, which packing reports itself.
+TEST(CheckArchiveSize, RefusesOnlyALayoutPastTheLimit) {
+  const int64_t kLargest = (int64_t{1} << 31) - 128;
+  const BuiltArchive built{{1, 1, 0, 0}, {Named("a", 5), Named("b", 3)}};
+  const struct {
+    const char* what;
+    std::vector<int64_t> sizes;
+    PlanProblem problem;
+  } cases[] = {
+      {"the largest archive", {kLargest - 128 - 128, 3}, PlanProblem::kNone},
+      {"a byte more", {kLargest - 128 - 128 + 1, 3}, PlanProblem::kTooLarge},
+      {"past the limit in the last file", {5, kLargest}, PlanProblem::kTooLarge},
+      {"past the limit after a file that cannot be read", {kNotReadable, kLargest}, PlanProblem::kNone},
+      {"a file that cannot be read", {5, kNotReadable}, PlanProblem::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int64_t> unused;
+    EXPECT_EQ(CheckArchiveSize(PlanOf(built, &unused), c.sizes), c.problem);
+  }
+}
+
 }  // namespace

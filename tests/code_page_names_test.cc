@@ -139,6 +139,44 @@ TEST(CodePageNames, PzkCatFindsAJapaneseNameTypedAsText) {
   }
 }
 
+// A name typed with a character that the code page has no bytes for is
+// the name of no entry and can be given to none: pzk says why, and
+// changes nothing.
+TEST(CodePageNames, PzkSaysThatTheCodePageCannotSpellATypedName) {
+  const struct {
+    const char* locale;
+    const char* codePage;
+  } pages[] = {{"C.UTF-8", "1252"}, {"ja_JP.UTF-8", "932"}};
+  // C.UTF-8 first: a locale that could not be built skips the rest.
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.locale);
+    const std::vector<std::string> environment = WineLocale(page.locale);
+    SKIP_WITHOUT_LOCALE(environment, page.locale);
+    const std::string archive = LayOutArchive(NamedArchive({{"title", "title.bin"}}, {"data"}));
+    const std::string cause = std::string("pzk: a.pzk: \xF0\x9F\x98\x80.bin: the system's code page (") +
+                              page.codePage + ") cannot spell the name, and an archive's names are in that code page";
+    const struct {
+      std::vector<std::string> arguments;
+      std::string errors;
+    } cases[] = {
+        {{"add", "a.pzk", "\xF0\x9F\x98\x80.bin", "new.bin", "--type", "1"}, cause + "; nothing was written\n"},
+        {{"put", "a.pzk", "\xF0\x9F\x98\x80.bin", "new.bin"}, cause + "; nothing was written\n"},
+        {{"cat", "-o", "out.bin", "a.pzk", "\xF0\x9F\x98\x80.bin"}, cause + "\n"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.arguments[0]);
+      ScopedTempDir dir;
+      ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", archive));
+      ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", "new"));
+      const ToolRun run = RunToolForStatusWithEnvironment(CompanionProgram(), c.arguments, dir.path, environment);
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.errors, c.errors);
+      EXPECT_TRUE(ReadFileBytes(dir.path + "/a.pzk") == archive) << "the archive changed";
+      EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"a.pzk", "new.bin"}));
+    }
+  }
+}
+
 // Names that differ only in the case of a letter are one file there, as
 // "a" and "A" are: the extractor writes the file once, with the second
 // entry's data, and says so at the second entry; packing then gives both

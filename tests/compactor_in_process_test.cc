@@ -23,6 +23,7 @@ using namespace std::string_literals;
 struct PackingScene {
   ScopedTempDir dir;
   char path[kPathBufferSize];
+  bool failed = false;  // what CompactFile returned
 
   PackingScene() {
     const std::string folder = dir.path + "/sample";
@@ -38,7 +39,7 @@ struct PackingScene {
 
   std::string Pack() {
     testing::internal::CaptureStdout();
-    CompactFile(path);
+    failed = CompactFile(path);
     return testing::internal::GetCapturedStdout();
   }
 
@@ -55,6 +56,7 @@ TEST(CompactFile, LeavesTheArchiveWhenTheBufferCannotBeAllocated) {
   SetBlockAllocator(nullptr);
 
   EXPECT_EQ(console, "    Error: Not enough memory to pack the archive\n"s + kLeftUnchanged);
+  EXPECT_TRUE(scene.failed);
   scene.ExpectArchiveUnchanged();
 }
 
@@ -74,6 +76,7 @@ TEST(CompactFile, LeavesTheArchiveWhenTheDiskTakesNoMoreBytes) {
 
   EXPECT_EQ(console, kPackingFiles + ("    > " + scene.dir.path + "/sample/title.bin\n") +
                          ("    > " + scene.dir.path + "/sample/more.bin\n") + kArchiveNotWritten + kLeftUnchanged);
+  EXPECT_TRUE(scene.failed);
   scene.ExpectArchiveUnchanged();
 }
 

@@ -329,7 +329,7 @@ TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
   ToolRun run =
       RunTool(CompactorProgram(), {"empty", "odd", "plain.bin", "missing", "sample"}, dir.path);
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output,
             ExpectedConsole(kCompactorBanner,
                             {EchoLine("empty") + kListNotOpened, EchoLine("odd") + kListNotOpened,
@@ -339,6 +339,21 @@ TEST(Compactor, ReportsAMissingOrderListAndGoesOnWithTheNextFolder) {
   EXPECT_EQ(ListFolder(dir.path),
             (std::vector<std::string>{"empty", "odd", "plain.bin", "sample", "sample.pzk"}));
   EXPECT_EQ(ListFolder(dir.path + "/empty"), std::vector<std::string>{});
+}
+
+// The list as an editor saves it in UTF-16, little-endian with its mark.
+std::string Utf16(const std::string& list) {
+  std::string saved = "\xFF\xFE";
+  for (char byte : list) saved += std::string(1, byte) + '\0';
+  return saved;
+}
+
+// The list with `end` in place of each CR LF.
+std::string WithLineEnds(std::string list, const std::string& end) {
+  for (std::size_t at = list.find("\r\n"); at != std::string::npos; at = list.find("\r\n", at + end.size())) {
+    list.replace(at, 2, end);
+  }
+  return list;
 }
 
 // Lists that cannot be packed: the folder is given up before anything is
@@ -381,7 +396,8 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
       {"a lower-case type", complete + "0000001a 0 title.bin \r\n", "", line(8, "0000001a" + notANumber)},
       {"a prefix", complete + "0x10 0 title.bin \r\n", "", line(8, "0x10" + notANumber)},
       {"a sign", complete + "10 -4 title.bin \r\n", "", line(8, "-4" + notANumber)},
-      {"a tab between fields", complete + "10\t0 title.bin \r\n", "", line(8, "10\t0" + notANumber)},
+      {"a tab between fields", complete + "10\t0 title.bin \r\n", "",
+       line(8, "10\\t0" + notANumber + "; \\t is a tab, and the fields are parted by spaces")},
       {"a '#' comment", complete + "# a note\r\n", "", line(8, "#" + notANumber)},
       {"a first entry line of a file name alone", complete + "title.bin\r\n", "", line(8, "title.bin" + notANumber)},
       {"a creation type forgotten", complete + "00000011 level.01.bin\r\n", "", line(8, "level.01.bin" + notANumber)},
@@ -393,8 +409,15 @@ TEST(Compactor, GivesUpListsThatCannotBePackedAndLeavesTheArchive) {
       {"an entry line that ends in its creation type", complete + "10 0", "", line(8, "the entry line has no file name")},
       {"a line without type after an entry line", complete + "00000010 0 title.bin \r\nxyz\r\n", "",
        line(9, "xyz" + notANumber)},
-      {"a second file name", complete + "00000010 0 title.bin Unknown00000001.bin\r\n", "",
+      {"a name with a space, unquoted", complete + "00000010 0 my title.bin ; the title\r\n", "",
+       line(8, "my title.bin is more than one file name: a name with a space is written between double quotes "
+               "(\"my title.bin\"), and a comment starts with \";\" after a space")},
+      {"a word after a quoted file name", complete + "00000010 0 \"title.bin\" Unknown00000001.bin\r\n", "",
        line(8, "Unknown00000001.bin follows the file name (a comment starts with \";\" after a space)")},
+      {"a list saved as UTF-16", Utf16(WorkedList()), "",
+       "    Error: \"00_OrderList.txt\" is saved as UTF-16 (Unicode); save it again as ANSI or UTF-8 text\n"},
+      {"a list whose lines end with CR alone", WithLineEnds(WorkedList(), "\r"), "",
+       "    Error: \"00_OrderList.txt\" ends its lines with CR alone; save it again with CR LF or LF line ends\n"},
       {"text right after a closing quote", complete + "10 0 \"title.bin\"x.bin \r\n", "",
        line(8, "x.bin follows the closing quote of the file name")},
       {"the marker of a failed extraction", marked, "", kListUnfinished},
@@ -488,43 +511,51 @@ TEST(Compactor, StopsAtAFileThatCannotBePackedAndLeavesTheArchive) {
   }
 }
 
-// Files that cannot be packed: one that would take the archive to 2^31
-// bytes or more (a sparse file, so that nothing is read), told before any of
-// its bytes are read, and one whose read fails.
+// Files that cannot be packed: sizes that would take the archive to 2^31
+// bytes or more (a sparse file, so that nothing is read), refused before a
+// file is read or written, unless packing would stop at an earlier file
+// anyway; and a file whose read fails.
 TEST(Compactor, StopsAtFilesWhoseSizeCannotBePacked) {
+  const std::string tooLarge = "    Error: The archive would be larger than 2147483647 bytes\n";
   const struct {
     const char* what;
+    std::string entryLines;  // after the line for a.bin, which holds "aaa"
     bool readFails;
-    std::string console;  // the folder's block, up to the last line
+    bool refusedFirst;       // refused before anything is read or written
+    std::string console;     // the folder's block, up to the last line
   } cases[] = {
-      {"a total of 2^31 bytes", false,
-       PackedBlock("sample", {"a.bin", "b.bin"}) + "    Error: The archive would be larger than 2147483647 bytes\n"},
-      {"a read error in a listed file", true,
+      {"a total of 2^31 bytes", "2 0 big.bin \r\n", false, true, EchoLine("sample") + tooLarge},
+      {"a total of 2^31 bytes after a missing file", "2 0 missing.bin \r\n3 0 big.bin \r\n", false, false,
+       PackedBlock("sample", {"a.bin", "missing.bin"}) + kListedFileNotOpened},
+      {"a read error in a listed file", "2 0 big.bin \r\n", true, false,
        PackedBlock("sample", {"a.bin"}) + "      Error: Could not read the whole file\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedTempDir dir;
-    WriteFolder(dir.path + "/sample",
-                std::string(".pzk\r\n") + kWorkedHeaderLines + "1 0 a.bin \r\n2 0 b.bin \r\n",
-                {{"a.bin", "aaa"}});
-    const std::string b = dir.path + "/sample/b.bin";
-    ASSERT_TRUE(WriteFileBytes(b, ""));
-    if (!c.readFails) {
-      ASSERT_EQ(truncate(b.c_str(), 0x7FFFFF00), 0);
-    }
-    ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
     if (c.readFails && (TestsWindowsPrograms() || FaultShimPath().empty())) continue;
+    ScopedTempDir dir;
+    WriteFolder(dir.path + "/sample", std::string(".pzk\r\n") + kWorkedHeaderLines + "1 0 a.bin \r\n" + c.entryLines,
+                {{"a.bin", "aaa"}});
+    const std::string big = dir.path + "/sample/big.bin";
+    ASSERT_TRUE(WriteFileBytes(big, ""));
+    ASSERT_EQ(truncate(big.c_str(), c.readFails ? 3 : 0x7FFFFF00), 0);
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/sample.pzk", "the archive before"));
+    ScopedTempDir reports;
+    const std::string trace = reports.path + "/trace";
 
     // The list takes two reads (its bytes, then its end); every read after
     // them fails.
-    ToolRun run = c.readFails
-                      ? RunToolWithFault(CompactorProgram(), {"sample"}, dir.path, "read:3:EIO:always")
+    ToolRun run = c.readFails ? RunToolWithFault(CompactorProgram(), {"sample"}, dir.path, "read:3:EIO:always")
+                  : c.refusedFirst && !FaultShimPath().empty()
+                      ? RunToolWithFault(CompactorProgram(), {"sample"}, dir.path, "", "", trace)
                       : RunTool(CompactorProgram(), {"sample"}, dir.path);
 
     EXPECT_EQ(run.output, ExpectedConsole(kCompactorBanner, {c.console + kLeftUnchanged}));
     EXPECT_EQ(ReadFileBytes(dir.path + "/sample.pzk"), "the archive before");
     EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"sample", "sample.pzk"}));
+    if (c.refusedFirst && !FaultShimPath().empty()) {
+      EXPECT_FALSE(TraceShowsWriting(trace)) << ReadFileBytes(trace);
+    }
   }
 }
 

@@ -106,45 +106,58 @@ TEST(Companion, ListsEntriesAsText) {
 
 TEST(Companion, ListsEntriesAsJson) {
   const BuiltArchive odd{{0, 1, 0, 0}, {{0x10, "q\"b\\s\t\xE9", 0, "x"}}};
+  const BuiltArchive created{{0, 1, 0, 0}, {{3, "", 0x7FFFFFF0u, "ccc"}}};
+  // The archive's object up to its entries, for a.pzk.
+  const std::string a = "  {\"archive\": \"a.pzk\", \"archive_bytes\": \"612E707A6B\", \"problem\": ";
   RunArchiveCases({
       {"the worked example", Worked(), {"list", "--json", "a.pzk"},
-       {"[\n  {\"archive\": \"a.pzk\", \"problem\": null, \"entries\": [\n"
-        "    {\"index\": 0, \"type\": 16, \"offset\": 128, \"size\": 5, \"nested\": false, \"name\": "
-        "\"title.bin\", \"name_bytes\": \"7469746C652E62696E\", \"problem\": null},\n"
-        "    {\"index\": 1, \"type\": 32, \"offset\": 256, \"size\": 3, \"nested\": false, \"name\": "
-        "\"Unknown00000001.bin\", \"name_bytes\": \"556E6B6E6F776E30303030303030312E62696E\", "
-        "\"problem\": null}\n  ]}\n]\n",
+       {"[\n" + a + "null, \"entries\": [\n"
+        "    {\"index\": 0, \"type\": 16, \"creation_type\": 0, \"offset\": 128, \"size\": 5, \"nested\": false, "
+        "\"name\": \"title.bin\", \"name_bytes\": \"7469746C652E62696E\", \"problem\": null},\n"
+        "    {\"index\": 1, \"type\": 32, \"creation_type\": 2147483648, \"offset\": 256, \"size\": 3, "
+        "\"nested\": false, \"name\": \"Unknown00000001.bin\", "
+        "\"name_bytes\": \"556E6B6E6F776E30303030303030312E62696E\", \"problem\": null}\n  ]}\n]\n",
+        0, ""}},
+      {"a creation type of an unnamed entry's own", LayOutArchive(created), {"list", "--json", "a.pzk"},
+       {"[\n" + a + "null, \"entries\": [\n"
+        "    {\"index\": 0, \"type\": 3, \"creation_type\": 2147483632, \"offset\": 128, \"size\": 3, "
+        "\"nested\": false, \"name\": \"Unknown00000000.bin\", "
+        "\"name_bytes\": \"556E6B6E6F776E30303030303030302E62696E\", \"problem\": null}\n  ]}\n]\n",
         0, ""}},
       {"quotes, backslashes and control bytes escaped, a 1252 name read as text", LayOutArchive(odd),
        {"list", "a.pzk", "--json"},
-       {"[\n  {\"archive\": \"a.pzk\", \"problem\": null, \"entries\": [\n"
-        "    {\"index\": 0, \"type\": 16, \"offset\": 128, \"size\": 1, \"nested\": false, \"name\": "
-        "\"q\\\"b\\\\s\\u0009\xC3\xA9.bin\", \"name_bytes\": \"7122625C7309E92E62696E\", \"problem\": " +
+       {"[\n" + a + "null, \"entries\": [\n"
+        "    {\"index\": 0, \"type\": 16, \"creation_type\": 0, \"offset\": 128, \"size\": 1, \"nested\": false, "
+        "\"name\": \"q\\\"b\\\\s\\u0009\xC3\xA9.bin\", \"name_bytes\": \"7122625C7309E92E62696E\", \"problem\": " +
             // A Windows folder takes '\\' for a separator.
             (TestsWindowsPrograms() ? "\"the name leads into a subfolder, which extraction does not make\""s : "null") +
             "}\n  ]}\n]\n",
         TestsWindowsPrograms() ? 1 : 0, ""}},
       {"an entry that the extractor stops at", Hostile(), {"list", "--json", "a.pzk"},
-       {"[\n  {\"archive\": \"a.pzk\", \"problem\": null, \"entries\": [\n"
-        "    {\"index\": 0, \"type\": 1, \"offset\": 4096, \"size\": 16, \"nested\": false, \"name\": null, "
-        "\"name_bytes\": null, \"problem\": \"the name runs past the end of the file\"},\n"
-        "    {\"index\": 1, \"type\": 2, \"offset\": 200, \"size\": -16, \"nested\": false, \"name\": "
-        "\"Unknown00000001.bin\", \"name_bytes\": \"556E6B6E6F776E30303030303030312E62696E\", \"problem\": null},\n"
-        "    {\"index\": 2, \"type\": 3, \"offset\": 108, \"size\": 8, \"nested\": false, \"name\": "
-        "\"Unknown00000002.bin\", \"name_bytes\": \"556E6B6E6F776E30303030303030322E62696E\", \"problem\": null},\n"
-        "    {\"index\": 3, \"type\": 4, \"offset\": 112, \"size\": 8, \"nested\": false, \"name\": "
-        "\"Unknown00000003.bin\", \"name_bytes\": \"556E6B6E6F776E30303030303030332E62696E\", \"problem\": null},\n"
-        "    {\"index\": 4, \"type\": 5, \"offset\": 2147483632, \"size\": 256, \"nested\": false, \"name\": "
-        "\"Unknown00000004.bin\", \"name_bytes\": \"556E6B6E6F776E30303030303030342E62696E\", "
+       {"[\n" + a + "null, \"entries\": [\n"
+        "    {\"index\": 0, \"type\": 1, \"creation_type\": 0, \"offset\": 4096, \"size\": 16, \"nested\": false, "
+        "\"name\": null, \"name_bytes\": null, \"problem\": \"the name runs past the end of the file\"},\n"
+        "    {\"index\": 1, \"type\": 2, \"creation_type\": 2147483648, \"offset\": 200, \"size\": -16, "
+        "\"nested\": false, \"name\": \"Unknown00000001.bin\", "
+        "\"name_bytes\": \"556E6B6E6F776E30303030303030312E62696E\", \"problem\": null},\n"
+        "    {\"index\": 2, \"type\": 3, \"creation_type\": 2147483648, \"offset\": 108, \"size\": 8, "
+        "\"nested\": false, \"name\": \"Unknown00000002.bin\", "
+        "\"name_bytes\": \"556E6B6E6F776E30303030303030322E62696E\", \"problem\": null},\n"
+        "    {\"index\": 3, \"type\": 4, \"creation_type\": 2147483648, \"offset\": 112, \"size\": 8, "
+        "\"nested\": false, \"name\": \"Unknown00000003.bin\", "
+        "\"name_bytes\": \"556E6B6E6F776E30303030303030332E62696E\", \"problem\": null},\n"
+        "    {\"index\": 4, \"type\": 5, \"creation_type\": 2147483648, \"offset\": 2147483632, \"size\": 256, "
+        "\"nested\": false, \"name\": \"Unknown00000004.bin\", "
+        "\"name_bytes\": \"556E6B6E6F776E30303030303030342E62696E\", "
         "\"problem\": \"the data run past the end of the file\"}\n  ]}\n]\n",
         1, ""}},
       {"archives that cannot be read", Hostile().substr(0, 44), {"list", "--json", "a.pzk", "b.pzk"},
-       {"[\n  {\"archive\": \"a.pzk\", \"problem\": \"the entry table runs past the end of the file\", "
-        "\"entries\": []},\n"
-        "  {\"archive\": \"b.pzk\", \"problem\": \"could not open the file\", \"entries\": []}\n]\n",
+       {"[\n" + a + "\"the entry table runs past the end of the file\", \"entries\": []},\n"
+        "  {\"archive\": \"b.pzk\", \"archive_bytes\": \"622E707A6B\", \"problem\": \"could not open the file\", "
+        "\"entries\": []}\n]\n",
         2, "pzk: a.pzk: the entry table runs past the end of the file\npzk: b.pzk: could not open the file\n"}},
       {"no entries", MakeHeader(0, 128) + std::string(100, '\0'), {"list", "--json", "a.pzk"},
-       {"[\n  {\"archive\": \"a.pzk\", \"problem\": null, \"entries\": []}\n]\n", 0, ""}},
+       {"[\n" + a + "null, \"entries\": []}\n]\n", 0, ""}},
   });
 }
 
@@ -185,11 +198,11 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
         "a.pzk: no problems, extracting and packing changes the archive\n",
         1, ""}},
       {"a byte beyond the end", Worked() + "!", {"check", "a.pzk"},
-       {"a.pzk: round trip: archive length 385 would become 384\n"
+       {"a.pzk: round trip: the file's length 385 would become 384\n"
         "a.pzk: no problems, extracting and packing changes the archive\n",
         1, ""}},
       {"another layout", OtherLayoutArchive(), {"check", "a.pzk"},
-       {"a.pzk: round trip: archive size 1000 would become 384\n"
+       {"a.pzk: round trip: the header's size word 1000 would become 384\n"
         "a.pzk: round trip: entry 0: data offset 0x96 would become 0x80\n"
         "a.pzk: round trip: entry 0: name word 0x9 would become 0x0\n"
         "a.pzk: round trip: entry 1: data offset 0x64 would become 0x100\n"
@@ -198,7 +211,7 @@ TEST(Companion, ChecksEveryProblemAndTheRoundTrip) {
         "a.pzk: round trip: fill at 0x47..0x80 differs\n"
         "a.pzk: round trip: fill at 0x8A..0x100 differs\n"
         "a.pzk: round trip: fill at 0x109..0x180 differs\n"
-        "a.pzk: round trip: archive length 162 would become 384\n"
+        "a.pzk: round trip: the file's length 162 would become 384\n"
         "a.pzk: no problems, extracting and packing changes the archive\n",
         1, ""}},
       {"names and data past the end, a negative size, shared bytes", Hostile(), {"check", "a.pzk"},
@@ -388,9 +401,25 @@ TEST(Companion, FollowsTheCommandLineHabits) {
        {"", 2, "pzk cat: an archive and one entry's file name are needed\nTry 'pzk cat --help'.\n"}},
       {"diff of two folders", "", {"diff", "a", "b"},
        {"", 2, "pzk diff: one folder is needed\nTry 'pzk diff --help'.\n"}},
+      {"the version with an operand", "", {"--version", "list"},
+       {"", 2, "pzk: --version takes no arguments\nTry 'pzk --help'.\n"}},
+      {"help with an operand", "", {"--help", "list"},
+       {"", 2, "pzk: --help takes no arguments; 'pzk COMMAND --help' tells about one command\n"}},
+      {"-h with an operand", "", {"-h", "x"},
+       {"", 2, "pzk: -h takes no arguments; 'pzk COMMAND --help' tells about one command\n"}},
+      {"an option given twice", Worked(), {"list", "--json", "a.pzk", "--json"},
+       {"", 2, "pzk list: option '--json' is given twice\nTry 'pzk list --help'.\n"}},
+      {"a valued option given twice, the same value", Worked(),
+       {"check", "--codepage", "932", "--codepage=932", "a.pzk"},
+       {"", 2, "pzk check: option '--codepage' is given twice\nTry 'pzk check --help'.\n"}},
+      {"an output given twice", Worked(), {"cat", "-o", "x.bin", "-o", "y.bin", "a.pzk", "title.bin"},
+       {"", 2, "pzk cat: option '-o' is given twice\nTry 'pzk cat --help'.\n"}},
+      {"a type given twice", Worked(), {"add", "a.pzk", "n.bin", "a.pzk", "--type", "1", "--type", "2"},
+       {"", 2, "pzk add: option '--type' is given twice\nTry 'pzk add --help'.\n"}},
   });
-  // Help goes to standard output and ends well, whatever else is given;
-  // without a command it goes to standard error and ends as bad usage.
+  // A command's help goes to standard output and ends well, whatever else
+  // is given; without a command it goes to standard error and ends as bad
+  // usage.
   const struct {
     std::vector<std::string> arguments;
     std::string start;
@@ -528,7 +557,7 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
             changes,
         1, ""}},
       {"an archive in another layout", OtherLayoutArchive(), unchanged, "sample",
-       {"sample: archive size 1000 would become 384\n"
+       {"sample: the header's size word 1000 would become 384\n"
         "sample: entry 0: data offset 0x96 would become 0x80\n"
         "sample: entry 0: name word 0x9 would become 0x0\n"
         "sample: entry 1: data offset 0x64 would become 0x100\n"
@@ -537,7 +566,7 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
         "sample: fill at 0x47..0x80 differs\n"
         "sample: fill at 0x8A..0x100 differs\n"
         "sample: fill at 0x109..0x180 differs\n"
-        "sample: archive length 162 would become 384\n" +
+        "sample: the file's length 162 would become 384\n" +
             changes,
         1, ""}},
       {"the archive gone", Worked(), [](const std::string& dir) { std::remove((dir + "/sample.pzk").c_str()); },

@@ -167,7 +167,7 @@ TEST(ExtractorOnHostileArchives, StaysInsideItsFolder) {
 
     ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, top);
 
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, PrintsAnErrorLine(c.console) ? 1 : 0);
     EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner, {EchoLine("h.pzk") + c.console}));
     EXPECT_EQ(ListFolder(dir.path), std::vector<std::string>{"top"});
     EXPECT_EQ(ReadFileBytes(top + "/h.pzk"), c.archive);
@@ -216,7 +216,7 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
       {"order list path of 1023 bytes", 1006, 3, ""},
       {"order list path of 1024 bytes", 1007, 3, kFolderTooLong},
       {"argument of 1023 bytes", 1019, 3, kFolderTooLong},
-      {"argument of 1024 bytes", 1020, 3, "    Error: The path is longer than 1023 characters\n"},
+      {"argument of 1024 bytes", 1020, 3, "    Error: The path is longer than 1023 bytes\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,8 +230,8 @@ TEST(ExtractorOnHostileArchives, KeepsEveryPathInsideItsBuffer) {
 
     ToolRun run = RunTool(ExtractorProgram(), {argument}, dir.path);
 
-    EXPECT_EQ(run.exitCode, 0);
     const bool extracted = c.console.empty();
+    EXPECT_EQ(run.exitCode, extracted ? 0 : 1);
     const bool started = extracted || c.console == kEntryPathTooLong;
     std::string console = EchoLine(argument);
     if (started) console += kExtracting + ("    > " + name + ".bin\n");

@@ -25,12 +25,13 @@ TEST(ExtractFile, CreatesNothingWhenTheArchiveDoesNotFitInMemory) {
 
   SetBlockAllocator(RefuseEveryBlock);
   testing::internal::CaptureStdout();
-  ExtractFile(path);
+  const bool failed = ExtractFile(path);
   std::fflush(stdout);
   const std::string output = testing::internal::GetCapturedStdout();
   SetBlockAllocator(nullptr);
 
   EXPECT_EQ(output, "    Error: Not enough memory to load the file\n");
+  EXPECT_TRUE(failed);
   EXPECT_EQ(ListFolder(dir.path), std::vector<std::string>{"h.pzk"});
 }
 

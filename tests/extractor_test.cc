@@ -208,7 +208,7 @@ TEST(Extractor, StopsAtTheSecondOfThreeEntries) {
 
   ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output,
             ExpectedConsole(kExtractorBanner,
                             {EchoLine("h.pzk") + kExtracting +
@@ -271,7 +271,7 @@ TEST(Extractor, RefusesAFileTooLongForAnArchive) {
 
   ToolRun run = RunTool(ExtractorProgram(), {"h.pzk"}, dir.path);
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output,
             ExpectedConsole(
                 kExtractorBanner,
@@ -300,7 +300,7 @@ TEST(Extractor, GivesUpWhenTheOrderListCannotBeCreated) {
 
     ToolRun run = RunTool(ExtractorProgram(), {c.argument}, dir.path);
 
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, ExpectedConsole(kExtractorBanner,
                                           {EchoLine(c.argument) + kListNotCreated}));
     EXPECT_EQ(ListFolder(dir.path), before);
@@ -322,7 +322,7 @@ TEST(Extractor, GoesOnWithEveryArgumentInOrder) {
   ToolRun run = RunTool(ExtractorProgram(),
                         {"missing.pzk", "", "folder.pzk", "text.pzk", "good.pzk"}, dir.path);
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output,
             ExpectedConsole(
                 kExtractorBanner,

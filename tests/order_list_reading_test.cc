@@ -119,6 +119,9 @@ TEST(ReadOrderList, RefusesWhatDoesNotReadAsWrittenWithItsLine) {
   const std::string incomplete = "\"00_OrderList.txt\" ends before its header is complete";
   const std::string notPlain = "The extension line of \"00_OrderList.txt\" is not a plain extension such as .pzk";
   const std::string offsetOutside = "A header line in \"00_OrderList.txt\" names an offset beyond the header";
+  const std::string utf16 = "\"00_OrderList.txt\" is saved as UTF-16 (Unicode); save it again as ANSI or UTF-8 text";
+  const std::string crOnly =
+      "\"00_OrderList.txt\" ends its lines with CR alone; save it again with CR LF or LF line ends";
   const auto line = [](int number, const std::string& fault) {
     return "Line " + std::to_string(number) + " of \"00_OrderList.txt\" does not read as written: " + fault;
   };
@@ -142,7 +145,21 @@ TEST(ReadOrderList, RefusesWhatDoesNotReadAsWrittenWithItsLine) {
        line(9, "0000001a is not a number (digits 0-9 and A-F)")},
       {"a prefix", ".pzk\r\n0x4 1\r\n", line(2, "0x4 is not a number (digits 0-9 and A-F)")},
       {"a sign", kHead + "-4 0 a.bin\r\n", line(8, "-4 is not a number (digits 0-9 and A-F)")},
-      {"a tab between fields", kHead + "10\t0 a.bin\r\n", line(8, "10\t0 is not a number (digits 0-9 and A-F)")},
+      {"a tab between fields", kHead + "00000010\t0\ttitle.bin\r\n",
+       line(8, "00000010\\t0\\ttitle.bin is not a number (digits 0-9 and A-F); \\t is a tab, and the fields are "
+               "parted by spaces")},
+      {"a lone CR among header lines", ".pzk\r\n4 1\r8 1\r\nC 0\r\n14 0\r\n",
+       line(2, "1\\r8 is not a number (digits 0-9 and A-F); \\r is a CR with no LF after it, which ends no line")},
+      {"a NUL and a control byte", kHead + "1\x1B\0 0 a.bin\r\n"s,
+       line(8, "1\\x1B\\0 is not a number (digits 0-9 and A-F); \\0 is a NUL byte, \\x1B is a control character")},
+      {"full-width digits", kHead + "\xEF\xBC\x91\xEF\xBC\x90 0 a.bin\r\n",
+       line(8, "\\xEF\\xBC\\x91\\xEF\\xBC\\x90 is not a number (digits 0-9 and A-F); \\xEF is no ASCII "
+               "character (a byte above 126)")},
+      {"a list saved as UTF-16 with its byte-order mark", "\xFF\xFE.\0p\0z\0k\0\r\0\n\0"s, utf16},
+      {"a list saved as UTF-16, big-endian, without one", "\0.\0p\0z\0k\0\r\0\n"s, utf16},
+      {"an empty extension line in UTF-16", "\r\0\n\0"s, utf16},
+      {"CR-only line ends", ".pzk\r; Offset - Value\r4 1\r8 1\rC 0\r14 0\r", crOnly},
+      {"CR-only line ends past the length of a line", ".pzk\r" + std::string(2000, ';'), crOnly},
       {"a '#' comment", kHead + "# a note\r\n", line(8, "# is not a number (digits 0-9 and A-F)")},
       {"a ';' right after a value", ".pzk\r\n4 1;8 2\r\n", line(2, "1;8 is not a number (digits 0-9 and A-F)")},
       {"more than 32 bits", ".pzk\r\n4 123456789A\r\n", line(2, "123456789A is larger than FFFFFFFF")},
@@ -155,8 +172,19 @@ TEST(ReadOrderList, RefusesWhatDoesNotReadAsWrittenWithItsLine) {
       {"an entry line of a type alone", kHead + "1 0 a.bin\r\n10 ;x\r\n",
        line(9, "the entry line has no creation type and no file name")},
       {"an entry line without file name", kHead + "10 0 \r\n", line(8, "the entry line has no file name")},
-      {"a second name", kHead + "1 0 a.bin b.bin\r\n",
-       line(8, "b.bin follows the file name (a comment starts with \";\" after a space)")},
+      {"a second word after a file name", kHead + "1 0 my file.bin ;note\r\n",
+       line(8, "my file.bin is more than one file name: a name with a space is written between double quotes "
+               "(\"my file.bin\"), and a comment starts with \";\" after a space")},
+      {"words after a file name, with a tab", kHead + "1 0 a.bin  b\tc.bin  \r\n",
+       line(8, "a.bin  b\\tc.bin is more than one file name: a name with a space is written between double quotes "
+               "(\"a.bin  b\\tc.bin\"), and a comment starts with \";\" after a space; \\t is a tab, and the "
+               "fields are parted by spaces")},
+      {"too many words to show", kHead + "1 0 " + std::string(30, 'a') + " " + std::string(30, 'b') + "\r\n",
+       line(8, std::string(30, 'a') + " " + std::string(9, 'b') +
+                   "... is more than one file name: a name with a space is written between double quotes, and a "
+                   "comment starts with \";\" after a space")},
+      {"a word after a quoted file name", kHead + "1 0 \"a b.bin\" c.bin\r\n",
+       line(8, "c.bin follows the file name (a comment starts with \";\" after a space)")},
       {"text right after a closing quote", kHead + "1 0 \"a.bin\"b.bin\r\n",
        line(8, "b.bin follows the closing quote of the file name")},
       {"a quoted name that does not end", kHead + "1 0 \"a.bin \r\n",

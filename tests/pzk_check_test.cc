@@ -119,6 +119,7 @@ TEST(PzkCheck, DrawsProgressOnATerminal) {
   EXPECT_NE(run.shown.find("pzk: "), std::string::npos) << run.shown;
   EXPECT_NE(run.shown.find(" big.pzk: "), std::string::npos) << run.shown;
   EXPECT_NE(run.shown.find(" of 1000000 entries"), std::string::npos) << run.shown;
+  EXPECT_NE(run.shown.find(": 1000000 of 1000000 entries"), std::string::npos) << run.shown;
 }
 
 }  // namespace

@@ -226,10 +226,15 @@ TEST(PzkDiff, ShowsItsProgressOnATerminal) {
   const std::string shown = RunOnTerminal({"diff", "sample"}, dir.path, "open:40:stall", &exitCode);
   EXPECT_EQ(exitCode, 0);
   EXPECT_NE(shown.find("\rpzk: measuring sample: 256 of 3000 entries"), std::string::npos) << shown;
-  // The line is cleared before the verdict, which stands alone on its line.
-  const std::string verdict = "sample: packing would write the same bytes to sample.pzk\r\n";
-  ASSERT_GE(shown.size(), verdict.size() + 1);
-  EXPECT_EQ(shown.substr(shown.size() - verdict.size() - 1), "\r" + verdict) << shown;
+  // The line ends showing the last part complete, and stays; the verdict
+  // stands alone on the line after it.
+  const std::string last = "\rpzk: comparing sample: 3000 of 3000 entries";
+  const std::size_t at = shown.rfind(last);
+  ASSERT_NE(at, std::string::npos) << shown;
+  const std::string rest = shown.substr(at + last.size());
+  EXPECT_EQ(rest.substr(rest.find_first_not_of(' ')),
+            "\r\nsample: packing would write the same bytes to sample.pzk\r\n")
+      << shown;
 }
 
 }  // namespace

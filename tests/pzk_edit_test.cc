@@ -2,6 +2,7 @@
 // is compared byte for byte with the one that a real extraction, the same
 // change of the folder and a real packing give.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -158,6 +159,105 @@ TEST(PzkEdit, RefusesWhatTheFolderWayCannotDoAndWritesNothing) {
     EXPECT_TRUE(ReadFileBytes(dir.path + "/a.pzk") == c.archive);
     EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"a.pzk", "new.bin"}));
   }
+}
+
+// --type is read as the order list reads a type: capital hex digits, any
+// count of them up to the value FFFFFFFF, and nothing else.
+TEST(PzkEdit, TakesTheTypeAsTheOrderListReadsIt) {
+  const std::string worked = LayOutArchive(WorkedExample());
+  const std::string refused =
+      "pzk add: --type takes a number as the order list writes it: capital hex digits, up to FFFFFFFF\n"
+      "Try 'pzk add --help'.\n";
+  const struct {
+    std::string type;
+    bool taken;
+    uint32_t value;
+  } cases[] = {
+      {"1F", true, 0x1F},           {"00000020", true, 0x20},  {"FFFFFFFF", true, 0xFFFFFFFFu},
+      {"000000001F", true, 0x1F},   {"0", true, 0},            {"1f", false, 0},
+      {"0x1F", false, 0},           {" 1F", false, 0},         {"1F ", false, 0},
+      {"", false, 0},               {"-1", false, 0},          {"+1", false, 0},
+      {"100000000", false, 0},      {"1F;", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("--type '" + c.type + "'");
+    ScopedTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", worked));
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", "new"));
+
+    const ToolRun run =
+        RunToolForStatus(CompanionProgram(), {"add", "a.pzk", "n.bin", "new.bin", "--type", c.type}, dir.path);
+
+    EXPECT_EQ(run.exitCode, c.taken ? 0 : 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.taken ? "" : refused);
+    const std::string archive = ReadFileBytes(dir.path + "/a.pzk");
+    if (c.taken) {
+      // The third record, the added entry's.
+      ASSERT_GE(archive.size(), 64u);
+      EXPECT_EQ(GetWord(archive, 28 + 2 * 16), c.value);
+    } else {
+      EXPECT_TRUE(archive == worked);
+    }
+  }
+}
+
+// A new file whose size takes the archive past 2^31 - 1 bytes (sparse, so
+// that nothing is read, and of a size that no copy could reach even
+// without the refusal): refused before a file is made or a byte copied.
+TEST(PzkEdit, RefusesAnArchiveTooLargeBeforeWritingAnything) {
+  const std::string worked = LayOutArchive(WorkedExample());
+  const std::vector<std::vector<std::string>> commands = {{"put", "a.pzk", "title.bin", "big.bin"},
+                                                          {"add", "a.pzk", "big.bin", "big.bin", "--type", "1"}};
+  for (const auto& arguments : commands) {
+    SCOPED_TRACE(arguments[0]);
+    ScopedTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", worked));
+    const std::string big = dir.path + "/big.bin";
+    ASSERT_TRUE(WriteFileBytes(big, ""));
+    ASSERT_EQ(truncate(big.c_str(), 0x7FFFFF80), 0);
+    ScopedTempDir reports;
+    const std::string trace = reports.path + "/trace";
+    const bool traced = !FaultShimPath().empty();
+
+    const ToolRun run = traced ? RunToolForStatusTraced(CompanionProgram(), arguments, dir.path, trace)
+                               : RunToolForStatus(CompanionProgram(), arguments, dir.path);
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "pzk: a.pzk: the archive would be larger than 2147483647 bytes; it was left unchanged\n");
+    EXPECT_TRUE(ReadFileBytes(dir.path + "/a.pzk") == worked);
+    EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"a.pzk", "big.bin"}));
+    if (traced) {
+      EXPECT_FALSE(TraceShowsWriting(trace)) << ReadFileBytes(trace);
+    }
+  }
+}
+
+// An archive whose path is longer than a path buffer holds is read, but
+// not written: pzk says that its path is too long, not only that the
+// write failed. The limit counts bytes: 611 characters, 1211 bytes here.
+TEST(PzkEdit, SaysThatAPathIsTooLongToWrite) {
+  ScopedTempDir dir;
+  std::string folder;
+  for (int step = 0; step < 6; ++step) {
+    folder += step == 0 ? "" : "/";
+    for (int letter = 0; letter < 100; ++letter) folder += "\xD0\xB6";  // Cyrillic zhe, two bytes
+    ASSERT_TRUE(MakeDirectory(dir.path + "/" + folder));
+  }
+  const std::string path = folder + "/a.pzk";
+  const std::string archive = LayOutArchive(WorkedExample());
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/" + path, archive));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", "new"));
+  ASSERT_EQ(RunToolForStatus(CompanionProgram(), {"list", path}, dir.path).exitCode, 0);
+
+  const ToolRun run = RunToolForStatus(CompanionProgram(), {"put", path, "title.bin", "new.bin"}, dir.path);
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.errors, "pzk: " + path +
+                            ": the path is longer than 1023 bytes, the most at which an archive is written; it was "
+                            "left unchanged\n");
+  EXPECT_TRUE(ReadFileBytes(dir.path + "/" + path) == archive);
 }
 
 }  // namespace

@@ -23,14 +23,20 @@ namespace {
 // ゲーム in UTF-8, the folder that holds an archive in some cases.
 const std::string kGameFolder = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
 
-// The JSON that `list --json` writes for an archive of one entry of type 1
+// The JSON that `list --json` writes for the archive at `archive` (its
+// path as JSON text, and its bytes in hex) of one named entry of type 1
 // holding one byte, whose name the fields give as JSON.
-std::string OneEntryJson(const std::string& archive, const std::string& name, const std::string& bytes,
-                         const std::string& problem = "null") {
-  return "[\n  {\"archive\": " + archive + ", \"problem\": null, \"entries\": [\n"
-         "    {\"index\": 0, \"type\": 1, \"offset\": 128, \"size\": 1, \"nested\": false, \"name\": " +
+std::string OneEntryJson(const std::string& archive, const std::string& archiveBytes, const std::string& name,
+                         const std::string& bytes, const std::string& problem = "null") {
+  return "[\n  {\"archive\": " + archive + ", \"archive_bytes\": \"" + archiveBytes +
+         "\", \"problem\": null, \"entries\": [\n"
+         "    {\"index\": 0, \"type\": 1, \"creation_type\": 0, \"offset\": 128, \"size\": 1, \"nested\": false, "
+         "\"name\": " +
          name + ", \"name_bytes\": " + bytes + ", \"problem\": " + problem + "}\n  ]}\n]\n";
 }
+
+// a.pzk in hex.
+const char kArchiveBytes[] = "612E707A6B";
 
 std::string OneNamed(const std::string& storedName) {
   return LayOutArchive(BuiltArchive{{0, 1, 0, 0}, {{1, storedName, 0, "x"}}});
@@ -50,17 +56,21 @@ TEST(PzkNames, ListsNamesAsUtf8TextWithTheirBytes) {
     Expected expected;
   } cases[] = {
       {"a UTF-8 name", "", "\xC3\xBCn\xC3\xAF", {"list", "--json", "a.pzk"},
-       {OneEntryJson("\"a.pzk\"", "\"\xC3\xBCn\xC3\xAF.bin\"", "\"C3BC6EC3AF2E62696E\""), 0, ""}},
+       {OneEntryJson("\"a.pzk\"", kArchiveBytes, "\"\xC3\xBCn\xC3\xAF.bin\"", "\"C3BC6EC3AF2E62696E\""), 0, ""}},
       {"a name in code page 1252", "", "caf\xE9", {"list", "--json", "a.pzk"},
-       {OneEntryJson("\"a.pzk\"", "\"caf\xC3\xA9.bin\"", "\"636166E92E62696E\""), 0, ""}},
+       {OneEntryJson("\"a.pzk\"", kArchiveBytes, "\"caf\xC3\xA9.bin\"", "\"636166E92E62696E\""), 0, ""}},
       {"a name in code page 932", "", shiftJis, {"list", "--json", "--codepage", "932", "a.pzk"},
-       {OneEntryJson("\"a.pzk\"", "\"" + kGameFolder + ".bin\"", "\"8351815B83802E62696E\""), 0, ""}},
+       {OneEntryJson("\"a.pzk\"", kArchiveBytes, "\"" + kGameFolder + ".bin\"", "\"8351815B83802E62696E\""), 0,
+        ""}},
       {"quotes, backslashes and control characters escaped", "", "q\"\\\t\x7F\xC2\x85",
        {"list", "--json", "a.pzk"},
-       {OneEntryJson("\"a.pzk\"", "\"q\\\"\\\\\\u0009\\u007F\\u0085.bin\"", "\"71225C097FC2852E62696E\"", refused),
+       {OneEntryJson("\"a.pzk\"", kArchiveBytes, "\"q\\\"\\\\\\u0009\\u007F\\u0085.bin\"",
+                     "\"71225C097FC2852E62696E\"", refused),
         TestsWindowsPrograms() ? 1 : 0, ""}},
       {"an archive in a folder of a UTF-8 name", kGameFolder, "t", {"list", "--json", kGameFolder + "/a.pzk"},
-       {OneEntryJson("\"" + kGameFolder + "/a.pzk\"", "\"t.bin\"", "\"742E62696E\""), 0, ""}},
+       {OneEntryJson("\"" + kGameFolder + "/a.pzk\"", "E382B2E383BCE383A02F612E707A6B", "\"t.bin\"",
+                     "\"742E62696E\""),
+        0, ""}},
       {"a code page that is not known", "", "t", {"list", "--json", "--codepage", "65001", "a.pzk"},
        {"", 2, "pzk list: --codepage takes 932, 936, 949, 950 or 1250 to 1258\nTry 'pzk list --help'.\n"}},
   };
@@ -76,13 +86,14 @@ TEST(PzkNames, ListsNamesAsUtf8TextWithTheirBytes) {
   }
 }
 
-// Windows programs take no argument that is no UTF-8.
-TEST(PzkNames, ListsAPathThatIsNoUtf8ByteByByte) {
+// Windows programs take no argument that is no UTF-8. A path that is no
+// UTF-8 has no text: a script opens it again by its bytes.
+TEST(PzkNames, GivesAPathThatIsNoUtf8ByItsBytes) {
   if (TestsWindowsPrograms()) GTEST_SKIP() << "a POSIX path of any bytes";
   ScopedTempDir dir;
-  ASSERT_TRUE(WriteFileBytes(dir.path + "/\xFF.pzk", OneNamed("t")));
-  ExpectRun({"list", "--json", "\xFF.pzk"}, dir.path,
-            {OneEntryJson("\"\\u00FF.pzk\"", "\"t.bin\"", "\"742E62696E\""), 0, ""});
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/caf\xE9.pzk", OneNamed("t")));
+  ExpectRun({"list", "--json", "caf\xE9.pzk"}, dir.path,
+            {OneEntryJson("null", "636166E92E707A6B", "\"t.bin\"", "\"742E62696E\""), 0, ""});
 }
 
 // One entry of each kind of name, each holding its own data.

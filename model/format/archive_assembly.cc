@@ -178,7 +178,7 @@ AssemblyProblem AssembleArchive(const PackingPlan& plan, const EntrySources& sou
     }
     const int64_t size = source.size;
     PlaceEntry(&layout, size);
-    if (layout.total > INT32_MAX) {
+    if (layout.total > kLargestArchiveSize) {
       if (source.closeAfter) std::fclose(source.file);
       failure = AssemblyProblem::kTooLarge;
       break;

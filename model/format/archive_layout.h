@@ -20,6 +20,10 @@ constexpr int32_t kWordSize = 4;
 // The highest offset at which a header value still fits inside the header.
 constexpr int32_t kLastHeaderWordOffset = kHeaderSize - kWordSize;
 
+// Sizes and offsets in an archive are signed 32-bit numbers: no archive
+// may be longer than this.
+constexpr int64_t kLargestArchiveSize = INT32_MAX;
+
 constexpr int32_t kEntryRecordSize = 16;
 constexpr int32_t kRecordTypeOffset = 0;
 constexpr int32_t kRecordDataOffsetOffset = 4;

@@ -1,6 +1,5 @@
 #include "model/format/archive_plan.h"
 
-#include <climits>
 #include <cstring>
 
 #include "model/format/archive_layout.h"
@@ -39,9 +38,15 @@ void PlanLayout(const PackingPlan& plan, const std::vector<int64_t>& sizes, Layo
   layout->dataOffsets.clear();
   layout->total = AlignPosition(layout->nameBlockEnd, layout->unit);
   for (int64_t size : sizes) {
-    if (size == kNotReadable || layout->total > INT32_MAX) break;
+    if (size == kNotReadable || layout->total > kLargestArchiveSize) break;
     PlaceEntry(layout, size);
   }
+}
+
+PlanProblem CheckArchiveSize(const PackingPlan& plan, const std::vector<int64_t>& sizes) {
+  Layout layout;
+  PlanLayout(plan, sizes, &layout);
+  return layout.total > kLargestArchiveSize ? PlanProblem::kTooLarge : PlanProblem::kNone;
 }
 
 void PlaceEntry(Layout* layout, int64_t size) {

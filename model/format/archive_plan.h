@@ -53,6 +53,11 @@ struct Layout {
 
 void PlanLayout(const PackingPlan& plan, const std::vector<int64_t>& sizes, Layout* layout);
 
+// kTooLarge when the layout of the sizes, up to the first file that cannot
+// be packed, makes an archive larger than kLargestArchiveSize, else kNone:
+// the refusal that needs no byte copied.
+PlanProblem CheckArchiveSize(const PackingPlan& plan, const std::vector<int64_t>& sizes);
+
 // Places the next entry's data, `size` bytes, at the layout's end: records
 // its offset and moves the end past the data and their fill.
 void PlaceEntry(Layout* layout, int64_t size);

@@ -32,6 +32,25 @@ bool ReadLine(std::FILE* list, Line* line) {
   return true;
 }
 
+// True when the first line's bytes are those of UTF-16: its byte-order
+// mark, or a NUL beside an ASCII character, as every such character is.
+bool SavedAsUtf16(const char* line, std::size_t length) {
+  if (length < 2) return false;
+  const unsigned char first = static_cast<unsigned char>(line[0]);
+  const unsigned char second = static_cast<unsigned char>(line[1]);
+  if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) return true;
+  return (first == 0) != (second == 0);
+}
+
+// True when a CR inside the first line is followed by other text than
+// another CR: lines that end with CR alone run together into one.
+bool HasLoneCarriageReturn(const char* line, std::size_t length) {
+  for (std::size_t i = 0; i + 1 < length; ++i) {
+    if (line[i] == '\r' && line[i + 1] != '\r') return true;
+  }
+  return false;
+}
+
 // A cursor over one line's bytes.
 struct Cursor {
   const char* text;
@@ -76,14 +95,10 @@ ListReading Outcome(ListProblem problem, const Line& line, const char* text = nu
 ListProblem ReadNumber(Cursor* cursor, uint32_t* value, std::size_t* start) {
   *start = cursor->at;
   const std::size_t end = TokenEnd(*cursor);
-  uint64_t total = 0;
-  for (std::size_t i = cursor->at; i < end; ++i) {
-    if (!IsHexDigit(cursor->text[i])) return ListProblem::kNotANumber;
-    total = total * 16 + HexDigitValue(cursor->text[i]);
-    if (total > UINT32_MAX) return ListProblem::kNumberTooLarge;
-  }
+  const HexReading reading = ReadHexNumber(cursor->text + cursor->at, end - cursor->at, value);
+  if (reading == HexReading::kNotANumber) return ListProblem::kNotANumber;
+  if (reading == HexReading::kTooLarge) return ListProblem::kNumberTooLarge;
   cursor->at = end;
-  *value = static_cast<uint32_t>(total);
   return ListProblem::kNone;
 }
 
@@ -130,9 +145,17 @@ ListReading ReadEntryLine(const Line& line, PackingPlan* plan) {
       return Outcome(ListProblem::kTextAfterQuote, line, cursor.text + cursor.at, TokenEnd(cursor) - cursor.at);
     }
   } else {
+    const std::size_t start = cursor.at;
     const std::size_t end = TokenEnd(cursor);
     plan->fileNames.insert(plan->fileNames.end(), cursor.text + cursor.at, cursor.text + end);
     cursor.at = end;
+    if (!RestIsBlank(&cursor)) {
+      // Shown up to a comment, as a name with spaces that wants its quotes.
+      std::size_t last = cursor.at;
+      while (!RestIsBlank(&cursor)) last = cursor.at = TokenEnd(cursor);
+      plan->fileNames.resize(entry.nameStart);
+      return Outcome(ListProblem::kWordsAfterName, line, cursor.text + start, last - start);
+    }
   }
   entry.nameLength = plan->fileNames.size() - entry.nameStart;
   if (!RestIsBlank(&cursor)) {
@@ -183,13 +206,17 @@ std::size_t MeasureStoredName(const char* fileName, std::size_t length) {
 ListProblem ReadExtensionLine(std::FILE* list, char* extension, std::size_t capacity) {
   char line[kPathBufferSize];
   std::size_t length = 0;
-  for (;;) {
-    const int byte = std::getc(list);
-    if (byte == EOF) return ListProblem::kHeaderIncomplete;
-    if (byte == '\n') break;
-    if (length == sizeof line) return ListProblem::kExtensionTooLong;
+  int byte = std::getc(list);
+  while (byte != EOF && byte != '\n' && length < sizeof line) {
     line[length++] = static_cast<char>(byte);
+    byte = std::getc(list);
   }
+  // An editor's other encodings and line ends are named as such, before
+  // the line is taken for what it holds.
+  if (SavedAsUtf16(line, length)) return ListProblem::kSavedAsUtf16;
+  if (HasLoneCarriageReturn(line, length)) return ListProblem::kCarriageReturnLines;
+  if (byte == EOF) return ListProblem::kHeaderIncomplete;
+  if (byte != '\n') return ListProblem::kExtensionTooLong;
   if (length > 0 && line[length - 1] == '\r') --length;
   std::size_t start = 0;
   if (length >= sizeof kByteOrderMark && std::memcmp(line, kByteOrderMark, sizeof kByteOrderMark) == 0) {
@@ -206,9 +233,8 @@ ListProblem ReadExtensionLine(std::FILE* list, char* extension, std::size_t capa
   if (textLength > 0) {
     if (textLength < 2 || text[0] != '.') return ListProblem::kExtensionNotPlain;
     for (std::size_t i = 1; i < textLength; ++i) {
-      const unsigned char byte = static_cast<unsigned char>(text[i]);
-      if (byte < 0x20 || byte == 0x7F || byte == ' ' || byte == '.' || byte == '/' || byte == '\\' ||
-          byte == ':') {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c < 0x20 || c == 0x7F || c == ' ' || c == '.' || c == '/' || c == '\\' || c == ':') {
         return ListProblem::kExtensionNotPlain;
       }
     }

@@ -34,6 +34,8 @@ enum class ListProblem {
   kHeaderIncomplete,   // the list ends before its fourth header pair
   kExtensionTooLong,
   kExtensionNotPlain,  // not one leading '.' and a name's own characters
+  kSavedAsUtf16,       // a byte-order mark or NULs between the characters
+  kCarriageReturnLines,  // lines end with CR alone
   kFailedExtraction,   // the marker of an extraction that did not finish
   kOffsetOutside,      // a header pair's offset leaves no word in the header
   // The line does not read as written; `shown` holds the text at fault
@@ -46,7 +48,9 @@ enum class ListProblem {
   kQuoteNotEnded,      // a quoted file name runs to the line's end
   kBadEscape,          // a '%' in a quoted file name without two hex digits
   kTextAfterQuote,     // text right after a quoted file name's closing quote
-  kTextAfterName,      // text after the file name that is no comment
+  kTextAfterName,      // text after a quoted file name that is no comment
+  kWordsAfterName,     // more words after an unquoted file name; `shown`
+                       // holds the name and them
 };
 
 // Room for the text shown with a problem; longer text is cut, and marked so.
@@ -62,7 +66,8 @@ struct ListReading {
 
 // Reads the order list's first line, the archive's extension, into
 // `extension` (`capacity` bytes), skipping a UTF-8 byte-order mark. The
-// problem when the line is incomplete, too long, not a plain extension
+// problem when the list is saved as UTF-16 or ends its lines with CR
+// alone, when the line is incomplete, too long, not a plain extension
 // (one leading '.', then no '.', separator, space or control byte), or the
 // marker of an extraction that did not finish. An empty line gives an
 // empty extension.

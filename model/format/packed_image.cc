@@ -1,6 +1,6 @@
 #include "model/format/packed_image.h"
 
-#include <climits>
+#include "model/format/archive_layout.h"
 
 void AddListedEntry(PackingPlan* plan, uint32_t type, uint32_t creationType, const char* name,
                     std::size_t length) {
@@ -16,7 +16,7 @@ PlanProblem LayOutImage(PackedImage* image) {
       image->sizes[image->layout.dataOffsets.size()] == kNotReadable) {
     return PlanProblem::kFileNotReadable;
   }
-  if (image->layout.total > INT32_MAX) return PlanProblem::kTooLarge;
+  if (image->layout.total > kLargestArchiveSize) return PlanProblem::kTooLarge;
   image->head.assign(static_cast<std::size_t>(MeasureHead(image->layout)), '\0');
   LayOutHead(image->plan, image->sizes, image->layout, image->head.data());
   return PlanProblem::kNone;

@@ -1,11 +1,14 @@
 #include "model/platform/archive_output.h"
 
+#include <cstring>
+
 #include "model/platform/platform.h"
 
 namespace {
 
 // The decisions of both functions below that write nothing.
 OutputProblem InspectResolved(const char* target, char* resolved, std::size_t capacity, TargetState* state) {
+  if (std::strlen(target) > kLongestPath) return OutputProblem::kPathTooLong;
   if (!ResolveTarget(target, resolved, capacity)) return OutputProblem::kNotCreated;
   *state = InspectTarget(resolved);
   // Taken for "no archive", an unreadable state could rename over a linked

@@ -33,6 +33,7 @@ enum class OutputProblem {
                   // and cannot be rewritten: it is left as it was
   kNotInspected,  // the system could not tell what stands at the target
   kNoScratch,     // a rewrite in place found no scratch file
+  kPathTooLong,   // the target's path is longer than a path buffer holds
 };
 
 // What OpenArchiveOutput decides before it writes anything: kNotCreated

@@ -7,8 +7,15 @@
 #include "model/platform/console_platform.h"
 #include "model/platform/platform.h"
 
+namespace {
+
+constexpr int kEveryArgumentHandled = 0;
+constexpr int kSomeArgumentFailed = 1;
+
+}  // namespace
+
 int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hint,
-                       void (*worker)(char* path)) {
+                       bool (*worker)(char* path)) {
   static char path[kPathBufferSize];
   PrepareProcess();
   StartConsoleReport();
@@ -16,15 +23,17 @@ int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hi
   char** arguments = ReadArguments(argc, argv, &count);
   std::printf("%s\n", banner);
   if (count <= 1) std::printf("\n%s\n", hint);
+  bool anyFailed = false;
   for (int index = 1; index < count; ++index) {
     TurnReportTo(arguments[index]);
     std::printf("\n -> %s\n", arguments[index]);
     if (!PlaceText(path, 0, arguments[index], std::strlen(arguments[index]))) {
-      std::printf("    Error: The path is longer than %u characters\n",
+      std::printf("    Error: The path is longer than %u bytes\n",
                   static_cast<unsigned>(kLongestPath));
+      anyFailed = true;
       continue;
     }
-    worker(path);
+    if (worker(path)) anyFailed = true;
   }
   std::printf("\nPress enter key to exit...\n");
   std::fflush(stdout);
@@ -36,5 +45,5 @@ int RunConsoleFrontEnd(int argc, char** argv, const char* banner, const char* hi
     DiscardPendingInput();
     (void)std::getchar();
   }
-  return 0;
+  return anyFailed ? kSomeArgumentFailed : kEveryArgumentHandled;
 }

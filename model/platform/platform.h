@@ -67,6 +67,12 @@ std::FILE* OpenInFolder(const HeldFolder& folder, const char* path, std::size_t 
 // Length of the regular file that OpenInFolder would open, or -1.
 int64_t MeasureInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
 
+// The same length, as cheaply as the system tells it, for a look at every
+// file before the work: a plain name that is no link is not opened, so a
+// file that OpenInFolder cannot open for want of permission may give its
+// length. -1 for none, or for what is no regular file.
+int64_t SizeInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+
 // Reads up to `size` bytes at `offset` of the file open as `stream`,
 // without using or moving the stream's position. Interrupted and partial
 // reads are carried on. Returns the count read, fewer than `size` only at

@@ -194,6 +194,11 @@ int64_t MeasureInFolder(const HeldFolder&, const char* path, std::size_t folderE
   return length;
 }
 
+// Opening for the attributes alone is as cheap as Windows tells a length.
+int64_t SizeInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  return MeasureInFolder(folder, path, folderEnd);
+}
+
 int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size) {
   if (_fseeki64(stream, offset, SEEK_SET) != 0) return -1;
   const std::size_t got = std::fread(bytes, 1, size, stream);

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -67,7 +69,7 @@ std::string Extended(const char* name, const std::string& item, const char* sepa
 std::vector<std::string> CommandFor(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> command;
   const std::string runner = FromEnvironment("PZK_TOOL_RUNNER", "");
-  // The runner may carry its own options ("valgrind --error-exitcode=1 -q"):
+  // The runner may carry its own options ("valgrind --error-exitcode=99 -q"):
   // its words are separated by spaces.
   std::istringstream runnerWords(runner);
   for (std::string word; runnerWords >> word;) command.push_back(word);
@@ -93,6 +95,14 @@ bool TestsWindowsPrograms() {
          IsWindowsProgram(CompanionProgram());
 }
 
+bool PrintsAnErrorLine(const std::string& console) {
+  for (const char* start : {"    Error: ", "      Error: "}) {
+    const std::string line = start;
+    if (console.compare(0, line.size(), line) == 0 || console.find("\n" + line) != std::string::npos) return true;
+  }
+  return false;
+}
+
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& workingFolder) {
   return RunToolWithEnvironment(program, arguments, workingFolder, {});
@@ -104,9 +114,9 @@ namespace {
 // a file, or on `failing` when given; standard error too when `takeErrors`
 // is set, else the test's own. `outputAsBytes` keeps a Windows program's
 // output as it wrote it.
-ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& arguments,
+ToolRun SpawnOnce(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder, const std::vector<std::string>& environment,
-                  bool takeErrors, const FailingOutput* failing = nullptr, bool outputAsBytes = false) {
+                  bool takeErrors, const FailingOutput* failing, bool outputAsBytes) {
   ScopedTempDir scratch;
   const std::string outputPath = scratch.path + "/stdout";
   const std::string errorsPath = scratch.path + "/stderr";
@@ -171,6 +181,40 @@ ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& ar
   return run;
 }
 
+bool RunsUnderWine(const std::string& program) {
+  return IsWindowsProgram(program) && FromEnvironment("PZK_TOOL_RUNNER", "").find("wine") != std::string::npos;
+}
+
+// Each program writes before it ends with a failing status: a banner, a
+// finding or an error line. A run under Wine that ends with a failing
+// status and wrote nothing at all never reached the program: now and then,
+// on a loaded machine, Wine's loader ends a process in its start-up, before
+// the program's first instruction. Such a run is made again, up to twice,
+// and the test's output says so; a program that really fails keeps failing.
+constexpr int kWineStartAttempts = 3;
+
+ToolRun SpawnTool(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingFolder, const std::vector<std::string>& environment,
+                  bool takeErrors, const FailingOutput* failing = nullptr, bool outputAsBytes = false) {
+  if (!RunsUnderWine(program) || failing != nullptr) {
+    return SpawnOnce(program, arguments, workingFolder, environment, takeErrors, failing, outputAsBytes);
+  }
+  ToolRun run{"", -1, ""};
+  for (int attempt = 1; attempt <= kWineStartAttempts; ++attempt) {
+    // Standard error is taken to tell a run that wrote nothing at all.
+    run = SpawnOnce(program, arguments, workingFolder, environment, true, nullptr, outputAsBytes);
+    const bool reachedProgram = run.exitCode == 0 || !run.output.empty() || !run.errors.empty();
+    if (reachedProgram || attempt == kWineStartAttempts) break;
+    std::fprintf(stderr, "Wine ended %s with exit status %d before it wrote anything (in %s): running it again\n",
+                 program.c_str(), run.exitCode, workingFolder.c_str());
+  }
+  if (!takeErrors) {
+    std::fputs(run.errors.c_str(), stderr);
+    run.errors.clear();
+  }
+  return run;
+}
+
 }  // namespace
 
 ToolRun RunToolWithEnvironment(const std::string& program,
@@ -178,9 +222,11 @@ ToolRun RunToolWithEnvironment(const std::string& program,
                                const std::string& workingFolder,
                                const std::vector<std::string>& environment) {
   ToolRun run = SpawnTool(program, arguments, workingFolder, environment, false);
-  // The programs end with 0 whatever happened to their arguments; anything
-  // else is a crash, or an error that a runner such as valgrind found.
-  EXPECT_EQ(run.exitCode, 0) << program << " did not end normally";
+  // A script learns from the status what the console says: 1 after any
+  // error line, else 0. Anything else is a crash, or an error that a
+  // runner such as valgrind found.
+  EXPECT_EQ(run.exitCode, PrintsAnErrorLine(run.output) ? 1 : 0)
+      << program << " ended with a status that its console does not tell:\n" << run.output;
   return run;
 }
 
@@ -190,7 +236,8 @@ ToolRun RunToolForStatus(const std::string& program, const std::vector<std::stri
 }
 
 ToolRun RunToolForStatusWithEnvironment(const std::string& program, const std::vector<std::string>& arguments,
-                                        const std::string& workingFolder, const std::vector<std::string>& environment) {
+                                        const std::string& workingFolder,
+                                        const std::vector<std::string>& environment) {
   return SpawnTool(program, arguments, workingFolder, environment, true);
 }
 
@@ -214,19 +261,43 @@ std::string FaultShimPath() {
 #endif
 }
 
+namespace {
+
+// The environment that preloads the fault shim. A program built with
+// AddressSanitizer refuses a library preloaded before its runtime unless
+// told not to check. The shim's own settings are always given, so that
+// none leaks in from the caller's environment.
+std::vector<std::string> ShimVariables(const std::string& fault, const std::string& countsPath,
+                                       const std::string& tracePath) {
+  return {Extended("LD_PRELOAD", FaultShimPath(), ":"), Extended("ASAN_OPTIONS", "verify_asan_link_order=0", ":"),
+          "PZK_FAULT=" + fault, "PZK_FAULT_COUNTS=" + countsPath, "PZK_FAULT_TRACE=" + tracePath};
+}
+
+}  // namespace
+
 ToolRun RunToolWithFault(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder, const std::string& fault,
                          const std::string& countsPath, const std::string& tracePath,
                          const std::vector<std::string>& environment) {
-  // A program built with AddressSanitizer refuses a library preloaded
-  // before its runtime unless told not to check. The shim's own settings
-  // are always given, so that none leaks in from the caller's environment.
-  std::vector<std::string> variables{Extended("LD_PRELOAD", FaultShimPath(), ":"),
-                                     Extended("ASAN_OPTIONS", "verify_asan_link_order=0", ":"),
-                                     "PZK_FAULT=" + fault, "PZK_FAULT_COUNTS=" + countsPath,
-                                     "PZK_FAULT_TRACE=" + tracePath};
+  std::vector<std::string> variables = ShimVariables(fault, countsPath, tracePath);
   variables.insert(variables.end(), environment.begin(), environment.end());
   return RunToolWithEnvironment(program, arguments, workingFolder, variables);
+}
+
+ToolRun RunToolForStatusTraced(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& workingFolder, const std::string& tracePath) {
+  return SpawnTool(program, arguments, workingFolder, ShimVariables("", "", tracePath), true);
+}
+
+bool TraceShowsWriting(const std::string& tracePath) {
+  std::istringstream lines(ReadFileBytes(tracePath));
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* kind : {"write ", "copy ", "allocate "}) {
+      if (line.compare(0, std::strlen(kind), kind) == 0) return true;
+    }
+    if (line.compare(0, 5, "open ") == 0 && line.find(".packing.") != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::map<std::string, long> ReadFaultCounts(const std::string& path) {

@@ -18,7 +18,7 @@ struct ToolRun {
 // The program to test: the environment variable PZK_EXTRACTOR or
 // PZK_COMPACTOR when set, else the one built beside the tests. When
 // PZK_TOOL_RUNNER is set (for instance to "wine" or to
-// "valgrind --error-exitcode=1 -q"), the program runs under it; its words are
+// "valgrind --error-exitcode=99 -q"), the program runs under it; its words are
 // separated by spaces.
 std::string ExtractorProgram();
 std::string CompactorProgram();
@@ -34,6 +34,12 @@ bool IsWindowsProgram(const std::string& program);
 // something that only a POSIX system has skips itself then.
 bool TestsWindowsPrograms();
 
+// True when a line of `console` is an error line of the tools, indented by
+// four or six spaces.
+bool PrintsAnErrorLine(const std::string& console);
+
+// Runs `program` and expects the exit status that its console tells: 1
+// when it printed an error line, else 0.
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& workingFolder);
 
@@ -52,7 +58,8 @@ ToolRun RunToolForStatus(const std::string& program, const std::vector<std::stri
 // As RunToolForStatus, with `environment` added as RunToolWithEnvironment
 // adds it.
 ToolRun RunToolForStatusWithEnvironment(const std::string& program, const std::vector<std::string>& arguments,
-                                        const std::string& workingFolder, const std::vector<std::string>& environment);
+                                        const std::string& workingFolder,
+                                        const std::vector<std::string>& environment);
 
 // As RunToolForStatus, with standard output's bytes as the program wrote
 // them: binary output, which a Windows program writes without CR LF too.
@@ -84,6 +91,16 @@ ToolRun RunToolWithFault(const std::string& program, const std::vector<std::stri
                          const std::string& workingFolder, const std::string& fault,
                          const std::string& countsPath = "", const std::string& tracePath = "",
                          const std::vector<std::string>& environment = {});
+
+// As RunToolForStatus, with the fault shim preloaded to trace every call
+// into `tracePath`, failing none.
+ToolRun RunToolForStatusTraced(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& workingFolder, const std::string& tracePath);
+
+// True when the shim's trace at `tracePath` shows the program writing a
+// file: a write, a copy or room reserved, or a packing's temporary file
+// made.
+bool TraceShowsWriting(const std::string& tracePath);
 
 // A counts file of the fault shim: kind -> calls. Empty when unreadable.
 std::map<std::string, long> ReadFaultCounts(const std::string& path);
