@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/format/archive_plan.h"
-#include "model/format/name_rules.h"
+#include "model/format/extracted_folder.h"
 #include "model/format/path_buffer.h"
 
 namespace {
@@ -19,7 +19,7 @@ EntryData Open(void* context, std::size_t index) {
   PlaceText(files->path, files->folderEnd + 1, name, entry.nameLength);
   std::printf("    > %s\n", files->path);
   int64_t size = 0;
-  std::FILE* file = NamesAFileInTheFolder(name, entry.nameLength)
+  std::FILE* file = PacksListedFile(name, entry.nameLength)
                         ? OpenInFolder(*files->folder, files->path, files->folderEnd, &size)
                         : nullptr;
   return EntryData{file, 0, size, true};
@@ -37,7 +37,7 @@ PlanProblem PrescanListedFiles(const ListedFiles& files) {
   for (const ListedEntry& entry : plan.entries) {
     const char* name = ListedFileName(plan, entry);
     PlaceText(files.path, files.folderEnd + 1, name, entry.nameLength);
-    const int64_t size = NamesAFileInTheFolder(name, entry.nameLength)
+    const int64_t size = PacksListedFile(name, entry.nameLength)
                              ? SizeInFolder(*files.folder, files.path, files.folderEnd)
                              : -1;
     sizes.push_back(size < 0 ? kNotReadable : size);

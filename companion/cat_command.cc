@@ -8,7 +8,7 @@
 
 #include "companion/command_words.h"
 #include "companion/companion_platform.h"
-#include "companion/entry_survey.h"
+#include "companion/entry_problems.h"
 #include "companion/exit_status.h"
 #include "companion/name_argument.h"
 #include "companion/problem_texts.h"
@@ -31,8 +31,9 @@ const char kUsage[] =
     "title.bin or Unknown00000001.bin) to standard output, as they are. NAME is\n"
     "written as 'pzk list' prints it: as it is, or between double quotes with\n"
     "%22 %25 %0D %0A for \" % CR LF; on Windows in the text that the system shows\n"
-    "for the file, which is read in the ANSI code page. When several entries get\n"
-    "that name, the last one is taken: its file is the one that extraction leaves.\n"
+    "for the file, which is read in the ANSI code page. NAME means a file of the\n"
+    "folder: when several entries are that file (x.bin and ./x.bin, or on Windows\n"
+    "names that differ in case), the bytes are those that extraction leaves in it.\n"
     "  --hex HEX  the name's exact bytes, two hex digits each, as \"name_bytes\" of\n"
     "             'pzk list --json' has them\n"
     "  -o FILE    writes the bytes to FILE instead, by a new file beside it that\n"
@@ -43,15 +44,13 @@ const char kUsage[] =
     "read as an archive at all, standard output is a terminal and no -o is\n"
     "given, or the output fails.\n";
 
-// The index of the last entry that the extractor names `name`, or -1.
+// The entry whose data the extraction leaves in the file that `name`
+// means, or -1 when it means none.
 int32_t FindEntry(ArchiveReader* reader, const std::string& name) {
-  int32_t found = -1;
-  EntrySurvey survey;
-  for (int32_t index = 0; index < reader->entryCount; ++index) {
-    SurveyEntry(reader, index, &survey);
-    if (survey.nameKnown && std::string(survey.name, survey.nameLength) == name) found = index;
-  }
-  return found;
+  ExtractedFolder folder;
+  ReadExtractedFolder(reader, &folder);
+  const std::vector<int32_t> entries = FindEntriesOfName(folder, name);
+  return entries.empty() ? -1 : folder.entries[static_cast<std::size_t>(entries.back())].keeper;
 }
 
 // What went wrong with the output file.

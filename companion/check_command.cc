@@ -10,7 +10,7 @@
 
 #include "companion/command_words.h"
 #include "companion/companion_platform.h"
-#include "companion/entry_survey.h"
+#include "companion/entry_problems.h"
 #include "companion/exit_status.h"
 #include "companion/finding_report.h"
 #include "companion/image_comparison.h"
@@ -40,15 +40,7 @@ const char kUsage[] =
     "Exit status: 0 when every archive is clean, 1 when a problem or a\n"
     "difference was found, 2 when a file cannot be read as an archive at all.\n";
 
-// What the survey keeps of each entry: enough for the names and the layout.
-struct SurveyedEntry {
-  EntryRecord record;
-  bool named;
-  bool hasFile;       // the extraction would write its file
-  std::string name;   // its file name, when known
-};
-
-std::string Describe(const SurveyedEntry& entry) {
+std::string Describe(const ExtractedEntry& entry) {
   return "entry " + std::to_string(entry.record.index) + " (" +
          (entry.name.empty() ? std::string("?") : ShowName(entry.name.data(), entry.name.size())) + ")";
 }
@@ -57,19 +49,20 @@ std::string Describe(const SurveyedEntry& entry) {
 // file, and names that a Windows folder cannot hold, read as a Windows
 // system of `codePage` reads them. Where that is this system's own reading,
 // the survey has stopped at the names that it cannot hold.
-void ReportNameProblems(const std::vector<SurveyedEntry>& entries, unsigned codePage, FindingReport* report) {
+void ReportNameProblems(const ExtractedFolder& folder, unsigned codePage, FindingReport* report) {
   std::unordered_map<std::string, int32_t> exact, folded;
-  const int64_t count = static_cast<int64_t>(entries.size());
+  const int64_t count = static_cast<int64_t>(folder.entries.size());
   TurnProgress(report->progress, "checking the names in");
-  for (const SurveyedEntry& entry : entries) {
+  for (const ExtractedEntry& entry : folder.entries) {
     ShowProgress(report->progress, entry.record.index, count);
-    if (!entry.hasFile) continue;
+    if (!IsWritten(entry)) continue;
     const char* name = entry.name.data();
     const std::size_t length = entry.name.size();
-    const std::string exactKey = MakeFileKey(name, length);
+    // The same folder on a Windows system of that code page; a name that
+    // is no text there keeps its bytes, and is told below.
     std::string foldedKey;
-    (void)MakeWindowsFileKey(name, length, codePage, &foldedKey);
-    const auto same = exact.find(exactKey);
+    if (!FindFileOfName(name, length, {true, codePage}, &foldedKey)) foldedKey = "B" + entry.name;
+    const auto same = exact.find(entry.file);
     const auto similar = folded.find(foldedKey);
     if (same != exact.end()) {
       ReportFinding(report, "%s: same file name as entry %d, whose file it would replace", Describe(entry).c_str(),
@@ -78,7 +71,7 @@ void ReportNameProblems(const std::vector<SurveyedEntry>& entries, unsigned code
       ReportFinding(report, "%s: same file name as entry %d on Windows, where names compare without case",
                     Describe(entry).c_str(), similar->second);
     }
-    exact[exactKey] = entry.record.index;
+    exact[entry.file] = entry.record.index;
     folded[foldedKey] = entry.record.index;
     switch (FitWindowsName(name, length, codePage)) {
       case WindowsNameFit::kFits: break;
@@ -101,7 +94,7 @@ void ReportNameProblems(const std::vector<SurveyedEntry>& entries, unsigned code
 
 // Entries whose data share bytes: each against the entry before it, in
 // the order of their offsets, whose data reach furthest.
-void ReportOverlaps(const ArchiveReader& reader, const std::vector<SurveyedEntry>& entries, FindingReport* report) {
+void ReportOverlaps(const ArchiveReader& reader, const std::vector<ExtractedEntry>& entries, FindingReport* report) {
   struct Range {
     int64_t start;
     int64_t end;
@@ -111,7 +104,7 @@ void ReportOverlaps(const ArchiveReader& reader, const std::vector<SurveyedEntry
   // Two passes over the entries, counted as one.
   const int64_t count = static_cast<int64_t>(entries.size());
   TurnProgress(report->progress, "checking the data ranges in");
-  for (const SurveyedEntry& entry : entries) {
+  for (const ExtractedEntry& entry : entries) {
     ShowProgress(report->progress, entry.record.index / 2, count);
     if (entry.record.dataSize > 0 && DataLieInFile(reader, entry.record)) {
       const int64_t start = entry.record.dataOffset;
@@ -137,17 +130,14 @@ void ReportOverlaps(const ArchiveReader& reader, const std::vector<SurveyedEntry
 // Compares the archive with what packing its unchanged extraction would
 // write. Every entry has its file; entries of one file name all get the
 // data of the last of them, which the extraction leaves.
-RoundTrip CompareRoundTrip(const ArchiveReader& reader, const std::vector<SurveyedEntry>& entries,
-                           FindingReport* report) {
+RoundTrip CompareRoundTrip(const ArchiveReader& reader, const ExtractedFolder& folder, FindingReport* report) {
+  const std::vector<ExtractedEntry>& entries = folder.entries;
   const int64_t count = static_cast<int64_t>(entries.size());
   TurnProgress(report->progress, "planning the round trip of");
   // The unchanged folder way: the plan, and the entry whose data each
   // entry's file holds.
-  std::vector<ExtractedEntry> extracted;
-  extracted.reserve(entries.size());
-  for (const SurveyedEntry& entry : entries) extracted.push_back({entry.record, entry.named, entry.name});
   EditedArchive planned;
-  PlanEditedArchive(reader.header, extracted, {EditKind::kNone, "", 0}, &planned);
+  PlanEditedArchive(reader.header, folder, {EditKind::kNone, "", 0, false}, &planned);
   PackedImage image;
   image.plan = std::move(planned.plan);
   const std::vector<int32_t>& owners = planned.sources;
@@ -205,22 +195,20 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage) {
   StartProgress(&progress, "checking", path);
   FindingReport problems = StartFindingReport(path, kShownFindings);
   problems.progress = &progress;
-  std::vector<SurveyedEntry> entries;
-  const int32_t count = reader.entryCount > 0 ? reader.entryCount : 0;
-  entries.reserve(static_cast<std::size_t>(count));
+  ExtractedFolder folder;
+  ReadExtractedFolder(&reader, &folder);
+  const std::vector<ExtractedEntry>& entries = folder.entries;
   int32_t firstStop = -1;
-  EntrySurvey survey;
-  for (int32_t index = 0; index < count; ++index) {
-    ShowProgress(&progress, index, count);
-    SurveyEntry(&reader, index, &survey);
-    entries.push_back({survey.record, survey.named, survey.stop == nullptr,
-                       survey.nameKnown ? std::string(survey.name, survey.nameLength) : std::string()});
-    for (std::size_t problem = 0; problem < survey.problemCount; ++problem) {
-      ReportFinding(&problems, "%s: %s", Describe(entries.back()).c_str(), survey.problems[problem]);
+  EntryProblems found;
+  for (const ExtractedEntry& entry : entries) {
+    ShowProgress(&progress, entry.record.index, static_cast<int64_t>(entries.size()));
+    DescribeEntryProblems(reader, entry, &found);
+    for (std::size_t problem = 0; problem < found.count; ++problem) {
+      ReportFinding(&problems, "%s: %s", Describe(entry).c_str(), found.texts[problem]);
     }
-    if (survey.stop != nullptr && firstStop < 0) firstStop = index;
+    if (found.stop != nullptr && firstStop < 0) firstStop = entry.record.index;
   }
-  ReportNameProblems(entries, codePage, &problems);
+  ReportNameProblems(folder, codePage, &problems);
   ReportOverlaps(reader, entries, &problems);
   FinishFindingReport(problems);
   verdict.problems = problems.count;
@@ -232,7 +220,7 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage) {
     ReportFinding(&roundTrip, "the extraction would stop at %s", Describe(entries[firstStop]).c_str());
     verdict.roundTrip = RoundTrip::kImpossible;
   } else {
-    verdict.roundTrip = CompareRoundTrip(reader, entries, &roundTrip);
+    verdict.roundTrip = CompareRoundTrip(reader, folder, &roundTrip);
   }
   FinishFindingReport(roundTrip);
   CloseArchive(&reader);

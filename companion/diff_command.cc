@@ -12,7 +12,7 @@
 
 #include "companion/command_words.h"
 #include "companion/companion_platform.h"
-#include "companion/entry_survey.h"
+#include "companion/entry_problems.h"
 #include "companion/exit_status.h"
 #include "companion/finding_report.h"
 #include "companion/image_comparison.h"
@@ -22,12 +22,14 @@
 #include "model/format/archive_layout.h"
 #include "model/format/archive_path.h"
 #include "model/format/archive_reading.h"
+#include "model/format/extracted_folder.h"
 #include "model/format/list_problem_text.h"
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
 #include "model/format/packed_image.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/archive_output.h"
 #include "model/platform/console_platform.h"
 #include "model/platform/platform.h"
 
@@ -121,20 +123,80 @@ std::string Describe(std::size_t index, const std::string& name) {
   return "entry " + std::to_string(index) + " (" + ShowName(name.data(), name.size()) + ")";
 }
 
+// What entries are matched by: the file of the folder, or for a name that
+// is none the name's bytes, which no file's form holds (that has no NUL).
+std::string MatchedFile(const std::string& name, const FolderRules& rules) {
+  std::string file;
+  if (FindFileOfName(name.data(), name.size(), rules, &file)) return file;
+  return std::string(1, '\0') + name;
+}
+
 // Files of the folder that the order list does not name.
 void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report) {
   std::vector<std::string> present;
   if (!ListFolderNames(packed.path, &present)) return;
+  const FolderRules rules = ThisSystemsRules();
   std::set<std::string> listed;
   for (std::size_t index = 0; index < packed.image.plan.entries.size(); ++index) {
-    const std::string name = ListedName(packed.image.plan, index);
-    listed.insert(MakeFileKey(name.data(), name.size()));
+    listed.insert(MatchedFile(ListedName(packed.image.plan, index), rules));
   }
-  listed.insert(MakeFileKey(kOrderListName, sizeof kOrderListName - 1));
+  listed.insert(MatchedFile(kOrderListName, rules));
   for (const std::string& name : present) {
-    if (listed.count(MakeFileKey(name.data(), name.size())) == 0) {
+    if (listed.count(MatchedFile(name, rules)) == 0) {
       ReportNote(report, "file %s: not listed, packing leaves it out", ShowName(name.data(), name.size()).c_str());
     }
+  }
+}
+
+// True when the listed file begins with the magic, as the extraction
+// tests an entry's data to give it ".pzk".
+bool ListedFileIsNested(PackedFolder* packed, const std::string& name) {
+  if (!PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size())) return false;
+  packed->path[packed->folderEnd] = '/';
+  std::FILE* file = OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr);
+  packed->path[packed->folderEnd] = '\0';
+  if (file == nullptr) return false;
+  char magic[kMagicSize];
+  const bool nested =
+      std::fread(magic, 1, sizeof magic, file) == sizeof magic && std::memcmp(magic, kArchiveMagic, sizeof magic) == 0;
+  std::fclose(file);
+  return nested;
+}
+
+// Named lines that the next extraction would not give back as files of
+// their own, as a line added by hand may be: the archive stores the name
+// up to its last '.', and the extraction gives that its own extension.
+void ReportComingBack(PackedFolder* packed, FindingReport* report) {
+  const PackingPlan& plan = packed->image.plan;
+  const FolderRules rules = ThisSystemsRules();
+  std::vector<std::string> files(plan.entries.size());
+  std::unordered_map<std::string, std::size_t> listedFiles;  // the last listed entry of each file
+  for (std::size_t index = 0; index < plan.entries.size(); ++index) {
+    const std::string name = ListedName(plan, index);
+    if (FindFileOfName(name.data(), name.size(), rules, &files[index])) listedFiles[files[index]] = index;
+  }
+  const std::size_t extensionLength = sizeof kDataFileExtension - 1;
+  for (std::size_t index = 0; index < plan.entries.size(); ++index) {
+    if (plan.entries[index].creationType != 0) continue;
+    const std::string name = ListedName(plan, index);
+    // A ".bin" name is taken for data, as the extractor wrote it: only
+    // other names have their file's first bytes read.
+    const bool binName = name.size() >= extensionLength &&
+                         name.compare(name.size() - extensionLength, extensionLength, kDataFileExtension) == 0;
+    const std::string back = MakeComingBackName(name, !binName && ListedFileIsNested(packed, name));
+    const std::string subject = Describe(index, name);
+    const FileRefusal refusal = FindFileRefusal(back.data(), back.size(), rules);
+    if (refusal != FileRefusal::kNone) {
+      ReportFinding(report, "%s: the next extraction could not write it as %s: %s", subject.c_str(),
+                    ShowName(back.data(), back.size()).c_str(), DescribeFileRefusal(refusal));
+      continue;
+    }
+    std::string file;
+    (void)FindFileOfName(back.data(), back.size(), rules, &file);
+    const auto taken = listedFiles.find(file);
+    if (file == files[index] || taken == listedFiles.end()) continue;
+    ReportFinding(report, "%s: the next extraction would write it as %s, the file of entry %lld", subject.c_str(),
+                  ShowName(back.data(), back.size()).c_str(), static_cast<long long>(taken->second));
   }
 }
 
@@ -155,33 +217,21 @@ void CompareHeaders(const ArchiveReader& reader, const PackedFolder& packed, Fin
   }
 }
 
-// An archive entry as the extractor would name it.
-struct ArchiveEntry {
-  EntryRecord record;
-  bool named;
-  bool nameKnown;
-  std::string name;  // its file name, when known
-  const char* stop;  // why the extraction would stop here, or nullptr
-};
-
-void ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, std::vector<ArchiveEntry>* entries) {
+void ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, ExtractedFolder* folder) {
   const int32_t count = reader->entryCount > 0 ? reader->entryCount : 0;
-  entries->reserve(static_cast<std::size_t>(count));
-  EntrySurvey survey;
+  folder->entries.assign(static_cast<std::size_t>(count), ExtractedEntry{});
   for (int32_t index = 0; index < count; ++index) {
     ShowProgress(progress, index, count);
-    SurveyEntry(reader, index, &survey);
-    entries->push_back({survey.record, survey.named, survey.nameKnown,
-                        survey.nameKnown ? std::string(survey.name, survey.nameLength) : std::string(),
-                        survey.stop});
+    NameEntry(reader, RecordAt(*reader, index), &folder->entries[static_cast<std::size_t>(index)]);
   }
+  LinkEntryFiles(folder, ThisSystemsRules());
 }
 
 constexpr std::size_t kUnmatched = SIZE_MAX;
 
 // Which archive entry each listed entry stands for: the k-th listed entry
-// of a name is the archive's k-th entry of that name, compared byte for
-// byte. An archive entry without a file name keeps the listed entry of its
+// of a file is the archive's k-th entry of that file, as the folder model
+// tells files apart. An archive entry without a file name keeps the listed entry of its
 // own index, when no name took that one.
 struct Matching {
   std::vector<std::size_t> archiveOf;  // per listed entry
@@ -218,7 +268,8 @@ void FindMovedEntries(Matching* matching) {
   }
 }
 
-void MatchEntries(const PackingPlan& plan, const std::vector<ArchiveEntry>& entries, Matching* matching) {
+void MatchEntries(const PackingPlan& plan, const ExtractedFolder& folder, Matching* matching) {
+  const std::vector<ExtractedEntry>& entries = folder.entries;
   matching->archiveOf.assign(plan.entries.size(), kUnmatched);
   matching->listedOf.assign(entries.size(), kUnmatched);
   struct Named {
@@ -227,17 +278,17 @@ void MatchEntries(const PackingPlan& plan, const std::vector<ArchiveEntry>& entr
   };
   std::unordered_map<std::string, Named> byName;
   for (std::size_t archive = 0; archive < entries.size(); ++archive) {
-    if (entries[archive].nameKnown) byName[entries[archive].name].archive.push_back(archive);
+    if (entries[archive].known) byName[MatchedFile(entries[archive].name, folder.rules)].archive.push_back(archive);
   }
   for (std::size_t listed = 0; listed < plan.entries.size(); ++listed) {
-    const auto found = byName.find(ListedName(plan, listed));
+    const auto found = byName.find(MatchedFile(ListedName(plan, listed), folder.rules));
     if (found == byName.end() || found->second.taken == found->second.archive.size()) continue;
     const std::size_t archive = found->second.archive[found->second.taken++];
     matching->archiveOf[listed] = archive;
     matching->listedOf[archive] = listed;
   }
   for (std::size_t archive = 0; archive < entries.size() && archive < plan.entries.size(); ++archive) {
-    if (!entries[archive].nameKnown && matching->archiveOf[archive] == kUnmatched) {
+    if (!entries[archive].known && matching->archiveOf[archive] == kUnmatched) {
       matching->archiveOf[archive] = archive;
       matching->listedOf[archive] = archive;
     }
@@ -248,19 +299,25 @@ void MatchEntries(const PackingPlan& plan, const std::vector<ArchiveEntry>& entr
 // Listed entry `listed` and the archive's entry that it stands for: the
 // name, type, creation type, size and bytes. Returns false when its file
 // does not hold the bytes that the archive holds at the entry's data offset.
-bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t listed, const ArchiveEntry& archived,
+bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t listed, const ExtractedEntry& archived,
                   FindingReport* report) {
   const PackingPlan& plan = packed->image.plan;
   const ListedEntry& entry = plan.entries[listed];
   const std::string name = ListedName(plan, listed);
   const std::string subject = Describe(listed, name);
   const EntryRecord& record = archived.record;
-  if (!archived.nameKnown) {
-    ReportFinding(report, "%s: the archive's entry has no file name: %s", subject.c_str(), archived.stop);
+  if (!archived.known) {
+    ReportFinding(report, "%s: the archive's entry has no file name: %s", subject.c_str(),
+                  DescribeEntryStop(archived.stop));
   }
   if (record.type != entry.type) {
     ReportFinding(report, "%s: type %08" PRIX32 " would become %08" PRIX32, subject.c_str(), record.type,
                   entry.type);
+  }
+  // Names of one file match; the archive stores a named entry's name.
+  if (archived.known && archived.named && entry.creationType == 0 && archived.name != name) {
+    ReportFinding(report, "%s: name %s would become %s", subject.c_str(),
+                  ShowName(archived.name.data(), archived.name.size()).c_str(), ShowName(name.data(), name.size()).c_str());
   }
   const uint32_t creationType = archived.named ? 0 : record.nameWord;
   if (creationType != entry.creationType) {
@@ -302,11 +359,12 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
 bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOut, ProgressLine* progress,
                         FindingReport* report) {
   const PackingPlan& plan = packed->image.plan;
-  std::vector<ArchiveEntry> entries;
+  ExtractedFolder folder;
   MoveProgressOn(progress, "reading", packed->archive);
-  ReadArchiveEntries(reader, progress, &entries);
+  ReadArchiveEntries(reader, progress, &folder);
+  const std::vector<ExtractedEntry>& entries = folder.entries;
   Matching matching;
-  MatchEntries(plan, entries, &matching);
+  MatchEntries(plan, folder, &matching);
   CompareHeaders(*reader, *packed, report);
   MoveProgressOn(progress, "comparing", report->subject);
   bool entriesSame = true;
@@ -329,11 +387,11 @@ bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOu
   for (std::size_t archive = 0; archive < entries.size(); ++archive) {
     if (matching.listedOf[archive] != kUnmatched) continue;
     entriesSame = false;
-    if (entries[archive].nameKnown) {
+    if (entries[archive].known) {
       ReportFinding(report, "%s: no longer listed", Describe(archive, entries[archive].name).c_str());
     } else {
       ReportFinding(report, "%s: the archive's entry has no file name: %s", Describe(archive, "?").c_str(),
-                    entries[archive].stop);
+                    DescribeEntryStop(entries[archive].stop));
     }
   }
   if (!laidOut) return false;
@@ -361,6 +419,7 @@ int DiffFolder(const char* folder) {
   FindingReport report = StartFindingReport(folder, kShownFindings);
   report.progress = &progress;
   ReportUnlistedFiles(packed, report);
+  ReportComingBack(&packed, &report);
   for (std::size_t index = 0; index < packed.image.sizes.size(); ++index) {
     if (packed.image.sizes[index] == kNotReadable) {
       ReportFinding(&report, "%s: the file is missing or cannot be read, so packing would stop",
@@ -372,11 +431,19 @@ int DiffFolder(const char* folder) {
   if (!laidOut && report.count == 0) {
     ReportFinding(&report, "packing would stop: %s", DescribePlanProblem(layoutProblem));
   }
+  // The compactor's own decision on the archive's path, which it makes
+  // before it writes anything: there packing would stop.
+  const OutputProblem target = InspectArchiveOutput(packed.archive);
+  if (target != OutputProblem::kNone) {
+    ReportFinding(&report, "%s: packing would stop: %s", packed.archive, DescribeOutputProblem(target));
+  }
+  const bool packable = laidOut && target == OutputProblem::kNone;
   ArchiveReader reader;
-  const ReadProblem opened = OpenArchive(packed.archive, &reader);
+  const ReadProblem opened = target == OutputProblem::kNone ? OpenArchive(packed.archive, &reader) : ReadProblem::kNone;
   bool same = false;
   bool archiveUnreadable = false;  // there, but no archive that can be read
-  if (opened == ReadProblem::kNotOpened) {
+  if (target != OutputProblem::kNone) {
+  } else if (opened == ReadProblem::kNotOpened) {
     ReportFinding(&report, "%s: no archive to compare with; packing would write a new one", packed.archive);
   } else if (opened != ReadProblem::kNone) {
     ReportFinding(&report, "%s: %s; packing would replace it", packed.archive, DescribeArchiveProblem(opened));
@@ -388,7 +455,7 @@ int DiffFolder(const char* folder) {
   EndProgress(&progress);
   ReleaseFolder(&packed.folder);
   FinishFindingReport(report);
-  if (!laidOut || packed.unreadable) {
+  if (!packable || packed.unreadable) {
     std::printf("%s: packing would stop, %s stays as it is\n", folder, packed.archive);
     return packed.unreadable || archiveUnreadable ? kExitFailed : kExitFound;
   }

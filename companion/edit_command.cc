@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "companion/command_words.h"
-#include "companion/entry_survey.h"
+#include "companion/entry_problems.h"
 #include "companion/exit_status.h"
+#include "companion/finding_report.h"
 #include "companion/name_argument.h"
 #include "companion/problem_texts.h"
 #include "companion/standard_error.h"
 #include "model/format/archive_assembly.h"
 #include "model/format/archive_edit.h"
+#include "model/format/archive_layout.h"
 #include "model/format/archive_plan.h"
 #include "model/format/archive_reading.h"
 #include "model/format/hex_text.h"
@@ -25,7 +27,7 @@ namespace {
 
 const char kPutUsage[] =
     "Usage: pzk put ARCHIVE NAME FILE, pzk put --hex HEX ARCHIVE FILE\n"
-    "Writes FILE's bytes into every entry whose file the extractor names NAME,\n"
+    "Writes FILE's bytes into every entry whose file is NAME's file,\n"
     "giving the very archive that extracting ARCHIVE, copying FILE over NAME in\n"
     "the folder and packing it would give. The archive is replaced as packing\n"
     "replaces it: the old one or the new one, never a mix.\n"
@@ -39,14 +41,19 @@ const char kAddUsage[] =
     "'HEX 0 NAME' to the end of the order list and packing would give. HEX is\n"
     "written as the order list writes a number: capital hex digits 0-9 and A-F,\n"
     "up to FFFFFFFF (1F, 00000020).\n"
+    "The archive stores NAME up to its last '.', and extraction adds .bin (or\n"
+    ".pzk when FILE begins as an archive does): add refuses a NAME that would\n"
+    "not come back as a file of its own, such as title.txt where title.bin is\n"
+    "an entry's file, or one that leads into a subfolder.\n"
     "Exit status: 0 when the archive was written, 2 when nothing was written\n"
-    "(an entry has that name already, extraction would stop, a file fails).\n";
+    "(an entry has that file already, the new entry would not come back as a\n"
+    "file of its own, extraction would stop, a file fails).\n";
 
 const char kRemoveUsage[] =
     "Usage: pzk remove ARCHIVE NAME, pzk remove --hex HEX ARCHIVE\n"
-    "Removes every entry whose file the extractor names NAME, giving the archive\n"
-    "that extracting ARCHIVE, deleting their lines from the order list and\n"
-    "packing would give.\n"
+    "Removes every entry whose file is NAME's file, giving the archive that\n"
+    "extracting ARCHIVE, deleting every line of the order list whose file is\n"
+    "NAME's file (x.bin and ./x.bin are one file) and packing would give.\n"
     "NAME is written as 'pzk list' prints it (quoted when it holds a space), or\n"
     "given as its bytes with --hex.\n"
     "Exit status: 0 when the archive was written, 2 when nothing was written.\n";
@@ -67,21 +74,50 @@ EntryData OpenSource(void* context, std::size_t index) {
   return EntryData{sources->reader->file, record.dataOffset, MeasureEntryFile(record), false};
 }
 
-// Every entry as extraction names it; false, with the reason told, when
-// extraction stops at one of them, or when the folder would refuse a
-// file that it makes.
-bool ExtractedEntries(ArchiveReader* reader, const char* path, std::vector<ExtractedEntry>* entries) {
-  EntrySurvey survey;
-  for (int32_t index = 0; index < reader->entryCount; ++index) {
-    SurveyEntry(reader, index, &survey);
-    if (survey.stop != nullptr) {
-      PrintError(path, "pzk: %s: extraction would stop at entry %d: %s; nothing was written\n", path, index,
-                 survey.stop);
+// The folder that extraction makes; false, with the reason told, when
+// extraction stops at one of its entries, or when the folder would refuse
+// a file that it makes.
+bool ReadWholeFolder(ArchiveReader* reader, const char* path, ExtractedFolder* folder) {
+  ReadExtractedFolder(reader, folder);
+  EntryProblems problems;
+  for (const ExtractedEntry& entry : folder->entries) {
+    DescribeEntryProblems(*reader, entry, &problems);
+    if (problems.stop != nullptr) {
+      PrintError(path, "pzk: %s: extraction would stop at entry %d: %s; nothing was written\n", path,
+                 entry.record.index, problems.stop);
       return false;
     }
-    entries->push_back({survey.record, survey.named, std::string(survey.name, survey.nameLength)});
   }
   return true;
+}
+
+// Why the edit cannot be made, as one line's words.
+std::string DescribeRefusedEdit(EditProblem problem, const EditedArchive& edited) {
+  const std::string comingBack = ShowName(edited.comingBack.data(), edited.comingBack.size());
+  switch (problem) {
+    case EditProblem::kComesBackAsTaken:
+      return "the archive stores the new entry's name without its extension, so extraction would write it as " +
+             comingBack + ", the file of entry " + std::to_string(edited.taken);
+    case EditProblem::kComesBackRefused:
+      return "the archive stores the new entry's name without its extension, and extraction could not write it as " +
+             comingBack + ": " + DescribeFileRefusal(edited.refusal);
+    case EditProblem::kNameNotAFile:
+      if (edited.refusal != FileRefusal::kNone) {
+        return std::string(DescribeEditProblem(problem)) + ": " + DescribeFileRefusal(edited.refusal);
+      }
+      return DescribeEditProblem(problem);
+    default: return DescribeEditProblem(problem);
+  }
+}
+
+// True when the file at `path` begins with the archive magic, as the
+// extraction tests an entry's data.
+bool BeginsWithMagic(std::FILE* file) {
+  char magic[kMagicSize];
+  const bool begins = std::fread(magic, 1, sizeof magic, file) == sizeof magic &&
+                      std::memcmp(magic, kArchiveMagic, sizeof magic) == 0;
+  std::rewind(file);
+  return begins;
 }
 
 // Writes the edited archive over the one at `path`, which `reader` holds
@@ -151,16 +187,20 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
     PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(read));
     return kExitFailed;
   }
-  std::vector<ExtractedEntry> entries;
+  ExtractedFolder folder;
   EditedArchive edited;
   int status = kExitFailed;
   std::FILE* newFile = nullptr;
   int64_t newSize = 0;
-  if (ExtractedEntries(&reader, path, &entries)) {
-    const EditProblem problem = PlanEditedArchive(reader.header, entries, edit, &edited);
+  if (ReadWholeFolder(&reader, path, &folder)) {
+    // The new bytes tell the extension that the extraction gives an added entry.
+    if (filePath != nullptr) newFile = OpenForReading(filePath);
+    ArchiveEdit planned = edit;
+    planned.nested = newFile != nullptr && BeginsWithMagic(newFile);
+    const EditProblem problem = PlanEditedArchive(reader.header, folder, planned, &edited);
     if (problem != EditProblem::kNone) {
-      PrintError(path, "pzk: %s: %s; nothing was written\n", path, DescribeEditProblem(problem));
-    } else if (filePath != nullptr && (newFile = OpenForReading(filePath)) == nullptr) {
+      PrintError(path, "pzk: %s: %s; nothing was written\n", path, DescribeRefusedEdit(problem, edited).c_str());
+    } else if (filePath != nullptr && newFile == nullptr) {
       PrintError(filePath, "pzk: %s: could not open the file; nothing was written\n", filePath);
     } else if (newFile != nullptr && (newSize = MeasureStream(newFile)) < 0) {
       PrintError(filePath, "pzk: %s: could not read the file; nothing was written\n", filePath);
@@ -216,7 +256,7 @@ int RunPutCommand(int count, char** words) {
   std::string name;
   int status = 0;
   if (!ReadEditOperands(parsed, "put", 3, &rest, &name, &status)) return status;
-  return EditArchive(rest[0], {EditKind::kPut, name, 0}, rest[1]);
+  return EditArchive(rest[0], {EditKind::kPut, name, 0, false}, rest[1]);
 }
 
 int RunAddCommand(int count, char** words) {
@@ -233,7 +273,7 @@ int RunAddCommand(int count, char** words) {
     return ReportUsageError("add",
                             "--type takes a number as the order list writes it: capital hex digits, up to FFFFFFFF");
   }
-  return EditArchive(rest[0], {EditKind::kAdd, name, type}, rest[1]);
+  return EditArchive(rest[0], {EditKind::kAdd, name, type, false}, rest[1]);
 }
 
 int RunRemoveCommand(int count, char** words) {
@@ -243,5 +283,5 @@ int RunRemoveCommand(int count, char** words) {
   std::string name;
   int status = 0;
   if (!ReadEditOperands(parsed, "remove", 2, &rest, &name, &status)) return status;
-  return EditArchive(rest[0], {EditKind::kRemove, name, 0}, nullptr);
+  return EditArchive(rest[0], {EditKind::kRemove, name, 0, false}, nullptr);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "companion/command_words.h"
-#include "companion/entry_survey.h"
+#include "companion/entry_problems.h"
 #include "companion/exit_status.h"
 #include "companion/finding_report.h"
 #include "companion/json_text.h"
@@ -68,33 +68,33 @@ std::string ReadNameAsText(const char* name, std::size_t length, unsigned codePa
   return text;
 }
 
-void PrintEntryLine(const EntrySurvey& survey) {
-  const EntryRecord& entry = survey.record;
-  const std::string name = survey.nameKnown ? ShowName(survey.name, survey.nameLength) : "?";
+void PrintEntryLine(const ExtractedEntry& extracted, const char* stop) {
+  const EntryRecord& entry = extracted.record;
+  const std::string name = extracted.known ? ShowName(extracted.name.data(), extracted.name.size()) : "?";
   std::printf("%d %08" PRIX32 " %08" PRIX32 " %d %s %s", entry.index, entry.type, entry.dataOffset, entry.dataSize,
-              survey.nested ? "nested" : "-", name.c_str());
-  if (survey.stop != nullptr) std::printf(" ! %s", survey.stop);
+              extracted.nested ? "nested" : "-", name.c_str());
+  if (stop != nullptr) std::printf(" ! %s", stop);
   std::putchar('\n');
 }
 
-void PrintEntryJson(const EntrySurvey& survey, bool first, unsigned codePage) {
-  const EntryRecord& entry = survey.record;
+void PrintEntryJson(const ExtractedEntry& extracted, const char* stop, bool first, unsigned codePage) {
+  const EntryRecord& entry = extracted.record;
   // The creation type as the order list line says it: 0 for a named entry.
-  const uint32_t creationType = survey.named ? 0 : entry.nameWord;
+  const uint32_t creationType = extracted.named ? 0 : entry.nameWord;
   std::printf("%s\n    {\"index\": %d, \"type\": %" PRIu32 ", \"creation_type\": %" PRIu32 ", \"offset\": %" PRIu32
               ", \"size\": %d, \"nested\": %s, \"name\": ",
               first ? "" : ",", entry.index, entry.type, creationType, entry.dataOffset, entry.dataSize,
-              survey.nested ? "true" : "false");
-  if (survey.nameKnown) {
-    const std::string text = ReadNameAsText(survey.name, survey.nameLength, codePage);
+              extracted.nested ? "true" : "false");
+  if (extracted.known) {
+    const std::string text = ReadNameAsText(extracted.name.data(), extracted.name.size(), codePage);
     WriteJsonString(stdout, text.data(), text.size());
     std::fputs(", \"name_bytes\": ", stdout);
-    WriteJsonHex(stdout, survey.name, survey.nameLength);
+    WriteJsonHex(stdout, extracted.name.data(), extracted.name.size());
   } else {
     std::fputs("null, \"name_bytes\": null", stdout);
   }
   std::fputs(", \"problem\": ", stdout);
-  WriteJsonText(survey.stop);
+  WriteJsonText(stop);
   std::putchar('}');
 }
 
@@ -128,16 +128,18 @@ int ListArchive(const char* path, bool json, unsigned codePage, bool headed) {
   int status = kExitClean;
   ProgressLine progress;
   StartProgress(&progress, "listing", path);
-  EntrySurvey survey;
+  ExtractedEntry entry;
+  EntryProblems problems;
   const int32_t entryCount = reader.entryCount;
   for (int32_t index = 0; index < entryCount; ++index) {
     ShowProgress(&progress, index, entryCount);
-    SurveyEntry(&reader, index, &survey);
-    if (survey.stop != nullptr) status = kExitFound;
+    NameEntry(&reader, RecordAt(reader, index), &entry);
+    DescribeEntryProblems(reader, entry, &problems);
+    if (problems.stop != nullptr) status = kExitFound;
     if (json) {
-      PrintEntryJson(survey, index == 0, codePage);
+      PrintEntryJson(entry, problems.stop, index == 0, codePage);
     } else {
-      PrintEntryLine(survey);
+      PrintEntryLine(entry, problems.stop);
     }
   }
   EndProgress(&progress);

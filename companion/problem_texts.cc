@@ -60,6 +60,16 @@ const char* DescribeAssemblyProblem(AssemblyProblem problem) {
   }
 }
 
+const char* DescribeOutputProblem(OutputProblem problem) {
+  switch (problem) {
+    case OutputProblem::kNone: return nullptr;
+    case OutputProblem::kNotInspected: return "the system could not tell what stands at the archive's path";
+    case OutputProblem::kPathTooLong: return "the archive's path is too long";
+    // A folder, such as the folder itself when the extension line is empty.
+    default: return "no archive can be created there, what stands at that path is no regular file";
+  }
+}
+
 std::string DescribeUnspelledName() {
   return "the system's code page (" + std::to_string(ReadSystemCodePage()) +
          ") cannot spell the name, and an archive's names are in that code page";

@@ -11,7 +11,8 @@
 #include "model/format/archive_edit.h"
 #include "model/format/archive_plan.h"
 #include "model/format/archive_reading.h"
-#include "model/format/entry_naming.h"
+#include "model/format/extracted_folder.h"
+#include "model/platform/archive_output.h"
 
 // The text for a problem of a whole archive, which OpenArchive reports.
 const char* DescribeArchiveProblem(ReadProblem problem);
@@ -28,6 +29,10 @@ const char* DescribeEditProblem(EditProblem problem);
 
 // The text for why an archive could not be written.
 const char* DescribeAssemblyProblem(AssemblyProblem problem);
+
+// The text for why no archive can be written at a path, as packing finds
+// before it writes; nullptr for kNone.
+const char* DescribeOutputProblem(OutputProblem problem);
 
 // The text for a name typed with a character that the system's code page,
 // in which an archive's names are, cannot spell.

@@ -7,7 +7,7 @@
 #include "model/format/archive_layout.h"
 #include "model/format/archive_path.h"
 #include "model/format/archive_reading.h"
-#include "model/format/entry_naming.h"
+#include "model/format/extracted_folder.h"
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_writing.h"
@@ -74,12 +74,14 @@ EntryProblem ProblemOf(EntryStop stop) {
   }
 }
 
-// Copies the entry's data into its file at `path`.
-EntryProblem WriteEntryFile(ArchiveReader* reader, const EntryRecord& entry, const HeldFolder& folder,
+constexpr char kSameFile[] = "      Warning: same file as entry %d, whose data this replaces\n";
+
+// Copies the data of `keeper` into the file at `path`.
+EntryProblem WriteEntryFile(ArchiveReader* reader, const EntryRecord& keeper, const HeldFolder& folder,
                             const char* path, std::size_t folderEnd) {
   std::FILE* file = CreateInFolder(folder, path, folderEnd);
   if (file == nullptr) return EntryProblem::kNotCreated;
-  CopyResult result = CopyEntryData(reader, entry, file);
+  CopyResult result = CopyEntryData(reader, keeper, file);
   if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
   if (result == CopyResult::kCopied) return EntryProblem::kNone;
   // A cut-off file must not pass for the entry.
@@ -88,32 +90,41 @@ EntryProblem WriteEntryFile(ArchiveReader* reader, const EntryRecord& entry, con
 }
 
 // Extracts one entry: its line in the list, its console line, its file.
-EntryProblem ExtractEntry(ArchiveReader* reader, const EntryRecord& entry, const HeldFolder& folder, char* path,
-                          std::size_t folderEnd, std::FILE* list) {
-  WriteEntryType(list, entry.type);
-  EntryName name;
-  NameEntry(reader, entry, &name);
-  if (name.named) {
+// A file of several entries is written once, by the first of them under
+// its name, with the data of the one that the folder keeps; the later
+// ones are told.
+EntryProblem ExtractEntry(ArchiveReader* reader, const ExtractedFolder& extracted, const ExtractedEntry& entry,
+                          const HeldFolder& folder, char* path, std::size_t folderEnd, std::FILE* list) {
+  WriteEntryType(list, entry.record.type);
+  if (entry.named) {
     WriteNamedCreationType(list);
   } else {
-    WriteCreationType(list, entry.nameWord);
+    WriteCreationType(list, entry.record.nameWord);
   }
-  if (!name.known) return ProblemOf(name.stop);
-  WriteFileName(list, name.text, name.length);
-  std::printf("    > %s\n", name.text);
-  if (name.stop == EntryStop::kDataPastEnd) return EntryProblem::kDataPastEnd;
-  if (!PlaceText(path, folderEnd + 1, name.text, name.length)) return EntryProblem::kPathTooLong;
-  if (name.stop != EntryStop::kNone) return ProblemOf(name.stop);
-  return WriteEntryFile(reader, entry, folder, path, folderEnd);
+  if (!entry.known) return ProblemOf(entry.stop);
+  WriteFileName(list, entry.name.data(), entry.name.size());
+  std::printf("    > %s\n", entry.name.c_str());
+  if (entry.stop == EntryStop::kDataPastEnd) return EntryProblem::kDataPastEnd;
+  if (!PlaceText(path, folderEnd + 1, entry.name.data(), entry.name.size())) return EntryProblem::kPathTooLong;
+  if (entry.stop != EntryStop::kNone) return ProblemOf(entry.stop);
+  if (entry.sharesFileWith != kNoEntry) {
+    std::printf(kSameFile, entry.sharesFileWith);
+    // Written already with the data that stay, unless a file that the
+    // model took for unwritable was written on the way.
+    if (extracted.entries[static_cast<std::size_t>(entry.sharesFileWith)].keeper == entry.keeper) {
+      return EntryProblem::kNone;
+    }
+  }
+  const ExtractedEntry& keeper = extracted.entries[static_cast<std::size_t>(entry.keeper)];
+  return WriteEntryFile(reader, keeper.record, folder, path, folderEnd);
 }
 
 // Extracts the entries in table order; stops at the first entry that
 // fails, whose line then keeps no line end, and returns its problem.
-EntryProblem ExtractEntries(ArchiveReader* reader, const HeldFolder& folder, char* path, std::size_t folderEnd,
-                            std::FILE* list) {
-  for (int32_t index = 0; index < reader->entryCount; ++index) {
-    const EntryRecord entry = RecordAt(*reader, index);
-    const EntryProblem problem = ExtractEntry(reader, entry, folder, path, folderEnd, list);
+EntryProblem ExtractEntries(ArchiveReader* reader, const ExtractedFolder& extracted, const HeldFolder& folder,
+                            char* path, std::size_t folderEnd, std::FILE* list) {
+  for (const ExtractedEntry& entry : extracted.entries) {
+    const EntryProblem problem = ExtractEntry(reader, extracted, entry, folder, path, folderEnd, list);
     if (problem != EntryProblem::kNone) return problem;
     WriteLineEnd(list);
   }
@@ -208,7 +219,9 @@ bool ExtractFile(char* path) {
   }
   WriteMarkedHead(list, head);
   std::printf("    Extracting:\n\n");
-  const EntryProblem failure = ExtractEntries(&reader, folder, path, folderEnd, list);
+  ExtractedFolder entries;
+  ReadExtractedFolder(&reader, &entries);
+  const EntryProblem failure = ExtractEntries(&reader, entries, folder, path, folderEnd, list);
   CloseArchive(&reader);
   const bool extracted = failure == EntryProblem::kNone;
   if (!extracted) std::puts(EntryLine(failure));

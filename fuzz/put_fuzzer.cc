@@ -10,10 +10,10 @@
 
 #include "compactor/compact_file.h"
 #include "companion/edit_command.h"
-#include "companion/entry_survey.h"
 #include "extractor/extract_file.h"
 #include "fuzz/scratch_tree.h"
 #include "model/format/archive_reading.h"
+#include "model/format/extracted_folder.h"
 #include "model/format/order_list_format.h"
 #include "tests/support/order_list_edits.h"
 
@@ -41,28 +41,42 @@ const Scene& GetScene() {
   return scene;
 }
 
+// The folder that extraction makes of the archive.
+ExtractedFolder ReadFolderModel(const std::string& archive) {
+  ExtractedFolder folder;
+  folder.rules = ThisSystemsRules();
+  ArchiveReader reader;
+  if (OpenArchive(archive.c_str(), &reader) != ReadProblem::kNone) return folder;
+  ReadExtractedFolder(&reader, &folder);
+  CloseArchive(&reader);
+  return folder;
+}
+
 // The file names that extraction gives the entries, up to the first that
 // it cannot name.
-std::vector<std::string> EntryNames(const std::string& archive) {
+std::vector<std::string> EntryNames(const ExtractedFolder& folder) {
   std::vector<std::string> names;
-  ArchiveReader reader;
-  if (OpenArchive(archive.c_str(), &reader) != ReadProblem::kNone) return names;
-  EntrySurvey survey;
-  for (int32_t index = 0; index < reader.entryCount; ++index) {
-    SurveyEntry(&reader, index, &survey);
-    if (!survey.nameKnown) break;
-    names.emplace_back(survey.name, survey.nameLength);
+  for (const ExtractedEntry& entry : folder.entries) {
+    if (!entry.known) break;
+    names.push_back(entry.name);
   }
-  CloseArchive(&reader);
   return names;
 }
 
-// The folder way's change: the file's new bytes, or its line added or removed.
-void ChangeFolder(const Scene& scene, const ArchiveEdit& edit, const std::string& bytes) {
+// The folder way's change: the file's new bytes, or its line added, or
+// every line whose file is the file `edit.name` removed.
+void ChangeFolder(const Scene& scene, const ExtractedFolder& folder, const ArchiveEdit& edit,
+                  const std::string& bytes) {
   const std::string list = scene.folder + "/" + kOrderListName;
   if (edit.kind != EditKind::kRemove) WriteBytes(scene.folder + "/" + edit.name, bytes);
   if (edit.kind == EditKind::kAdd) WriteBytes(list, WithEntryLineAdded(ReadFileBytes(list), "1F", edit.name));
-  if (edit.kind == EditKind::kRemove) WriteBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), edit.name));
+  if (edit.kind == EditKind::kRemove) {
+    std::vector<std::string> names;
+    for (const int32_t index : FindEntriesOfName(folder, edit.name)) {
+      names.push_back(folder.entries[static_cast<std::size_t>(index)].name);
+    }
+    WriteBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), names));
+  }
 }
 
 }  // namespace
@@ -70,18 +84,20 @@ void ChangeFolder(const Scene& scene, const ArchiveEdit& edit, const std::string
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Scene& scene = GetScene();
   const std::string input = PlaceInput(scene.archive, scene.folder, data, size);
-  const std::vector<std::string> names = EntryNames(scene.archive);
+  const ExtractedFolder folder = ReadFolderModel(scene.archive);
+  const std::vector<std::string> names = EntryNames(folder);
   // The input's last bytes choose the change, so that the archive's own
   // bytes stay those of the seeds.
   const unsigned choice = size > 0 ? data[size - 1] : 0;
-  ArchiveEdit edit{EditKind::kAdd, "added.bin", 0x1F};
+  ArchiveEdit edit{EditKind::kAdd, "added.bin", 0x1F, false};
   if (!names.empty() && choice % 3 != 0) {
     edit.kind = choice % 3 == 1 ? EditKind::kPut : EditKind::kRemove;
     edit.name = names[(choice / 3) % names.size()];
+    // Another name of the same file means the same entries.
+    if (choice >= 0xC0) edit.name = "./" + edit.name;
   }
-  for (const std::string& name : names) {
-    if (edit.kind == EditKind::kAdd && name == edit.name) return 0;  // add refuses a name that is there
-  }
+  // add refuses a file that is there
+  if (edit.kind == EditKind::kAdd && !FindEntriesOfName(folder, edit.name).empty()) return 0;
   const std::string bytes(choice * 7 % 300, static_cast<char>(choice));
   WriteBytes(scene.edited, input);
   WriteBytes(scene.newFile, bytes);
@@ -94,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   RunWorker(ExtractFile, scene.archive);
   bool packed = ExtractionFinished(scene.folder);
   if (packed) {
-    ChangeFolder(scene, edit, bytes);
+    ChangeFolder(scene, folder, edit, bytes);
     ClearConsole();
     RunWorker(CompactFile, scene.folder);
     packed = PackingFinished(TakeConsole());

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "model/format/entry_naming.h"
+#include "model/format/extracted_folder.h"
 #include "model/format/name_rules.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/test_files.h"
@@ -107,14 +107,12 @@ TEST(NameEntry, GivesEachEntryItsFileNameOrTheStopOfTheExtraction) {
     ScopedTempDir dir;
     ArchiveReader reader;
     ASSERT_EQ(OpenBytes(dir, c.archive, &reader), ReadProblem::kNone);
-    EntryName name;
-    NameEntry(&reader, RecordAt(reader, c.index), &name);
+    ExtractedEntry entry;
+    NameEntry(&reader, RecordAt(reader, c.index), &entry);
     CloseArchive(&reader);
-    EXPECT_EQ(name.stop, c.stop);
-    EXPECT_EQ(name.known, !c.name.empty());
-    if (name.known) {
-      EXPECT_EQ(std::string(name.text, name.length), c.name);
-    }
+    EXPECT_EQ(entry.stop, c.stop);
+    EXPECT_EQ(entry.known, !c.name.empty());
+    EXPECT_EQ(entry.name, c.name);
   }
 }
 

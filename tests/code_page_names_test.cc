@@ -48,9 +48,15 @@ BuiltArchive NamedArchive(const std::vector<CodePageName>& names, const std::vec
   return archive;
 }
 
-std::string PrintedNames(const std::vector<CodePageName>& names, const std::string& prefix) {
+// The "    > " lines of the names; with `sameFileAs` (per name, the entry
+// whose file it is too, or -1), the extractor's warning after each of those.
+std::string PrintedNames(const std::vector<CodePageName>& names, const std::string& prefix,
+                         const std::vector<int>& sameFileAs = {}) {
   std::string printed;
-  for (const CodePageName& name : names) printed += "    > " + prefix + name.stored + ".bin\n";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    printed += "    > " + prefix + names[i].stored + ".bin\n";
+    if (i < sameFileAs.size() && sameFileAs[i] >= 0) printed += SameFileWarning(sameFileAs[i]);
+  }
   return printed;
 }
 
@@ -66,14 +72,15 @@ std::string ListedNames(const std::vector<CodePageName>& names) {
 // wrote.
 std::string ExtractAndPack(const std::vector<std::string>& environment, const std::vector<CodePageName>& names,
                            const std::vector<std::string>& data,
-                           const std::vector<std::pair<std::string, std::string>>& files) {
+                           const std::vector<std::pair<std::string, std::string>>& files,
+                           const std::vector<int>& sameFileAs = {}) {
   ScopedTempDir dir;
   EXPECT_TRUE(WriteFileBytes(dir.path + "/d.pzk", LayOutArchive(NamedArchive(names, data))));
 
   const ToolRun extraction = RunToolWithEnvironment(ExtractorProgram(), {"d.pzk"}, dir.path, environment);
 
   EXPECT_EQ(extraction.output,
-            ExpectedConsole(kExtractorBanner, {EchoLine("d.pzk") + kExtracting + PrintedNames(names, "")}));
+            ExpectedConsole(kExtractorBanner, {EchoLine("d.pzk") + kExtracting + PrintedNames(names, "", sameFileAs)}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/d/00_OrderList.txt"), PlainList(ListedNames(names)));
   std::vector<std::string> expectedFiles{"00_OrderList.txt"};
   for (const auto& file : files) {
@@ -170,10 +177,10 @@ TEST(CodePageNames, PzkSaysThatTheCodePageCannotSpellATypedName) {
   }
 }
 
-// Names that differ only in the case of a letter outside ASCII are one
-// file there, as "a" and "A" are: the extractor writes both entries, the
-// second into the file of the first, as it does for two entries of one
-// name; packing then gives both the second one's data.
+// Names that differ only in the case of a letter are one file there, as
+// "a" and "A" are: the extractor writes the file once, with the second
+// entry's data, and says so at the second entry; packing then gives both
+// the second one's data.
 TEST(CodePageNames, NamesThatDifferInCaseAreOneFile) {
   const struct {
     const char* locale;
@@ -181,7 +188,9 @@ TEST(CodePageNames, NamesThatDifferInCaseAreOneFile) {
     CodePageName upper;
   } cases[] = {
       {"C.UTF-8", {"caf\xE9", "café.bin"}, {"CAF\xC9", "CAFÉ.bin"}},
+      {"C.UTF-8", {"abc", "abc.bin"}, {"ABC", "ABC.bin"}},
       {"ru_RU.UTF-8", {"\xF4\xE0\xE9\xEB", "файл.bin"}, {"\xD4\xC0\xC9\xCB", "ФАЙЛ.bin"}},
+      {"ja_JP.UTF-8", {"\x82\x81", "ａ.bin"}, {"\x82\x60", "Ａ.bin"}},
   };
   // C.UTF-8 first: a locale that could not be built skips the rest.
   for (const auto& c : cases) {
@@ -190,10 +199,52 @@ TEST(CodePageNames, NamesThatDifferInCaseAreOneFile) {
     SKIP_WITHOUT_LOCALE(environment, c.locale);
     const std::vector<CodePageName> names = {c.lower, c.upper};
 
-    const std::string packed = ExtractAndPack(environment, names, {"first", "second"}, {{c.lower.onDisk, "second"}});
+    const std::string packed =
+        ExtractAndPack(environment, names, {"first", "second"}, {{c.lower.onDisk, "second"}}, {-1, 0});
 
     EXPECT_TRUE(packed == LayOutArchive(NamedArchive(names, {"second", "second"}))) << "unexpected archive";
   }
+}
+
+// In code page 932 a first byte with no second after it is read, with the
+// byte after it, as U+30FB: "y\x83.bin" and "y\x84.bin" are both the file
+// y・bin. The extractor says so, and pzk check as it does natively with
+// --codepage 932.
+TEST(CodePageNames, FirstBytesWithoutASecondAreOneFile) {
+  const std::vector<std::string> environment = WineLocale("ja_JP.UTF-8");
+  SKIP_WITHOUT_LOCALE(environment, "ja_JP.UTF-8");
+  const std::vector<CodePageName> names = {{"y\x83", "y\xE3\x83\xBB" "bin"}, {"y\x84", "y\xE3\x83\xBB" "bin"}};
+
+  const std::string packed =
+      ExtractAndPack(environment, names, {"first", "second"}, {{names[0].onDisk, "second"}}, {-1, 0});
+
+  EXPECT_TRUE(packed == LayOutArchive(NamedArchive(names, {"second", "second"}))) << "unexpected archive";
+  ScopedTempDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", LayOutArchive(NamedArchive(names, {"first", "second"}))));
+  const ToolRun checked =
+      RunToolForStatusWithEnvironment(CompanionProgram(), {"check", "a.pzk"}, dir.path, environment);
+  EXPECT_EQ(checked.exitCode, 1);
+  EXPECT_NE(checked.output.find("a.pzk: entry 1 (y\x84.bin): same file name as entry 0, whose file it would replace"),
+            std::string::npos)
+      << checked.output;
+}
+
+// pzk takes the names of one file as the extractor does: cat gives the
+// data that the extraction leaves there, remove drops every entry of it.
+TEST(CodePageNames, PzkTakesNamesThatDifferInCaseAsOneFile) {
+  const std::vector<std::string> environment = WineLocale("C.UTF-8");
+  SKIP_WITHOUT_LOCALE(environment, "C.UTF-8");
+  const std::vector<CodePageName> names = {{"caf\xE9", "café.bin"}, {"CAF\xC9", "CAFÉ.bin"}, {"other", "other.bin"}};
+  ScopedTempDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", LayOutArchive(NamedArchive(names, {"first", "second", "o"}))));
+
+  RunToolWithEnvironment(CompanionProgram(), {"cat", "-o", "out.bin", "a.pzk", "café.bin"}, dir.path, environment);
+  EXPECT_EQ(ReadFileBytes(dir.path + "/out.bin"), "second");
+  const ToolRun removed =
+      RunToolWithEnvironment(CompanionProgram(), {"remove", "a.pzk", "café.bin"}, dir.path, environment);
+  EXPECT_EQ(removed.output, "");
+  EXPECT_TRUE(ReadFileBytes(dir.path + "/a.pzk") == LayOutArchive(NamedArchive({names[2]}, {"o"})))
+      << "both entries of the file go";
 }
 
 }  // namespace

@@ -265,19 +265,15 @@ TEST(Companion, ChecksTheNamesAsACodePageReadsThem) {
     return "a.pzk: entry " + std::to_string(entry) + " (" + names[entry] + "): " + text + "\n";
   };
   const std::string refused = "a Windows folder cannot hold this name (it holds \" * : < > ? \\ | or a control byte)";
-  const std::string noText932 = "the name is no text in code page 932, so Windows would not give its file this name";
   const std::string device = "a Windows folder cannot hold this name, which Windows takes for a device";
   auto sameAs = [](int entry) {
     return "same file name as entry " + std::to_string(entry) + " on Windows, where names compare without case";
   };
   const std::string extractable = "extracting and packing gives back the same bytes\n";
   RunArchiveCases({
-      // Only E9 2E of café is no character there; 表示, ポスト and ソCON are
-      // plain names, and ア and ヂ two files.
-      {"Japanese", archive, {"check", "--codepage", "932", "a.pzk"},
-       {finding(7, "the name is no text in code page 932, so Windows would not give its file this name") +
-            "a.pzk: 1 problem, " + extractable,
-        1, ""}},
+      // 表示, ポスト and ソCON are plain names, and ア and ヂ two files; E9 2E
+      // of café is no character, which Windows reads as U+30FB.
+      {"Japanese", archive, {"check", "--codepage", "932", "a.pzk"}, {"a.pzk: clean\n", 0, ""}},
       // 5C and 7C are '\' and '|' on their own; E9 and C9 are й and Й.
       {"Cyrillic", archive, {"check", "--codepage=1251", "a.pzk"},
        {finding(0, refused) + finding(1, refused) + finding(2, device) + finding(4, sameAs(3)) +
@@ -292,6 +288,25 @@ TEST(Companion, ChecksTheNamesAsACodePageReadsThem) {
        {"", 2, "pzk check: --codepage takes 932, 936, 949, 950 or 1250 to 1258\nTry 'pzk check --help'.\n"}},
       {"no code page", archive, {"check", "a.pzk", "--codepage"},
        {"", 2, "pzk check: option '--codepage' needs a value\nTry 'pzk check --help'.\n"}},
+  });
+}
+
+// Bytes that Windows reads though the tables of this system have no
+// character for them: 1252's and 1251's unused bytes, 932's 80, A0, FD to
+// FF, and a first byte that makes no character with the next, which 932
+// reads as one U+30FB, so that y\x83 and y\x84 are one file there.
+TEST(Companion, ReadsTheBytesThatWindowsReadsAsItDoes) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "--codepage is for the POSIX build";
+  const std::string sameFile =
+      "a.pzk: entry 1 (y\x84.bin): same file name as entry 0 on Windows, where names compare without case\n";
+  RunArchiveCases({
+      {"Western", Named({"a\x81", "a\x8D", "a\x8F", "a\x90", "a\x9D"}), {"check", "--codepage", "1252", "a.pzk"},
+       {"a.pzk: clean\n", 0, ""}},
+      {"Cyrillic", Named({"a\x98"}), {"check", "--codepage", "1251", "a.pzk"}, {"a.pzk: clean\n", 0, ""}},
+      {"Japanese single bytes", Named({"a\x80", "a\xA0", "a\xFD", "a\xFE", "a\xFF"}),
+       {"check", "--codepage", "932", "a.pzk"}, {"a.pzk: clean\n", 0, ""}},
+      {"Japanese first bytes without a second", Named({"y\x83", "y\x84"}), {"check", "--codepage", "932", "a.pzk"},
+       {sameFile + "a.pzk: 1 problem, extracting and packing gives back the same bytes\n", 1, ""}},
   });
 }
 

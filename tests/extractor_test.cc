@@ -55,9 +55,11 @@ BuiltArchive Plain(std::vector<BuiltEntry> entries) { return BuiltArchive{{0, 1,
 // A nested archive to put into entries: the empty archive of the 128 unit.
 const std::string kInner = LayOutArchive(Plain({}));
 
+// The "    > " lines of `names`; an item that starts with a space is a
+// line of its own, as it is.
 std::string Printed(const std::vector<std::string>& names) {
   std::string lines;
-  for (const std::string& name : names) lines += "    > " + name + "\n";
+  for (const std::string& name : names) lines += name[0] == ' ' ? name : "    > " + name + "\n";
   return lines;
 }
 
@@ -147,9 +149,19 @@ TEST(Extractor, UnpacksArchivesOfEveryShape) {
        {{"Unknown00000000.bin", "abc"}}},
       {"two entries of one name",
        LayOutArchive(Plain({{1, "twin", 0, "first"}, {2, "twin", 0, "second"}})),
-       {"twin.bin", "twin.bin"},
+       {"twin.bin", "twin.bin", SameFileWarning(0)},
        "00000001 0 twin.bin \r\n00000002 0 twin.bin \r\n",
        {{"twin.bin", "second"}}},
+      {"one file by several names, the last of them written once",
+       LayOutArchive(Plain({{1, "x", 0, "FIRST"}, {2, "./x", 0, "SECOND"}, {3, "y", 0, "y"}, {4, "/x", 0, "LAST"}})),
+       {"x.bin", "./x.bin", SameFileWarning(0), "y.bin", "/x.bin", SameFileWarning(1)},
+       "00000001 0 x.bin \r\n00000002 0 ./x.bin \r\n00000003 0 y.bin \r\n00000004 0 /x.bin \r\n",
+       {{"x.bin", "LAST"}, {"y.bin", "y"}}},
+      {"unnamed entries that share a file with named ones",
+       LayOutArchive(Plain({{1, "Unknown00000001", 0, "named"}, {2, "", 0x80000000u, "unnamed"}})),
+       {"Unknown00000001.bin", "Unknown00000001.bin", SameFileWarning(0)},
+       "00000001 0 Unknown00000001.bin \r\n00000002 80000000 Unknown00000001.bin \r\n",
+       {{"Unknown00000001.bin", "unnamed"}}},
       {"stored name with a '.'",
        LayOutArchive(Plain({{1, "a.b", 0, "ab"}})),
        {"a.b.bin"},

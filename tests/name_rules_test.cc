@@ -76,8 +76,9 @@ TEST(FitWindowsName, ReadsTheNameByTheCodePage) {
       {932, "sub\\CON.bin", WindowsNameFit::kDevice},
       {932, "a|b.bin", WindowsNameFit::kRefusedCharacter},
       {932, "a\\b.bin", WindowsNameFit::kRefusedCharacter},
-      {932, "\x83.bin", WindowsNameFit::kNoText},                        // 83 2E is no character
-      {932, "x\x83", WindowsNameFit::kNoText},                           // a first byte at the end
+      {932, "\x83.bin", WindowsNameFit::kFits},                          // 83 2E, no character, reads as U+30FB
+      {932, "x\x83", WindowsNameFit::kFits},                             // a first byte at the end, too
+      {932, "\x80\xA0\xFD\xFE\xFF.bin", WindowsNameFit::kFits},            // as Windows' own table reads them
       {936, "\x81\x5C.bin", WindowsNameFit::kFits},                      // 乗
       {950, "\xA5\x5C.bin", WindowsNameFit::kFits},                      // 功
       {949, "\xB0\xA1.bin", WindowsNameFit::kFits},                      // 가
@@ -87,7 +88,9 @@ TEST(FitWindowsName, ReadsTheNameByTheCodePage) {
       {1252, "Aux.bin", WindowsNameFit::kDevice},
       {1252, "lpt\xB2.bin", WindowsNameFit::kDevice},
       {1252, "t\x01.bin", WindowsNameFit::kRefusedCharacter},
-      {1252, "\x81.bin", WindowsNameFit::kNoText},                       // a byte without a character
+      {1252, "\x81\x8D\x8F\x90\x9D.bin", WindowsNameFit::kFits},             // C1 controls in Windows' table
+      {1251, "\x98.bin", WindowsNameFit::kFits},
+      {1253, "\xAA.bin", WindowsNameFit::kNoText},                       // no reading known here
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FitWindowsName(c.name, std::strlen(c.name), c.codePage), c.fit) << c.codePage << " " << c.name;
@@ -134,7 +137,13 @@ TEST(MakeWindowsFileKey, ComparesTheTextWithoutCase) {
     EXPECT_EQ(first == second, c.oneFile) << c.codePage << " " << c.first << " " << c.second;
   }
   std::string key;
-  EXPECT_FALSE(MakeWindowsFileKey("\x81", 1, 1252, &key));
+  EXPECT_FALSE(MakeWindowsFileKey("\xAA", 1, 1253, &key));
+  // Two names that 932 reads alike: a first byte and the byte after it
+  // that make no character are one U+30FB.
+  std::string other;
+  EXPECT_TRUE(MakeWindowsFileKey("y\x83.bin", 7, 932, &key));
+  EXPECT_TRUE(MakeWindowsFileKey("y\x84.bin", 7, 932, &other));
+  EXPECT_EQ(key, other);
 }
 
 TEST(UpperCaseNameText, MapsOnlyPairsThatMapBack) {
@@ -151,8 +160,6 @@ TEST(NameRules, KeepTheBytesOnThisSystem) {
   EXPECT_TRUE(StaysInTopFolder("a\\b.bin", 7));
   EXPECT_FALSE(StaysInTopFolder("a/b.bin", 7));
   EXPECT_TRUE(StaysInTopFolder("./b.bin", 7));
-  EXPECT_EQ(MakeFileKey("sub/Caf\xE9.bin", 12), "Caf\xE9.bin");
-  EXPECT_NE(MakeFileKey("a.bin", 5), MakeFileKey("A.bin", 5));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // pzk diff on a folder of a few thousand entries that the extractor made:
-// entries are matched by file name, so that one edit of the order list or
+// entries are matched by the file of the folder that they are, so that one edit of the order list or
 // of a file gives its own findings and no others, whatever lies after it;
 // and on a terminal a long diff shows how far it got.
 #include <fcntl.h>
@@ -76,7 +76,7 @@ void ExtractLarge(const std::string& dir) {
   ASSERT_TRUE(PathExists(dir + "/sample/00_OrderList.txt"));
 }
 
-TEST(PzkDiff, MatchesEntriesByNameSoThatOneEditIsOneFinding) {
+TEST(PzkDiff, MatchesEntriesByFileSoThatOneEditIsOneFinding) {
   SKIP_FOR_WINDOWS_PROGRAMS();
   const std::string same = "sample: packing would write the same bytes to sample.pzk\n";
   const std::string changes = "sample: packing would change sample.pzk\n";
@@ -132,6 +132,22 @@ TEST(PzkDiff, MatchesEntriesByNameSoThatOneEditIsOneFinding) {
        fewer + "sample: entry 1999 (twin.bin): moved from the archive's entry 1000\n" +
            "sample: entry 2000 (twin.bin): no longer listed\n" + changes,
        1},
+      {"a line that names another name of its file, matched by the file",
+       [](const std::string& folder) {
+         EditList(folder, [](std::string list) { return Before(Without(list, Line("f0020.bin")), Line("f0021.bin"), Line("./f0020.bin")); });
+       },
+       "sample: entry 20 (./f0020.bin): name f0020.bin would become ./f0020.bin\n" + changes, 1},
+      {"a line added by hand that the next extraction writes over an entry's file",
+       [](const std::string& folder) {
+         ASSERT_TRUE(WriteFileBytes(folder + "/f0007.txt", "new"));
+         EditList(folder, [](std::string list) { return list + "0000001F 0 f0007.txt \r\n"; });
+       },
+       "sample: entry 3000 (f0007.txt): the next extraction would write it as f0007.bin, the file of entry 7\n"
+       "sample: entry count 3000 would become 3001\nsample: entry 3000 (f0007.txt): a new entry\n" + changes, 1},
+      {"the extension line emptied, which the compactor refuses at the folder's own path",
+       [](const std::string& folder) { EditList(folder, [](std::string list) { return list.substr(4); }); },
+       "sample: sample: packing would stop: no archive can be created there, what stands at that path is no regular "
+       "file\nsample: packing would stop, sample stays as it is\n", 1},
       {"a header value changed",
        [](const std::string& folder) {
          EditList(folder, [](std::string list) {

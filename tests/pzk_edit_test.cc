@@ -66,7 +66,7 @@ std::string FolderWay(const std::string& dir, const std::string& archive, const 
     EXPECT_TRUE(WriteFileBytes(list, WithEntryLineAdded(ReadFileBytes(list), edit.type, edit.name)));
   }
   if (edit.command == "remove") {
-    EXPECT_TRUE(WriteFileBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), edit.name)));
+    EXPECT_TRUE(WriteFileBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), {edit.name})));
   }
   RunTool(CompactorProgram(), {"f"}, dir);
   return ReadFileBytes(dir + "/f.pzk");
@@ -137,7 +137,8 @@ TEST(PzkEdit, RefusesWhatTheFolderWayCannotDoAndWritesNothing) {
       {{"add", "a.pzk", "title.bin", "new.bin", "--type", "10"}, worked,
        "pzk: a.pzk: an entry has that file name already; nothing was written\n"},
       {{"add", "a.pzk", "../x.bin", "new.bin", "--type", "10"}, worked,
-       "pzk: a.pzk: the name is no file of an extracted folder; nothing was written\n"},
+       "pzk: a.pzk: the name is no file of an extracted folder: the name leads out of the folder; nothing was "
+       "written\n"},
       {{"add", "a.pzk", "00_OrderList.txt", "new.bin", "--type", "10"}, worked,
        "pzk: a.pzk: the name is no file of an extracted folder; nothing was written\n"},
       {{"put", "a.pzk", "title.bin", "missing.bin"}, worked,

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "model/format/archive_layout.h"
-#include "model/format/name_rules.h"
+#include "model/format/extracted_folder.h"
 #include "model/format/pad_data.h"
 #include "model/format/path_buffer.h"
 #include "model/platform/platform.h"
@@ -24,7 +24,7 @@ PlanProblem MeasureListedFile(const PackingPlan& plan, const ListedEntry& entry,
   const char* name = ListedFileName(plan, entry);
   if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) return PlanProblem::kListedPathTooLong;
   const int64_t measured =
-      NamesAFileInTheFolder(name, entry.nameLength) ? MeasureInFolder(folder, path, folderEnd) : -1;
+      PacksListedFile(name, entry.nameLength) ? MeasureInFolder(folder, path, folderEnd) : -1;
   *size = measured < 0 ? kNotReadable : measured;
   return PlanProblem::kNone;
 }

@@ -157,14 +157,12 @@ bool StaysInTopFolder(const char* name, std::size_t length) {
   return ReadOnWindows(name, length, &text) && OnlyTopStepsBefore<char16_t>(text.data(), text.size(), SeparatesTextSteps);
 }
 
-std::string MakeFileKey(const char* name, std::size_t length) {
-  if (!kFoldersFollowWindowsRules) {
-    const std::size_t start = FindLastStep(name, length);
-    return std::string(name + start, length - start);
-  }
-  std::string key;
-  (void)MakeWindowsFileKey(name, length, kSystemCodePage, &key);
-  return key;
+bool BytesStayInTopFolder(const char* name, std::size_t length) {
+  return OnlyTopStepsBefore<char>(name, length, [](char c) { return c == '/'; });
+}
+
+bool TextStaysInTopFolder(const std::u16string& text) {
+  return OnlyTopStepsBefore<char16_t>(text.data(), text.size(), SeparatesTextSteps);
 }
 
 bool MakeWindowsFileKey(const char* name, std::size_t length, unsigned codePage, std::string* key) {

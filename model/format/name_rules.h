@@ -83,15 +83,19 @@ std::size_t FindLastStep(const char* name, std::size_t length);
 // extraction does not make. On Windows the steps are those of the text.
 bool StaysInTopFolder(const char* name, std::size_t length);
 
+// True when every step before the last is empty or ".": with '/' between
+// steps on POSIX systems, with '/' and '\' between the text's steps on
+// Windows.
+bool BytesStayInTopFolder(const char* name, std::size_t length);
+bool TextStaysInTopFolder(const std::u16string& text);
+
 // --- Names of one file -----------------------------------------------------
 
-// The file that the name ends in on this system, in a form that is equal
-// for two names exactly when they name one file: the last step's bytes,
-// or on Windows the last step of its text, upper-cased.
-std::string MakeFileKey(const char* name, std::size_t length);
-
-// The same on a Windows system that reads names by `codePage`. False when
-// the name is no text there; the key is then made of its bytes.
+// The file that the name ends in on a Windows system that reads names by
+// `codePage`, in a form that is equal for two names exactly when they name
+// one file: the last step of its text, upper-cased. False when the name is
+// no text there; the key is then made of its bytes. Which names are files
+// of an extracted folder at all, extracted_folder.h tells.
 bool MakeWindowsFileKey(const char* name, std::size_t length, unsigned codePage, std::string* key);
 
 #endif

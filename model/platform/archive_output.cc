@@ -4,19 +4,37 @@
 
 #include "model/platform/platform.h"
 
+namespace {
+
+// The decisions of both functions below that write nothing.
+OutputProblem InspectResolved(const char* target, char* resolved, std::size_t capacity, TargetState* state) {
+  if (std::strlen(target) > kLongestPath) return OutputProblem::kPathTooLong;
+  if (!ResolveTarget(target, resolved, capacity)) return OutputProblem::kNotCreated;
+  *state = InspectTarget(resolved);
+  // Taken for "no archive", an unreadable state could rename over a linked
+  // archive and split it.
+  if (!state->known) return OutputProblem::kNotInspected;
+  if (state->exists && !state->isRegular) return OutputProblem::kNotCreated;
+  return OutputProblem::kNone;
+}
+
+}  // namespace
+
+OutputProblem InspectArchiveOutput(const char* target) {
+  char resolved[kPathBufferSize];
+  TargetState state{};
+  return InspectResolved(target, resolved, sizeof resolved, &state);
+}
+
 OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
   output->stream = nullptr;
   output->inPlace = nullptr;
-  if (std::strlen(target) > kLongestPath) return OutputProblem::kPathTooLong;
-  if (!ResolveTarget(target, output->target, sizeof output->target)) return OutputProblem::kNotCreated;
-  const TargetState state = InspectTarget(output->target);
-  // Taken for "no archive", an unreadable state could rename over a linked
-  // archive and split it.
-  if (!state.known) return OutputProblem::kNotInspected;
+  TargetState state{};
+  const OutputProblem inspected = InspectResolved(target, output->target, sizeof output->target, &state);
+  if (inspected != OutputProblem::kNone) return inspected;
   if (state.exists) {
     // An existing archive must be writable, as it would be for a plain
     // rewrite: a read-only one is never replaced.
-    if (!state.isRegular) return OutputProblem::kNotCreated;
     std::FILE* existing = OpenForRewriting(output->target);
     if (existing == nullptr) return OutputProblem::kNotWritable;
     if (!state.hasOtherNames) {

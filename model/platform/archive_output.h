@@ -36,6 +36,12 @@ enum class OutputProblem {
   kPathTooLong,   // the target's path is longer than a path buffer holds
 };
 
+// What OpenArchiveOutput decides before it writes anything: kNotCreated
+// for a target that leads nowhere or is no regular file (a folder, as the
+// folder's own path is for an empty extension), kNotInspected, or kNone.
+// pzk diff tells by it whether packing would stop there.
+OutputProblem InspectArchiveOutput(const char* target);
+
 // Checks that `target` can be replaced and opens the output.
 OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output);
 

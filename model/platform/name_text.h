@@ -23,7 +23,8 @@ inline bool KnowsCodePage(unsigned codePage) {
 // page. False when the bytes are no text in it, or the code page is not
 // known here. On Windows the conversion is the file calls' own, which
 // replaces what does not convert, so that the text is what the system
-// makes of the name.
+// makes of the name; elsewhere the bytes of 932, 1251 and 1252 that the
+// system's tables lack are read as Windows' own tables read them.
 bool ReadNameText(unsigned codePage, const char* name, std::size_t length, std::u16string* text);
 
 // Sets `name` to the bytes that stand for the UTF-8 `text` in the code

@@ -1,5 +1,6 @@
 #include "model/platform/name_text.h"
 
+#include <errno.h>
 #include <iconv.h>
 #include <locale.h>
 #include <wctype.h>
@@ -28,10 +29,71 @@ iconv_t ConverterFor(Converter* converter, unsigned codePage, bool toText) {
   return converter->descriptor;
 }
 
-// Converts `length` bytes of `in` into `out`, which has room for all; its
-// size is cut to what was made. False when a byte does not convert, or the
-// input ends inside a character.
-bool Convert(iconv_t converter, const char* in, std::size_t length, std::string* out) {
+// Windows' own reading of bytes that iconv's tables lack: the bytes
+// 1252 and 1251 define no character for are the C1 controls of their
+// value; 932 reads 80 and A0 alone, FD to FF as private-use characters,
+// and a lead byte with no character after it, the next byte taken with it,
+// as U+30FB. Sets `*unit` and the bytes read, `*used`; false for none.
+bool ReadAsWindowsDoes(unsigned codePage, const unsigned char* bytes, std::size_t left, char16_t* unit,
+                       std::size_t* used) {
+  const unsigned char byte = bytes[0];
+  *used = 1;
+  switch (codePage) {
+    case 1252:
+      *unit = byte;
+      return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+    case 1251:
+      *unit = byte;
+      return byte == 0x98;
+    case 932:
+      if (byte == 0x80) {
+        *unit = 0x80;
+      } else if (byte == 0xA0) {
+        *unit = 0xF8F0;
+      } else if (byte >= 0xFD) {
+        *unit = static_cast<char16_t>(0xF8F1 + (byte - 0xFD));
+      } else if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
+        *unit = 0x30FB;
+        *used = left > 1 ? 2 : 1;
+      } else {
+        return false;
+      }
+      return true;
+    default: return false;
+  }
+}
+
+// Converts `length` bytes of `in` into the UTF-16LE `out`, which has room
+// for all; its size is cut to what was made. Bytes that iconv does not
+// convert are read as Windows reads them; false when Windows has no
+// reading for them either.
+bool Convert(iconv_t converter, unsigned codePage, const char* in, std::size_t length, std::string* out) {
+  (void)iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char* from = const_cast<char*>(in);
+  std::size_t inLeft = length;
+  char* to = &(*out)[0];
+  std::size_t outLeft = out->size();
+  while (inLeft > 0 && iconv(converter, &from, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1)) {
+    char16_t unit = 0;
+    std::size_t used = 0;
+    if ((errno != EILSEQ && errno != EINVAL) || outLeft < 2 ||
+        !ReadAsWindowsDoes(codePage, reinterpret_cast<const unsigned char*>(from), inLeft, &unit, &used)) {
+      return false;
+    }
+    *to++ = static_cast<char>(unit & 0xFF);
+    *to++ = static_cast<char>(unit >> 8);
+    outLeft -= 2;
+    from += used;
+    inLeft -= used;
+    (void)iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  if (iconv(converter, nullptr, nullptr, &to, &outLeft) == static_cast<std::size_t>(-1)) return false;
+  out->resize(out->size() - outLeft);
+  return true;
+}
+
+// The same for text to bytes, which takes no readings of its own.
+bool ConvertText(iconv_t converter, const char* in, std::size_t length, std::string* out) {
   (void)iconv(converter, nullptr, nullptr, nullptr, nullptr);
   char* from = const_cast<char*>(in);
   std::size_t inLeft = length;
@@ -52,7 +114,7 @@ bool ReadNameText(unsigned codePage, const char* name, std::size_t length, std::
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   // No code page of these makes more than two UTF-16 units of a byte.
   std::string units(4 * length, '\0');
-  if (!Convert(converter, name, length, &units)) return false;
+  if (!Convert(converter, codePage, name, length, &units)) return false;
   text->resize(units.size() / 2);
   for (std::size_t i = 0; i < units.size() / 2; ++i) {
     (*text)[i] = static_cast<char16_t>(static_cast<unsigned char>(units[2 * i]) |
@@ -72,7 +134,7 @@ bool SpellNameText(unsigned codePage, const char* text, std::size_t length, std:
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   // No character takes more bytes in these code pages than in UTF-8.
   name->resize(length);
-  return Convert(converter, text, length, name);
+  return ConvertText(converter, text, length, name);
 }
 
 void UpperCaseNameText(std::u16string* text) {

@@ -19,17 +19,20 @@ std::string WithEntryLineAdded(const std::string& list, const std::string& type,
   return list + type + " 0 " + ListedForm(name) + " \r\n";
 }
 
-std::string WithoutEntryLinesOf(const std::string& list, const std::string& name) {
-  // The extractor ends every entry line with the file name, a space and CR LF.
-  const std::string ending = " " + ListedForm(name) + " \r\n";
+std::string WithoutEntryLinesOf(const std::string& list, const std::vector<std::string>& names) {
   std::string kept;
   for (std::size_t start = 0; start < list.size();) {
     std::size_t end = list.find('\n', start);
     end = end == std::string::npos ? list.size() : end + 1;
     const std::string line = list.substr(start, end - start);
-    if (line.size() <= ending.size() || line.compare(line.size() - ending.size(), ending.size(), ending) != 0) {
-      kept += line;
+    bool listsOne = false;
+    for (const std::string& name : names) {
+      // The extractor ends every entry line with the file name, a space and CR LF.
+      const std::string ending = " " + ListedForm(name) + " \r\n";
+      listsOne = listsOne ||
+                 (line.size() > ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0);
     }
+    if (!listsOne) kept += line;
     start = end;
   }
   return kept;

@@ -5,6 +5,7 @@
 #define PZK_TESTS_SUPPORT_ORDER_LIST_EDITS_H
 
 #include <string>
+#include <vector>
 
 // A file name as the order list writes it: as it is, or between double
 // quotes with '"', '%', CR and LF as %22, %25, %0D and %0A when it holds a
@@ -14,7 +15,7 @@ std::string ListedForm(const std::string& name);
 // The list with the line "TYPE 0 NAME " added at its end.
 std::string WithEntryLineAdded(const std::string& list, const std::string& type, const std::string& name);
 
-// The list without the entry lines of the file `name`.
-std::string WithoutEntryLinesOf(const std::string& list, const std::string& name);
+// The list without the entry lines that list one of `names`.
+std::string WithoutEntryLinesOf(const std::string& list, const std::vector<std::string>& names);
 
 #endif

@@ -61,6 +61,10 @@ std::string ExpectedConsole(const std::string& banner, const std::vector<std::st
   return text + "\nPress enter key to exit...\n";
 }
 
+std::string SameFileWarning(int earlier) {
+  return "      Warning: same file as entry " + std::to_string(earlier) + ", whose data this replaces\n";
+}
+
 std::string EchoLine(const std::string& argument) { return "\n -> " + argument + "\n"; }
 
 std::string PackedBlock(const std::string& argument, const std::string& folder,

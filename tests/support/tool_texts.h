@@ -27,6 +27,10 @@ extern const char kFolderTooLong[];
 // "    Extracting:" and the empty line before the first entry's line.
 extern const char kExtracting[];
 
+// The extractor's line after the "    > " line of an entry whose file
+// entry `earlier` of the same run wrote already.
+std::string SameFileWarning(int earlier);
+
 // Failures of the whole archive.
 extern const char kArchiveNotOpened[];
 extern const char kNotAnArchive[];

@@ -1,0 +1,31 @@
+// What pzk tells of one entry as the extractor meets it: the problem, if
+// any, at which the extraction would stop there, and every other problem
+// that a user who mends that one meets. The entry is the folder model's
+// (model/format/extracted_folder.h); this only gives its problems words.
+#ifndef PZK_COMPANION_ENTRY_PROBLEMS_H
+#define PZK_COMPANION_ENTRY_PROBLEMS_H
+
+#include <cstddef>
+
+#include "model/format/archive_reading.h"
+#include "model/format/extracted_folder.h"
+
+// Problems of one entry at most: its name's bytes, its data range, its
+// name's folder rules.
+constexpr std::size_t kMostEntryProblems = 3;
+
+struct EntryProblems {
+  const char* stop;  // why the extraction would stop here, or nullptr
+  // Every problem of the entry, in the order in which the extraction meets
+  // them; the first is `stop`.
+  const char* texts[kMostEntryProblems];
+  std::size_t count;
+};
+
+// The problems of `entry` of the open archive.
+void DescribeEntryProblems(const ArchiveReader& reader, const ExtractedEntry& entry, EntryProblems* problems);
+
+// Why a folder would not hold a file: nullptr for kNone.
+const char* DescribeFileRefusal(FileRefusal refusal);
+
+#endif
