@@ -102,13 +102,16 @@ constexpr int64_t kLargest = (int64_t{1} << 31) - 128;
 // an archive to the limit or past it.
 BuiltArchive TwoSmallEntries() { return BuiltArchive{{1, 1, 0, 0}, {Named("a", 5), Named("b", 3)}}; }
 
+// The files' sizes, and what packing makes of them.
+struct SizeCase {
+  const char* what;
+  std::vector<int64_t> sizes;
+  PlanProblem problem;
+};
+
 TEST(LayOutImage, TellsWhyPackingWouldStop) {
   const BuiltArchive built = TwoSmallEntries();
-  const struct {
-    const char* what;
-    std::vector<int64_t> sizes;
-    PlanProblem problem;
-  } cases[] = {
+  const SizeCase cases[] = {
       {"files that fit", {5, 3}, PlanProblem::kNone},
       {"a file that cannot be read", {5, kNotReadable}, PlanProblem::kFileNotReadable},
       // The head takes 128 bytes and "b" one unit: 2^31 - 128 bytes in all.
@@ -132,11 +135,7 @@ TEST(LayOutImage, TellsWhyPackingWouldStop) {
 // to the first file that cannot be packed, which packing reports itself.
 TEST(CheckArchiveSize, RefusesOnlyALayoutPastTheLimit) {
   const BuiltArchive built = TwoSmallEntries();
-  const struct {
-    const char* what;
-    std::vector<int64_t> sizes;
-    PlanProblem problem;
-  } cases[] = {
+  const SizeCase cases[] = {
       {"the largest archive", {kLargest - 128 - 128, 3}, PlanProblem::kNone},
       {"a byte more", {kLargest - 128 - 128 + 1, 3}, PlanProblem::kTooLarge},
       {"past the limit in the last file", {5, kLargest}, PlanProblem::kTooLarge},
