@@ -11,6 +11,7 @@
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/archive_lock.h"
 #include "model/platform/archive_output.h"
 #include "model/platform/byte_buffer.h"
 #include "model/platform/platform.h"
@@ -24,6 +25,7 @@ constexpr char kListInUse[] = "    Error: The folder is being extracted, \"00_Or
 constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long";
 constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
 constexpr char kNotInspected[] = "    Error: Could not check the existing .pzk file";
+constexpr char kArchiveInUse[] = "    Error: The .pzk file is in use by another program";
 constexpr char kNoScratch[] = "    Error: Could not create a scratch file for the rewrite in place";
 constexpr char kListedPathTooLong[] = "    Error: The path of a listed file is too long";
 constexpr char kNoMemory[] = "    Error: Not enough memory to pack the archive";
@@ -45,6 +47,7 @@ enum class EarlyStop {
   kNotWritable,
   kNotInspected,
   kNoScratch,
+  kArchiveInUse,
   kListedPathTooLong,
   kTooLarge,  // the listed files' sizes pass the format's limit
 };
@@ -75,6 +78,7 @@ EarlyStop OutputStop(OutputProblem problem) {
     case OutputProblem::kNotWritable: return EarlyStop::kNotWritable;
     case OutputProblem::kNotInspected: return EarlyStop::kNotInspected;
     case OutputProblem::kNoScratch: return EarlyStop::kNoScratch;
+    case OutputProblem::kInUse: return EarlyStop::kArchiveInUse;
     case OutputProblem::kPathTooLong: return EarlyStop::kArchivePathTooLong;
     default: return EarlyStop::kNotCreated;
   }
@@ -87,7 +91,7 @@ EarlyStop OutputStop(OutputProblem problem) {
 // none, is its one line.
 bool KeepsAnArchive(EarlyStop stop) {
   return stop == EarlyStop::kListNotRead || stop == EarlyStop::kNotWritable || stop == EarlyStop::kNotInspected ||
-         stop == EarlyStop::kNoScratch || stop == EarlyStop::kListedPathTooLong || stop == EarlyStop::kTooLarge;
+         stop == EarlyStop::kNoScratch || stop == EarlyStop::kArchiveInUse || stop == EarlyStop::kListedPathTooLong || stop == EarlyStop::kTooLarge;
 }
 
 // Prints the failure of a folder that stops before its files are packed.
@@ -98,6 +102,7 @@ void ReportEarlyFailure(const EarlyFailure& failure) {
     case EarlyStop::kArchivePathTooLong: std::puts(kArchivePathTooLong); break;
     case EarlyStop::kNotInspected: std::puts(kNotInspected); break;
     case EarlyStop::kNoScratch: std::puts(kNoScratch); break;
+    case EarlyStop::kArchiveInUse: std::puts(kArchiveInUse); break;
     case EarlyStop::kListedPathTooLong: std::puts(kListedPathTooLong); break;
     case EarlyStop::kTooLarge: std::puts(kTooLarge); break;
     default: std::puts(kNotCreated); break;

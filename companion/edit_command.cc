@@ -137,7 +137,9 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
     return kExitFailed;
   }
   ArchiveOutput output;
-  const OutputProblem opened = OpenArchiveOutput(path, &output);
+  // The archive stays locked by the reader's file, which the output takes
+  // over, until the new one is in place.
+  const OutputProblem opened = OpenArchiveOutput(path, &output, reader->file);
   if (opened == OutputProblem::kPathTooLong) {
     PrintError(path, "pzk: %s: the path is longer than %u bytes, the most at which an archive is written; it was left "
                "unchanged\n", path, static_cast<unsigned>(kLongestPath));
@@ -151,8 +153,8 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
   char* buffer = nullptr;
   int32_t bufferLength = 0;
   const AssemblyProblem problem = AssembleArchive(edited.plan, sources, output.stream, buffer, bufferLength);
-  // Every byte of the old archive is read by now; on Windows a file held
-  // open cannot be renamed over.
+  // Every byte of the old archive is read by now; its file is the output's.
+  reader->file = nullptr;
   CloseArchive(reader);
   CommitResult result = CommitResult::kUnchanged;
   if (problem == AssemblyProblem::kNone) {
@@ -182,9 +184,10 @@ bool ReadType(const char* text, uint32_t* type) {
 // from `filePath` (nullptr for none).
 int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath) {
   ArchiveReader reader;
-  const ReadProblem read = OpenArchive(path, &reader);
+  const ReadProblem read = OpenArchive(path, &reader, LockKind::kExclusive);
   if (read != ReadProblem::kNone) {
-    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(read));
+    PrintError(path, read == ReadProblem::kInUse ? "pzk: %s: %s; nothing was written\n" : "pzk: %s: %s\n", path,
+               DescribeArchiveProblem(read));
     return kExitFailed;
   }
   ExtractedFolder folder;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model/platform/archive_lock.h"
 #include "model/platform/platform.h"
 
 namespace {
@@ -26,12 +27,9 @@ OutputProblem InspectArchiveOutput(const char* target) {
   return InspectResolved(target, resolved, sizeof resolved, &state);
 }
 
-OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
-  output->stream = nullptr;
-  output->inPlace = nullptr;
-  TargetState state{};
-  const OutputProblem inspected = InspectResolved(target, output->target, sizeof output->target, &state);
-  if (inspected != OutputProblem::kNone) return inspected;
+namespace {
+
+OutputProblem OpenUnderLock(ArchiveOutput* output, const TargetState& state) {
   if (state.exists) {
     // An existing archive must be writable, as it would be for a plain
     // rewrite: a read-only one is never replaced.
@@ -56,6 +54,44 @@ OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
   output->stream = CreateTemporaryFile(output->target, output->temporaryPath,
                                        sizeof output->temporaryPath);
   return output->stream != nullptr ? OutputProblem::kNone : OutputProblem::kNotCreated;
+}
+
+void ReleaseLock(ArchiveOutput* output) {
+  if (output->lock != nullptr) std::fclose(output->lock);
+  output->lock = nullptr;
+}
+
+}  // namespace
+
+OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output, std::FILE* held) {
+  output->stream = nullptr;
+  output->inPlace = nullptr;
+  output->lock = nullptr;
+  TargetState state{};
+  const OutputProblem inspected = InspectResolved(target, output->target, sizeof output->target, &state);
+  if (inspected != OutputProblem::kNone) return inspected;
+  if (held != nullptr) {
+    output->lock = held;
+  } else if (state.exists) {
+    // Held from here until the new archive is in place, so that no other
+    // writer's change is lost under it and no rewrite in place meets another.
+    const LockOutcome locked = OpenLocked(output->target, LockKind::kExclusive, &output->lock);
+    if (locked == LockOutcome::kBusy) return OutputProblem::kInUse;
+    if (locked != LockOutcome::kLocked) return OutputProblem::kNotWritable;
+    // What stands there now, with the archive held.
+    state = InspectTarget(output->target);
+    if (!state.known) {
+      ReleaseLock(output);
+      return OutputProblem::kNotInspected;
+    }
+  }
+  const OutputProblem opened = OpenUnderLock(output, state);
+  if (opened != OutputProblem::kNone) {
+    // A lock that the caller holds stays the caller's.
+    if (held != nullptr) output->lock = nullptr;
+    ReleaseLock(output);
+  }
+  return opened;
 }
 
 namespace {
@@ -111,20 +147,26 @@ CommitResult CommitArchiveOutput(ArchiveOutput* output, char* buffer, std::size_
   std::FILE* inPlace = output->inPlace;
   output->stream = nullptr;
   output->inPlace = nullptr;
-  if (inPlace != nullptr) return RewriteInPlace(stream, inPlace, buffer, bufferSize);
+  if (inPlace != nullptr) {
+    const CommitResult result = RewriteInPlace(stream, inPlace, buffer, bufferSize);
+    ReleaseLock(output);
+    return result;
+  }
   // The bytes reach the disk before the new name does, so that a crash
   // after the rename cannot leave an empty or partial archive.
   bool complete = FlushToDisk(stream);
   complete = std::fclose(stream) == 0 && complete;
-  if (complete && ReplaceFile(output->temporaryPath, output->target)) {
+  if (complete && ReplaceLockedFile(output->temporaryPath, output->target, &output->lock)) {
     ReleaseTemporaryFile(false);
     return CommitResult::kReplaced;
   }
+  ReleaseLock(output);
   ReleaseTemporaryFile(true);
   return CommitResult::kUnchanged;
 }
 
 void AbandonArchiveOutput(ArchiveOutput* output) {
+  ReleaseLock(output);
   if (output->stream == nullptr) return;
   std::fclose(output->stream);
   output->stream = nullptr;

@@ -4,7 +4,8 @@
 // break the archive's identity (another hard link shares it) or cannot be
 // made (its folder takes no new file), the new archive is made in a
 // scratch file first and copied over the old one in place, once the room
-// for it is reserved.
+// for it is reserved. The old archive is held by its writer's exclusive
+// lock (model/platform/archive_lock.h) until the new one is in place.
 #ifndef PZK_MODEL_PLATFORM_ARCHIVE_OUTPUT_H
 #define PZK_MODEL_PLATFORM_ARCHIVE_OUTPUT_H
 
@@ -17,6 +18,7 @@
 struct ArchiveOutput {
   std::FILE* stream;               // where the new archive is written
   std::FILE* inPlace;              // the target, open for rewriting; or nullptr
+  std::FILE* lock;                 // the target's exclusive lock; nullptr while there is none
   char target[kPathBufferSize];    // the file that is replaced: links followed
   char temporaryPath[kPathBufferSize + 32];
 };
@@ -33,6 +35,7 @@ enum class OutputProblem {
                   // and cannot be rewritten: it is left as it was
   kNotInspected,  // the system could not tell what stands at the target
   kNoScratch,     // a rewrite in place found no scratch file
+  kInUse,         // another program holds a lock on the existing archive
   kPathTooLong,   // the target's path is longer than a path buffer holds
 };
 
@@ -42,8 +45,11 @@ enum class OutputProblem {
 // pzk diff tells by it whether packing would stop there.
 OutputProblem InspectArchiveOutput(const char* target);
 
-// Checks that `target` can be replaced and opens the output.
-OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output);
+// Checks that `target` can be replaced and opens the output. An existing
+// archive is locked exclusively here, unless `held` is given: a stream of
+// OpenLocked that holds it so already, since before its writer read it,
+// which the output takes over on kNone (and closes when it is done).
+OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output, std::FILE* held = nullptr);
 
 // What became of the target.
 enum class CommitResult {
@@ -60,7 +66,7 @@ enum class CommitResult {
 CommitResult CommitArchiveOutput(ArchiveOutput* output, char* buffer, std::size_t bufferSize);
 
 // Closes the output and removes the temporary file; the target is left as
-// it was.
+// it was, and its lock let go.
 void AbandonArchiveOutput(ArchiveOutput* output);
 
 #endif

@@ -112,17 +112,6 @@ void MakeFolder(const char* path);
 // folder, a FIFO) gives nullptr. Opening never waits.
 std::FILE* CreateInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
 
-// As CreateInFolder, for a file that an extraction writes and a packing
-// reads: an exclusive advisory lock is taken on it, without waiting, before
-// it is truncated, and held until it is closed. nullptr, with `*busy` set,
-// when another process holds a lock on it; nothing is changed then.
-std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, bool* busy);
-
-// Takes a shared advisory lock on the file open as `stream`, without
-// waiting, held until it is closed. False when another process holds an
-// exclusive one.
-bool ShareLock(std::FILE* stream);
-
 // Opens the existing regular file `path` for writing in place, without
 // truncating it, where path[0, folderEnd) is the held `folder` and what
 // follows the separator at folderEnd a name inside it; a link there is not

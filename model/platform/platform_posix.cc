@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/platform/archive_lock.h"
 #include "model/platform/open_beneath_posix.h"
 #include "model/platform/platform.h"
 
@@ -443,6 +444,62 @@ std::FILE* CreateInFolder(const HeldFolder& folder, const char* path, std::size_
   return StreamOf(descriptor, "wb");
 }
 
+namespace {
+
+// Takes a lock on the open file without waiting: false only when another
+// program holds one that it meets. Write locks of fcntl need a descriptor
+// open for writing; one that is not takes a read lock there, which still
+// meets every writer's.
+bool LockDescriptor(int descriptor, bool exclusive, bool writable) {
+#ifdef F_OFD_SETLK
+  struct flock whole = {};
+  whole.l_type = exclusive && writable ? F_WRLCK : F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(descriptor, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES)) return false;
+#else
+  (void)writable;
+#endif
+  return flock(descriptor, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+// A writer that renames a new archive into place does it while it holds
+// the old one; this many new archives in a row can only be a program that
+// keeps no lock.
+constexpr int kLockAttempts = 8;
+
+}  // namespace
+
+LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
+  *stream = nullptr;
+  const bool exclusive = kind == LockKind::kExclusive;
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    int descriptor = exclusive ? open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+    const bool writable = descriptor >= 0;
+    descriptor = KeepRegular(writable ? descriptor : open(path, kReadFlags));
+    if (descriptor < 0) return LockOutcome::kNotOpened;
+    if (!LockDescriptor(descriptor, exclusive, writable)) {
+      close(descriptor);
+      return LockOutcome::kBusy;
+    }
+    struct stat held;
+    struct stat named;
+    if (fstat(descriptor, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      *stream = StreamOf(descriptor, "rb");
+      return *stream != nullptr ? LockOutcome::kLocked : LockOutcome::kNotOpened;
+    }
+    close(descriptor);
+  }
+  return LockOutcome::kBusy;
+}
+
+bool ReplaceLockedFile(const char* source, const char* target, std::FILE** lock) {
+  const bool replaced = ReplaceFile(source, target);
+  if (*lock != nullptr) std::fclose(*lock);
+  *lock = nullptr;
+  return replaced;
+}
+
 std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, bool* busy) {
   *busy = false;
   const char* leaf = nullptr;
@@ -450,8 +507,8 @@ std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std:
   if (at < 0) return nullptr;
   int descriptor = CreateAt(at, leaf, 0);
   CloseStepsBefore(folder, at);
-  if (descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    *busy = errno == EWOULDBLOCK;
+  if (descriptor >= 0 && !LockDescriptor(descriptor, true, true)) {
+    *busy = true;
     close(descriptor);
     return nullptr;
   }
@@ -462,10 +519,7 @@ std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std:
   return StreamOf(descriptor, "wb");
 }
 
-bool ShareLock(std::FILE* stream) {
-  // A file system without locks keeps no one out.
-  return flock(DescriptorOf(stream), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-}
+bool ShareLock(std::FILE* stream) { return LockDescriptor(DescriptorOf(stream), false, false); }
 
 std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
   const char* leaf = nullptr;

@@ -15,6 +15,7 @@
 // here is the tools' own procedure.
 #undef ReplaceFile
 #include "model/format/path_buffer.h"
+#include "model/platform/archive_lock.h"
 #include "model/platform/platform.h"
 #include "model/platform/text_windows.h"
 #include "model/platform/wide_path_windows.h"
@@ -252,12 +253,11 @@ std::FILE* CreateInFolder(const HeldFolder&, const char* path, std::size_t folde
   return _wfopen(wide.text, L"wb");
 }
 
-// The folder is held without delete sharing; the lock between the two
-// tools is left to the POSIX systems.
+// The locks of model/platform/archive_lock.h.
 namespace {
 
 // Windows locks are mandatory for the bytes they cover; one byte far past
-// any list's end keeps out only the other tool, which asks for the same.
+// any file's end keeps out only another tool, which asks for the same.
 bool LockFarByte(HANDLE file, DWORD flags) {
   OVERLAPPED at = {};
   at.OffsetHigh = 0x7FFFFFFF;
@@ -288,6 +288,56 @@ std::FILE* CreateLockedInFolder(const HeldFolder&, const char* path, std::size_t
 
 bool ShareLock(std::FILE* stream) {
   return LockFarByte(HandleOf(stream), 0) || GetLastError() != ERROR_LOCK_VIOLATION;
+}
+
+namespace {
+
+// The volume and the number of the file that `file` has open.
+bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+  return GetFileInformationByHandle(file, info) != 0;
+}
+
+// A writer that renames a new archive into place does it while it holds
+// the old one; this many new archives in a row can only be a program that
+// keeps no lock.
+constexpr int kLockAttempts = 8;
+
+}  // namespace
+
+LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
+  *stream = nullptr;
+  WidePath wide;
+  if (!ToWidePath(path, &wide)) return LockOutcome::kNotOpened;
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    std::FILE* file = KeepRegular(_wfopen(wide.text, L"rb"));
+    if (file == nullptr) return LockOutcome::kNotOpened;
+    if (!LockFarByte(HandleOf(file), kind == LockKind::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) &&
+        GetLastError() == ERROR_LOCK_VIOLATION) {
+      std::fclose(file);
+      return LockOutcome::kBusy;
+    }
+    HANDLE named = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION held;
+    BY_HANDLE_FILE_INFORMATION now;
+    const bool same = named != INVALID_HANDLE_VALUE && IdentityOf(HandleOf(file), &held) &&
+                      IdentityOf(named, &now) && held.dwVolumeSerialNumber == now.dwVolumeSerialNumber &&
+                      held.nFileIndexHigh == now.nFileIndexHigh && held.nFileIndexLow == now.nFileIndexLow;
+    if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+    if (same) {
+      *stream = file;
+      return LockOutcome::kLocked;
+    }
+    std::fclose(file);
+  }
+  return LockOutcome::kBusy;
+}
+
+bool ReplaceLockedFile(const char* source, const char* target, std::FILE** lock) {
+  // The open file would refuse the rename.
+  if (*lock != nullptr) std::fclose(*lock);
+  *lock = nullptr;
+  return ReplaceFile(source, target);
 }
 
 std::FILE* OpenInFolderForRewriting(const HeldFolder&, const char* path, std::size_t folderEnd) {
