@@ -309,7 +309,10 @@ LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
   WidePath wide;
   if (!ToWidePath(path, &wide)) return LockOutcome::kNotOpened;
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    std::FILE* file = KeepRegular(_wfopen(wide.text, L"rb"));
+    // Opened for writing where it may be, as POSIX systems lock for a
+    // writer only a file open for writing: Wine's locks reach them so.
+    std::FILE* file = kind == LockKind::kExclusive ? _wfopen(wide.text, L"r+b") : nullptr;
+    file = KeepRegular(file != nullptr ? file : _wfopen(wide.text, L"rb"));
     if (file == nullptr) return LockOutcome::kNotOpened;
     if (!LockFarByte(HandleOf(file), kind == LockKind::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) &&
         GetLastError() == ERROR_LOCK_VIOLATION) {
