@@ -59,10 +59,11 @@ std::string WrittenBy(Writer writer) {
 }
 
 // What the writer that meets the other's lock says, and its exit status.
-ToolRun RefusalOf(Writer writer) {
+ToolRun RefusalOf(Writer writer, const std::string& folder = "d") {
   if (writer == Writer::kCompactor) {
-    return {ExpectedConsole(kCompactorBanner, {"\n -> d\n    Error: The .pzk file is in use by another program\n"
-                                               "    Packing stopped, the archive was left unchanged\n"}),
+    return {ExpectedConsole(kCompactorBanner,
+                            {"\n -> " + folder + "\n    Error: The .pzk file is in use by another program\n" +
+                             "    Packing stopped, the archive was left unchanged\n"}),
             1, ""};
   }
   return {"", 2, "pzk: d.pzk: the archive is in use by another program; nothing was written\n"};
@@ -106,6 +107,40 @@ TEST(OneWriter, ASecondWriterMeetsTheFirstsLockAndChangesNothing) {
       EXPECT_TRUE(ReadFileBytes(dir.path + "/other.pzk") == WrittenBy(c.first)) << "the link was split";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The extractor, slowed down after it has read the archive's table and
+// before it copies the entries' data, while another folder is packed into
+// a hard link of the archive, in place: the packing meets the extractor's
+// lock and changes nothing, and the extraction gives the archive it read.
+TEST(OneWriter, AnArchiveBeingExtractedIsNotRewrittenUnderTheExtractor) {
+  if (FaultShimPath().empty()) GTEST_SKIP() << "needs the fault shim";
+  ScopedTempDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/d.pzk", Archive("a-old", "b-old")));
+  ASSERT_EQ(link((dir.path + "/d.pzk").c_str(), (dir.path + "/e.pzk").c_str()), 0);
+  ASSERT_TRUE(MakeDirectory(dir.path + "/e"));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/e/a.bin", "a-packed-longer"));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/e/b.bin", "b-packed-longer"));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/e/00_OrderList.txt", ExampleList({"a.bin", "b.bin"})));
+  ToolRun extraction;
+  std::thread extracting([&] {
+    // Reads 1 to 3 are the header and the table, 4 on the entries' names.
+    extraction = RunToolWithFault(ExtractorProgram(), {"d.pzk"}, dir.path, "read:5:stall");
+  });
+  // Its order list is made once the table is read.
+  while (!PathExists(dir.path + "/d/00_OrderList.txt")) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const ToolRun packing = RunToolForStatus(CompactorProgram(), {"e"}, dir.path);
+  extracting.join();
+
+  EXPECT_EQ(packing.output, RefusalOf(Writer::kCompactor, "e").output);
+  EXPECT_TRUE(ReadFileBytes(dir.path + "/d.pzk") == Archive("a-old", "b-old")) << "the archive was rewritten";
+  EXPECT_EQ(extraction.exitCode, 0) << extraction.output;
+  EXPECT_EQ(ReadFileBytes(dir.path + "/d/a.bin"), "a-old");
+  EXPECT_EQ(ReadFileBytes(dir.path + "/d/b.bin"), "b-old");
 }
 
 }  // namespace
