@@ -154,4 +154,45 @@ TEST(FolderSwap, AnExtractionWritesIntoOneFolder) {
   std::printf("20 extractions under swaps: %d wrote one folder, %d split\n", whole, split);
 }
 
+// The folder of the archive that pzk rewrites is swapped with a link to
+// another folder that holds an archive of the same name: each edit reads
+// and writes the archive of one folder, and leaves no temporary file in
+// either.
+TEST(FolderSwap, AnEditReadsAndWritesTheArchiveOfOneFolder) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "renameat2 swaps POSIX folders";
+  const std::vector<std::vector<std::string>> edits = {{"put", "g/d.pzk", "a.bin", "new.bin"},
+                                                       {"remove", "g/d.pzk", "a.bin"}};
+  for (const std::vector<std::string>& edit : edits) {
+    SCOPED_TRACE(edit[0]);
+    int mixed = 0, leftOver = 0;
+    for (int run = 0; run < 20; ++run) {
+      ScopedTempDir dir;
+      for (const char* folder : {"g", "other"}) {
+        const std::string mark = std::string(folder) + "-";
+        ASSERT_TRUE(MakeDirectory(dir.path + "/" + folder));
+        ASSERT_TRUE(WriteFileBytes(dir.path + "/" + folder + "/d.pzk",
+                                   LayOutArchive({{1, 1, 0, 0}, {{0, "a", 0, mark + "a"}, {1, "b", 0, mark + "b"}}})));
+      }
+      ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", "new bytes"));
+      ASSERT_EQ(symlink("other", (dir.path + "/swap").c_str()), 0);
+      {
+        SwapLoop loop(dir.path, "g", "swap");
+        RunToolForStatus(CompanionProgram(), edit, dir.path);
+      }
+      const std::string g = FolderExists(dir.path + "/g") ? dir.path + "/g" : dir.path + "/swap";
+      const std::string gArchive = ReadFileBytes(g + "/d.pzk");
+      const std::string otherArchive = ReadFileBytes(dir.path + "/other/d.pzk");
+      if (Contents(gArchive, "g-b").empty() || !Contents(gArchive, "other-").empty() ||
+          Contents(otherArchive, "other-b").empty() || !Contents(otherArchive, "g-").empty()) {
+        ++mixed;
+      }
+      for (const std::string& folder : {g, dir.path + "/other"}) {
+        leftOver += static_cast<int>(ListFolder(folder).size()) - 1;
+      }
+    }
+    EXPECT_EQ(mixed, 0) << "archives that took the other folder's entries";
+    EXPECT_EQ(leftOver, 0) << "files left beside the archives";
+  }
+}
+
 }  // namespace

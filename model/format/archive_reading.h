@@ -38,6 +38,7 @@ struct ArchiveReader {
   // `nulSeenAt` (-1 before any), and none from `nulFreeFrom` to the end.
   int64_t nulSeenAt;
   int64_t nulFreeFrom;
+  bool borrowed;  // `file` is the caller's, and CloseArchive leaves it open
 };
 
 // Why an archive cannot be read, or why an entry cannot be.
@@ -65,6 +66,10 @@ constexpr std::size_t kLongestStoredName = kPathBufferSize - kEntryExtensionLeng
 // the lock is held until CloseArchive. On any problem the reader holds
 // nothing (CloseArchive needs not be called).
 ReadProblem OpenArchive(const char* path, ArchiveReader* reader, LockKind lock = LockKind::kShared);
+
+// Reads the header and entry table of the archive open as `file`, which a
+// writer holds locked (ArchiveOutput's lock) and closes itself.
+ReadProblem ReadHeldArchive(std::FILE* file, ArchiveReader* reader);
 
 // Releases everything that OpenArchive took.
 void CloseArchive(ArchiveReader* reader);

@@ -29,19 +29,68 @@ OutputProblem InspectArchiveOutput(const char* target) {
 
 namespace {
 
-OutputProblem OpenUnderLock(ArchiveOutput* output, const TargetState& state) {
+void ReleaseTarget(ArchiveOutput* output) {
+  if (output->lock != nullptr) std::fclose(output->lock);
+  output->lock = nullptr;
+  ReleaseFolder(&output->folder);
+}
+
+std::FILE* CreateTemporary(ArchiveOutput* output) {
+  return CreateTemporaryInFolder(output->folder, output->target, output->folderEnd, output->temporaryPath,
+                                 sizeof output->temporaryPath);
+}
+
+std::FILE* OpenForRewritingHeld(const ArchiveOutput& output) {
+  return OpenTargetForRewriting(output.folder, output.target, output.folderEnd);
+}
+
+}  // namespace
+
+OutputProblem HoldArchiveOutput(const char* target, ArchiveOutput* output) {
+  output->stream = nullptr;
+  output->inPlace = nullptr;
+  output->lock = nullptr;
+  output->folder.handle = kNoFolder;
+  if (std::strlen(target) > kLongestPath) return OutputProblem::kPathTooLong;
+  if (!HoldTargetFolder(target, output->target, sizeof output->target, &output->folderEnd, &output->folder)) {
+    return OutputProblem::kNotCreated;
+  }
+  TargetState state = InspectInFolder(output->folder, output->target, output->folderEnd);
+  OutputProblem problem = OutputProblem::kNone;
+  if (!state.known) {
+    // Taken for "no archive", an unreadable state could rename over a
+    // linked archive and split it.
+    problem = OutputProblem::kNotInspected;
+  } else if (state.exists && !state.isRegular) {
+    problem = OutputProblem::kNotCreated;
+  } else if (state.exists) {
+    // Held from here until the new archive is in place, so that no other
+    // writer's change is lost under it and no rewrite in place meets another.
+    const LockOutcome locked =
+        OpenLockedInFolder(output->folder, output->target, output->folderEnd, LockKind::kExclusive, &output->lock);
+    if (locked == LockOutcome::kBusy) problem = OutputProblem::kInUse;
+    if (locked == LockOutcome::kNotOpened) problem = OutputProblem::kNotWritable;
+  }
+  if (problem != OutputProblem::kNone) ReleaseTarget(output);
+  return problem;
+}
+
+OutputProblem OpenHeldArchiveOutput(ArchiveOutput* output) {
+  // What stands there now, with the archive held.
+  const TargetState state = InspectInFolder(output->folder, output->target, output->folderEnd);
+  if (!state.known) return OutputProblem::kNotInspected;
+  if (state.exists && !state.isRegular) return OutputProblem::kNotCreated;
   if (state.exists) {
     // An existing archive must be writable, as it would be for a plain
     // rewrite: a read-only one is never replaced.
-    std::FILE* existing = OpenForRewriting(output->target);
+    std::FILE* existing = OpenForRewritingHeld(*output);
     if (existing == nullptr) return OutputProblem::kNotWritable;
     if (!state.hasOtherNames) {
       std::fclose(existing);
-      output->stream = CreateTemporaryFile(output->target, output->temporaryPath,
-                                           sizeof output->temporaryPath);
+      output->stream = CreateTemporary(output);
       if (output->stream != nullptr) return OutputProblem::kNone;
       // The folder takes no new file, but the archive itself can be written.
-      existing = OpenForRewriting(output->target);
+      existing = OpenForRewritingHeld(*output);
       if (existing == nullptr) return OutputProblem::kNotWritable;
     }
     output->inPlace = existing;
@@ -51,47 +100,15 @@ OutputProblem OpenUnderLock(ArchiveOutput* output, const TargetState& state) {
     output->inPlace = nullptr;
     return OutputProblem::kNoScratch;
   }
-  output->stream = CreateTemporaryFile(output->target, output->temporaryPath,
-                                       sizeof output->temporaryPath);
+  output->stream = CreateTemporary(output);
   return output->stream != nullptr ? OutputProblem::kNone : OutputProblem::kNotCreated;
 }
 
-void ReleaseLock(ArchiveOutput* output) {
-  if (output->lock != nullptr) std::fclose(output->lock);
-  output->lock = nullptr;
-}
-
-}  // namespace
-
-OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output, std::FILE* held) {
-  output->stream = nullptr;
-  output->inPlace = nullptr;
-  output->lock = nullptr;
-  TargetState state{};
-  const OutputProblem inspected = InspectResolved(target, output->target, sizeof output->target, &state);
-  if (inspected != OutputProblem::kNone) return inspected;
-  if (held != nullptr) {
-    output->lock = held;
-  } else if (state.exists) {
-    // Held from here until the new archive is in place, so that no other
-    // writer's change is lost under it and no rewrite in place meets another.
-    const LockOutcome locked = OpenLocked(output->target, LockKind::kExclusive, &output->lock);
-    if (locked == LockOutcome::kBusy) return OutputProblem::kInUse;
-    if (locked != LockOutcome::kLocked) return OutputProblem::kNotWritable;
-    // What stands there now, with the archive held.
-    state = InspectTarget(output->target);
-    if (!state.known) {
-      ReleaseLock(output);
-      return OutputProblem::kNotInspected;
-    }
-  }
-  const OutputProblem opened = OpenUnderLock(output, state);
-  if (opened != OutputProblem::kNone) {
-    // A lock that the caller holds stays the caller's.
-    if (held != nullptr) output->lock = nullptr;
-    ReleaseLock(output);
-  }
-  return opened;
+OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
+  OutputProblem problem = HoldArchiveOutput(target, output);
+  if (problem == OutputProblem::kNone) problem = OpenHeldArchiveOutput(output);
+  if (problem != OutputProblem::kNone) ReleaseTarget(output);
+  return problem;
 }
 
 namespace {
@@ -149,25 +166,25 @@ CommitResult CommitArchiveOutput(ArchiveOutput* output, char* buffer, std::size_
   output->inPlace = nullptr;
   if (inPlace != nullptr) {
     const CommitResult result = RewriteInPlace(stream, inPlace, buffer, bufferSize);
-    ReleaseLock(output);
+    ReleaseTarget(output);
     return result;
   }
   // The bytes reach the disk before the new name does, so that a crash
   // after the rename cannot leave an empty or partial archive.
   bool complete = FlushToDisk(stream);
   complete = std::fclose(stream) == 0 && complete;
-  if (complete && ReplaceLockedFile(output->temporaryPath, output->target, &output->lock)) {
-    ReleaseTemporaryFile(false);
-    return CommitResult::kReplaced;
-  }
-  ReleaseLock(output);
-  ReleaseTemporaryFile(true);
-  return CommitResult::kUnchanged;
+  const bool replaced = complete && ReplaceLockedInFolder(output->folder, output->temporaryPath, output->target,
+                                                          output->folderEnd, &output->lock);
+  ReleaseTemporaryFile(!replaced);
+  ReleaseTarget(output);
+  return replaced ? CommitResult::kReplaced : CommitResult::kUnchanged;
 }
 
 void AbandonArchiveOutput(ArchiveOutput* output) {
-  ReleaseLock(output);
-  if (output->stream == nullptr) return;
+  if (output->stream == nullptr) {
+    ReleaseTarget(output);
+    return;
+  }
   std::fclose(output->stream);
   output->stream = nullptr;
   if (output->inPlace != nullptr) {
@@ -176,4 +193,5 @@ void AbandonArchiveOutput(ArchiveOutput* output) {
   } else {
     ReleaseTemporaryFile(true);
   }
+  ReleaseTarget(output);
 }

@@ -173,6 +173,33 @@ void ReleaseTemporaryFile(bool remove);
 // makes the change of the folder durable where the system allows.
 bool ReplaceFile(const char* source, const char* target);
 
+// The folder of the file that a write to `path` would change (links
+// followed), held: every later step reaches that file, and a temporary
+// file beside it, by its name below the held folder, so that a swap of the
+// folder or of one above it changes nothing. `resolved` gets the file's
+// path, "./"-led when it names no folder, and `*folderEnd` the end of its
+// folder part. False when `path` leads nowhere, does not fit `capacity`,
+// or its folder cannot be held.
+bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
+                      HeldFolder* folder);
+
+// InspectTarget for the name after folderEnd in the held `folder`; a link
+// there is what stands there, not followed.
+TargetState InspectInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+
+// OpenForRewriting for the name after folderEnd in the held `folder`; a
+// link there is not followed.
+std::FILE* OpenTargetForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+
+// CreateTemporaryFile in the held `folder`, which holds `basePath`'s name
+// after folderEnd: the new file is made, given its permissions, and
+// removed by an interrupt through the folder.
+std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* basePath, std::size_t folderEnd,
+                                   char* createdPath, std::size_t capacity);
+
+// ReplaceFile for two names of the held `folder`, each after folderEnd.
+bool ReplaceInFolder(const HeldFolder& folder, const char* source, const char* target, std::size_t folderEnd);
+
 // Creates a file without a name in the system's folder for temporary
 // files, open for reading and writing as bytes: it goes away when closed,
 // and with the process however it ends. nullptr when none can be made, or

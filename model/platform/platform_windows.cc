@@ -336,7 +336,15 @@ LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
   return LockOutcome::kBusy;
 }
 
-bool ReplaceLockedFile(const char* source, const char* target, std::FILE** lock) {
+// The held folder cannot be renamed or removed, nor can any above it: the
+// paths keep leading where they led.
+LockOutcome OpenLockedInFolder(const HeldFolder&, const char* path, std::size_t, LockKind kind,
+                               std::FILE** stream) {
+  return OpenLocked(path, kind, stream);
+}
+
+bool ReplaceLockedInFolder(const HeldFolder&, const char* source, const char* target, std::size_t,
+                           std::FILE** lock) {
   // The open file would refuse the rename.
   if (*lock != nullptr) std::fclose(*lock);
   *lock = nullptr;
@@ -483,6 +491,34 @@ bool ReplaceFile(const char* source, const char* target) {
     if (attempt == kAttempts || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) return false;
     Sleep(kPause);
   }
+}
+
+bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
+                      HeldFolder* folder) {
+  folder->handle = kNoFolder;
+  if (!CopyPath(path, resolved, capacity)) return false;
+  // Held so that neither it nor a folder above it can be renamed or
+  // removed meanwhile; every step still goes by the user's whole path.
+  std::size_t slash = 0;
+  for (std::size_t at = 0; resolved[at] != '\0'; ++at) {
+    if (resolved[at] == '/' || resolved[at] == '\\') slash = at;
+  }
+  *folderEnd = slash;
+  if (slash == 0 || resolved[slash - 1] == ':') return true;
+  return HoldFolder(resolved, slash, folder);
+}
+
+std::FILE* OpenTargetForRewriting(const HeldFolder&, const char* path, std::size_t) { return OpenForRewriting(path); }
+
+TargetState InspectInFolder(const HeldFolder&, const char* path, std::size_t) { return InspectTarget(path); }
+
+std::FILE* CreateTemporaryInFolder(const HeldFolder&, const char* basePath, std::size_t, char* createdPath,
+                                   std::size_t capacity) {
+  return CreateTemporaryFile(basePath, createdPath, capacity);
+}
+
+bool ReplaceInFolder(const HeldFolder&, const char* source, const char* target, std::size_t) {
+  return ReplaceFile(source, target);
 }
 
 std::FILE* CreateScratchFile() {
