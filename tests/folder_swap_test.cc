@@ -195,4 +195,42 @@ TEST(FolderSwap, AnEditReadsAndWritesTheArchiveOfOneFolder) {
   }
 }
 
+// The folder above the one that the compactor packs is swapped with a link
+// to another such folder: each archive is made beside the folder it is
+// made from, and no temporary file is left in either.
+TEST(FolderSwap, AnArchiveIsMadeBesideTheFolderItIsMadeFrom) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "renameat2 swaps POSIX folders";
+  int astray = 0, leftOver = 0, packed = 0;
+  for (int run = 0; run < 20; ++run) {
+    ScopedTempDir dir;
+    for (const char* parent : {"p", "other"}) {
+      const std::string folder = dir.path + "/" + parent + "/d";
+      ASSERT_TRUE(MakeDirectory(dir.path + "/" + parent));
+      ASSERT_TRUE(MakeDirectory(folder));
+      ASSERT_TRUE(WriteFileBytes(folder + "/00_OrderList.txt", ExampleList({"a.bin"})));
+      ASSERT_TRUE(WriteFileBytes(folder + "/a.bin", std::string("bytes of ") + parent));
+      ASSERT_TRUE(WriteFileBytes(dir.path + "/" + parent + "/d.pzk", "old"));
+    }
+    ASSERT_EQ(symlink("other", (dir.path + "/swap").c_str()), 0);
+    {
+      SwapLoop loop(dir.path, "p", "swap");
+      RunTool(CompactorProgram(), {"p/d"}, dir.path);
+    }
+    const std::string p = FolderExists(dir.path + "/p") ? dir.path + "/p" : dir.path + "/swap";
+    if (!Contents(ReadFileBytes(p + "/d.pzk"), "bytes of other").empty() ||
+        !Contents(ReadFileBytes(dir.path + "/other/d.pzk"), "bytes of p").empty()) {
+      ++astray;
+    } else if (ReadFileBytes(p + "/d.pzk") != "old" || ReadFileBytes(dir.path + "/other/d.pzk") != "old") {
+      ++packed;
+    }
+    for (const std::string& parent : {p, dir.path + "/other"}) {
+      leftOver += static_cast<int>(ListFolder(parent).size()) - 2;
+    }
+  }
+  EXPECT_EQ(astray, 0) << "archives made beside the other folder";
+  EXPECT_EQ(leftOver, 0) << "files left beside the archives";
+  std::printf("20 packings under swaps: %d packed beside their folder, %d refused, %d astray\n", packed,
+              20 - packed - astray, astray);
+}
+
 }  // namespace

@@ -52,7 +52,8 @@ OutputProblem HoldArchiveOutput(const char* target, ArchiveOutput* output) {
   output->lock = nullptr;
   output->folder.handle = kNoFolder;
   if (std::strlen(target) > kLongestPath) return OutputProblem::kPathTooLong;
-  if (!HoldTargetFolder(target, output->target, sizeof output->target, &output->folderEnd, &output->folder)) {
+  if (!HoldTargetFolder(target, output->target, sizeof output->target, &output->folderEnd, &output->folder,
+                        &output->followed)) {
     return OutputProblem::kNotCreated;
   }
   TargetState state = InspectInFolder(output->folder, output->target, output->folderEnd);

@@ -25,6 +25,7 @@ struct ArchiveOutput {
   std::FILE* lock;                 // the target's exclusive lock; nullptr while there is none
   HeldFolder folder;               // the folder that holds the target
   std::size_t folderEnd;           // target[0, folderEnd) is its path, the name follows
+  bool followed;                   // the target was reached through a link
   char target[kPathBufferSize];    // the file that is replaced: links followed
   char temporaryPath[kPathBufferSize + 32];
 };

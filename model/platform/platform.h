@@ -178,10 +178,16 @@ bool ReplaceFile(const char* source, const char* target);
 // file beside it, by its name below the held folder, so that a swap of the
 // folder or of one above it changes nothing. `resolved` gets the file's
 // path, "./"-led when it names no folder, and `*folderEnd` the end of its
-// folder part. False when `path` leads nowhere, does not fit `capacity`,
-// or its folder cannot be held.
+// folder part; `*followed` tells whether a link was followed to it. False
+// when `path` leads nowhere, does not fit `capacity`, or its folder cannot
+// be held.
 bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
-                      HeldFolder* folder);
+                      HeldFolder* folder, bool* followed);
+
+// True when `name` in the held folder `parent` is the held `folder` (a
+// link there followed), as when nothing above `folder` was swapped since
+// it was held. Always on Windows, where a held folder cannot be moved.
+bool HoldsFolderAt(const HeldFolder& parent, const char* name, const HeldFolder& folder);
 
 // InspectTarget for the name after folderEnd in the held `folder`; a link
 // there is what stands there, not followed.

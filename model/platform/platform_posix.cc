@@ -691,10 +691,11 @@ bool ReplaceFile(const char* source, const char* target) {
 }
 
 bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
-                      HeldFolder* folder) {
+                      HeldFolder* folder, bool* followed) {
   folder->handle = kNoFolder;
   char target[PATH_MAX];
   if (!ResolveTarget(path, target, sizeof target)) return false;
+  *followed = std::strcmp(target, path) != 0;
   const char* slash = std::strrchr(target, '/');
   // A name without a folder is one in the working folder, and one in the
   // root is "//name": the folder part is never empty.
@@ -712,6 +713,14 @@ std::FILE* OpenTargetForRewriting(const HeldFolder& folder, const char* path, st
   const int descriptor =
       openat(static_cast<int>(folder.handle), path + folderEnd + 1, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   return StreamOf(KeepRegular(descriptor), "wb");
+}
+
+bool HoldsFolderAt(const HeldFolder& parent, const char* name, const HeldFolder& folder) {
+  struct stat there;
+  struct stat held;
+  return fstatat(static_cast<int>(parent.handle), name, &there, 0) == 0 &&
+         fstat(static_cast<int>(folder.handle), &held) == 0 && there.st_dev == held.st_dev &&
+         there.st_ino == held.st_ino;
 }
 
 TargetState InspectInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {

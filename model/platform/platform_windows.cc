@@ -494,8 +494,9 @@ bool ReplaceFile(const char* source, const char* target) {
 }
 
 bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
-                      HeldFolder* folder) {
+                      HeldFolder* folder, bool* followed) {
   folder->handle = kNoFolder;
+  *followed = false;
   if (!CopyPath(path, resolved, capacity)) return false;
   // Held so that neither it nor a folder above it can be renamed or
   // removed meanwhile; every step still goes by the user's whole path.
@@ -511,6 +512,8 @@ bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, st
 std::FILE* OpenTargetForRewriting(const HeldFolder&, const char* path, std::size_t) { return OpenForRewriting(path); }
 
 TargetState InspectInFolder(const HeldFolder&, const char* path, std::size_t) { return InspectTarget(path); }
+
+bool HoldsFolderAt(const HeldFolder&, const char*, const HeldFolder&) { return true; }
 
 std::FILE* CreateTemporaryInFolder(const HeldFolder&, const char* basePath, std::size_t, char* createdPath,
                                    std::size_t capacity) {
