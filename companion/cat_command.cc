@@ -63,14 +63,43 @@ enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kDamaged, kSourceFa
 // as an archive is replaced: what stood there stays as it was when any step
 // fails, a file that may not be written is never replaced, and one with
 // other hard links is rewritten in place, once the bytes are complete.
-FileOutcome WriteEntryFile(ArchiveReader* reader, const EntryRecord& record, const char* path) {
+// The text of `path` before its last '/', and the name after it.
+std::string FolderText(const char* path, const char** name) {
+  const char* slash = std::strrchr(path, '/');
+  *name = slash != nullptr ? slash + 1 : path;
+  return slash != nullptr ? std::string(path, static_cast<std::size_t>(slash - path)) : std::string();
+}
+
+// Holds the folder of `path` for the output. When the archive was named in
+// that very folder, it must be the archive that was read: a swap of the
+// folder in between is met by holding again, and one that goes on fails.
+bool HoldOutputBesideArchive(const ArchiveReader& reader, const char* archivePath, const char* path,
+                             ArchiveOutput* output) {
+  const char* archiveName = nullptr;
+  const char* name = nullptr;
+  const bool together = FolderText(archivePath, &archiveName) == FolderText(path, &name);
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (HoldArchiveOutput(path, output) != OutputProblem::kNone) return false;
+    if (!together || output->followed || NamesFileAt(output->folder, archiveName, reader.file)) {
+      if (OpenHeldArchiveOutput(output) == OutputProblem::kNone) return true;
+      AbandonArchiveOutput(output);
+      return false;
+    }
+    AbandonArchiveOutput(output);
+  }
+  return false;
+}
+
+FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
+                           const char* path) {
   char target[kPathBufferSize];
   if (!ResolveTarget(path, target, sizeof target)) return FileOutcome::kNotWritten;
   const TargetState state = InspectTarget(target);
   // A rename over a device or a folder would replace it.
   if (state.known && state.exists && !state.isRegular) return FileOutcome::kNotRegular;
   ArchiveOutput output;
-  if (OpenArchiveOutput(path, &output) != OutputProblem::kNone) return FileOutcome::kNotWritten;
+  if (!HoldOutputBesideArchive(*reader, archivePath, path, &output)) return FileOutcome::kNotWritten;
   const CopyResult copied = CopyEntryData(reader, record, output.stream);
   if (copied != CopyResult::kCopied) {
     AbandonArchiveOutput(&output);
@@ -144,7 +173,7 @@ int RunCatCommand(int count, char** words) {
   } else if (!toFile) {
     failure = WriteEntryOutput(&reader, RecordAt(reader, index));
   } else {
-    written = WriteEntryFile(&reader, RecordAt(reader, index), output);
+    written = WriteEntryFile(&reader, path, RecordAt(reader, index), output);
     if (written == FileOutcome::kSourceFailed) failure = "could not read the archive";
   }
   CloseArchive(&reader);

@@ -154,14 +154,15 @@ TEST(FolderSwap, AnExtractionWritesIntoOneFolder) {
   std::printf("20 extractions under swaps: %d wrote one folder, %d split\n", whole, split);
 }
 
-// The folder of the archive that pzk rewrites is swapped with a link to
-// another folder that holds an archive of the same name: each edit reads
-// and writes the archive of one folder, and leaves no temporary file in
-// either.
-TEST(FolderSwap, AnEditReadsAndWritesTheArchiveOfOneFolder) {
+// The folder of the archive that pzk rewrites, or that it writes an
+// entry's file beside, is swapped with a link to another folder that holds
+// an archive of the same name: each run reads and writes in one folder,
+// and leaves no temporary file in either.
+TEST(FolderSwap, AnEditOrACatReadsAndWritesInOneFolder) {
   if (TestsWindowsPrograms()) GTEST_SKIP() << "renameat2 swaps POSIX folders";
   const std::vector<std::vector<std::string>> edits = {{"put", "g/d.pzk", "a.bin", "new.bin"},
-                                                       {"remove", "g/d.pzk", "a.bin"}};
+                                                       {"remove", "g/d.pzk", "a.bin"},
+                                                       {"cat", "-o", "g/out.bin", "g/d.pzk", "a.bin"}};
   for (const std::vector<std::string>& edit : edits) {
     SCOPED_TRACE(edit[0]);
     int mixed = 0, leftOver = 0;
@@ -187,10 +188,13 @@ TEST(FolderSwap, AnEditReadsAndWritesTheArchiveOfOneFolder) {
         ++mixed;
       }
       for (const std::string& folder : {g, dir.path + "/other"}) {
-        leftOver += static_cast<int>(ListFolder(folder).size()) - 1;
+        bool written = false;
+        const std::string entry = ReadFileBytes(folder + "/out.bin", &written);
+        if (written && entry != (folder == g ? "g-a" : "other-a")) ++mixed;
+        for (const std::string& name : ListFolder(folder)) leftOver += name != "d.pzk" && name != "out.bin";
       }
     }
-    EXPECT_EQ(mixed, 0) << "archives that took the other folder's entries";
+    EXPECT_EQ(mixed, 0) << "archives or entry files that took the other folder's entries";
     EXPECT_EQ(leftOver, 0) << "files left beside the archives";
   }
 }

@@ -189,6 +189,10 @@ bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, st
 // it was held. Always on Windows, where a held folder cannot be moved.
 bool HoldsFolderAt(const HeldFolder& parent, const char* name, const HeldFolder& folder);
 
+// True when `name` in the held `folder` (a link there followed) is the
+// file open as `stream`. Always on Windows, as above.
+bool NamesFileAt(const HeldFolder& folder, const char* name, std::FILE* stream);
+
 // InspectTarget for the name after folderEnd in the held `folder`; a link
 // there is what stands there, not followed.
 TargetState InspectInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);

@@ -723,6 +723,13 @@ bool HoldsFolderAt(const HeldFolder& parent, const char* name, const HeldFolder&
          there.st_ino == held.st_ino;
 }
 
+bool NamesFileAt(const HeldFolder& folder, const char* name, std::FILE* stream) {
+  struct stat there;
+  struct stat open;
+  return fstatat(static_cast<int>(folder.handle), name, &there, 0) == 0 && fstat(DescriptorOf(stream), &open) == 0 &&
+         there.st_dev == open.st_dev && there.st_ino == open.st_ino;
+}
+
 TargetState InspectInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
   struct stat info;
   TargetState state{true, false, false, false};

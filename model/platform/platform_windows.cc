@@ -515,6 +515,8 @@ TargetState InspectInFolder(const HeldFolder&, const char* path, std::size_t) { 
 
 bool HoldsFolderAt(const HeldFolder&, const char*, const HeldFolder&) { return true; }
 
+bool NamesFileAt(const HeldFolder&, const char*, std::FILE*) { return true; }
+
 std::FILE* CreateTemporaryInFolder(const HeldFolder&, const char* basePath, std::size_t, char* createdPath,
                                    std::size_t capacity) {
   return CreateTemporaryFile(basePath, createdPath, capacity);
