@@ -11,6 +11,7 @@
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/archive_lock.h"
 #include "model/platform/archive_output.h"
 #include "model/platform/byte_buffer.h"
 #include "model/platform/platform.h"
@@ -24,6 +25,8 @@ constexpr char kListInUse[] = "    Error: The folder is being extracted, \"00_Or
 constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long";
 constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
 constexpr char kNotInspected[] = "    Error: Could not check the existing .pzk file";
+constexpr char kArchiveInUse[] = "    Error: The .pzk file is in use by another program";
+constexpr char kFolderMoved[] = "    Error: The folder was moved while it was packed";
 constexpr char kNoScratch[] = "    Error: Could not create a scratch file for the rewrite in place";
 constexpr char kListedPathTooLong[] = "    Error: The path of a listed file is too long";
 constexpr char kNoMemory[] = "    Error: Not enough memory to pack the archive";
@@ -45,6 +48,8 @@ enum class EarlyStop {
   kNotWritable,
   kNotInspected,
   kNoScratch,
+  kArchiveInUse,
+  kFolderMoved,
   kListedPathTooLong,
   kTooLarge,  // the listed files' sizes pass the format's limit
 };
@@ -75,6 +80,7 @@ EarlyStop OutputStop(OutputProblem problem) {
     case OutputProblem::kNotWritable: return EarlyStop::kNotWritable;
     case OutputProblem::kNotInspected: return EarlyStop::kNotInspected;
     case OutputProblem::kNoScratch: return EarlyStop::kNoScratch;
+    case OutputProblem::kInUse: return EarlyStop::kArchiveInUse;
     case OutputProblem::kPathTooLong: return EarlyStop::kArchivePathTooLong;
     default: return EarlyStop::kNotCreated;
   }
@@ -87,7 +93,8 @@ EarlyStop OutputStop(OutputProblem problem) {
 // none, is its one line.
 bool KeepsAnArchive(EarlyStop stop) {
   return stop == EarlyStop::kListNotRead || stop == EarlyStop::kNotWritable || stop == EarlyStop::kNotInspected ||
-         stop == EarlyStop::kNoScratch || stop == EarlyStop::kListedPathTooLong || stop == EarlyStop::kTooLarge;
+         stop == EarlyStop::kNoScratch || stop == EarlyStop::kArchiveInUse || stop == EarlyStop::kFolderMoved ||
+         stop == EarlyStop::kListedPathTooLong || stop == EarlyStop::kTooLarge;
 }
 
 // Prints the failure of a folder that stops before its files are packed.
@@ -98,6 +105,8 @@ void ReportEarlyFailure(const EarlyFailure& failure) {
     case EarlyStop::kArchivePathTooLong: std::puts(kArchivePathTooLong); break;
     case EarlyStop::kNotInspected: std::puts(kNotInspected); break;
     case EarlyStop::kNoScratch: std::puts(kNoScratch); break;
+    case EarlyStop::kArchiveInUse: std::puts(kArchiveInUse); break;
+    case EarlyStop::kFolderMoved: std::puts(kFolderMoved); break;
     case EarlyStop::kListedPathTooLong: std::puts(kListedPathTooLong); break;
     case EarlyStop::kTooLarge: std::puts(kTooLarge); break;
     default: std::puts(kNotCreated); break;
@@ -113,6 +122,33 @@ const char* AssemblyLine(AssemblyProblem problem) {
     case AssemblyProblem::kTooLarge: return kTooLarge;
     default: return kNotWritten;
   }
+}
+
+// Holds the folder of the archive `target` and opens its output there. That
+// folder must hold the packed one under its name, unless the archive is a
+// link that leads elsewhere: a swap of a folder above the packed one since
+// it was held is met by holding again, and one that goes on is told.
+EarlyStop OpenOutputBeside(const HeldFolder& folder, const char* target, const char* extension,
+                           ArchiveOutput* output) {
+  // The archive is named after the folder's own name (for "." or ".." too).
+  const char* slash = std::strrchr(target, '/');
+  const char* leaf = slash != nullptr ? slash + 1 : target;
+  const std::size_t nameLength = std::strlen(leaf) - std::strlen(extension);
+  char name[kPathBufferSize];
+  std::memcpy(name, leaf, nameLength);
+  name[nameLength] = '\0';
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const OutputProblem held = HoldArchiveOutput(target, output);
+    if (held != OutputProblem::kNone) return OutputStop(held);
+    if (output->followed || HoldsFolderAt(output->folder, name, folder)) {
+      const EarlyStop stop = OutputStop(OpenHeldArchiveOutput(output));
+      if (stop != EarlyStop::kNone) AbandonArchiveOutput(output);
+      return stop;
+    }
+    AbandonArchiveOutput(output);
+  }
+  return EarlyStop::kFolderMoved;
 }
 
 // Packs the held folder whose path `path` holds up to `folderEnd`, from
@@ -134,7 +170,7 @@ bool PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   // Only a folder that can be packed, as far as the list and the sizes of
   // its files tell, gets a file made for its archive.
   ArchiveOutput output;
-  if (failure.stop == EarlyStop::kNone) failure.stop = OutputStop(OpenArchiveOutput(target, &output));
+  if (failure.stop == EarlyStop::kNone) failure.stop = OpenOutputBeside(folder, target, extension, &output);
   if (failure.stop != EarlyStop::kNone) {
     ReportEarlyFailure(failure);
     std::fclose(list);

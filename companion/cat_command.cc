@@ -19,6 +19,7 @@
 #include "model/format/listed_name.h"
 #include "model/format/name_rules.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/archive_output.h"
 #include "model/platform/name_text.h"
 #include "model/platform/platform.h"
 
@@ -36,9 +37,11 @@ const char kUsage[] =
     "names that differ in case), the bytes are those that extraction leaves in it.\n"
     "  --hex HEX  the name's exact bytes, two hex digits each, as \"name_bytes\" of\n"
     "             'pzk list --json' has them\n"
-    "  -o FILE    writes the bytes to FILE instead, by a new file beside it that\n"
-    "             takes its name once complete. Standard output that is a\n"
-    "             terminal gets them only with '-o -'.\n"
+    "  -o FILE    writes the bytes to FILE instead, as packing replaces an\n"
+    "             archive: by a new file beside it that takes its name once\n"
+    "             complete (a FILE with other hard links is rewritten in place);\n"
+    "             a FILE that may not be written is left as it is. Standard\n"
+    "             output that is a terminal gets them only with '-o -'.\n"
     "Exit status: 0 when the bytes were written, 1 when the entry's data run past\n"
     "the end of the archive, 2 when there is no such entry, the file cannot be\n"
     "read as an archive at all, standard output is a terminal and no -o is\n"
@@ -54,30 +57,60 @@ int32_t FindEntry(ArchiveReader* reader, const std::string& name) {
 }
 
 // What went wrong with the output file.
-enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kSourceFailed };
+enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kDamaged, kSourceFailed };
 
-// Writes the entry's data to a new file beside `path` (a link there
-// followed), which takes its name only once it is complete: what stood at
-// `path` stays as it was when any step fails.
-FileOutcome WriteEntryFile(ArchiveReader* reader, const EntryRecord& record, const char* path) {
+// Writes the entry's data over the file at `path` (a link there followed)
+// as an archive is replaced: what stood there stays as it was when any step
+// fails, a file that may not be written is never replaced, and one with
+// other hard links is rewritten in place, once the bytes are complete.
+// The text of `path` before its last '/', and the name after it.
+std::string FolderText(const char* path, const char** name) {
+  const char* slash = std::strrchr(path, '/');
+  *name = slash != nullptr ? slash + 1 : path;
+  return slash != nullptr ? std::string(path, static_cast<std::size_t>(slash - path)) : std::string();
+}
+
+// Holds the folder of `path` for the output. When the archive was named in
+// that very folder, it must be the archive that was read: a swap of the
+// folder in between is met by holding again, and one that goes on fails.
+bool HoldOutputBesideArchive(const ArchiveReader& reader, const char* archivePath, const char* path,
+                             ArchiveOutput* output) {
+  const char* archiveName = nullptr;
+  const char* name = nullptr;
+  const bool together = FolderText(archivePath, &archiveName) == FolderText(path, &name);
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (HoldArchiveOutput(path, output) != OutputProblem::kNone) return false;
+    if (!together || output->followed || NamesFileAt(output->folder, archiveName, reader.file)) {
+      if (OpenHeldArchiveOutput(output) == OutputProblem::kNone) return true;
+      AbandonArchiveOutput(output);
+      return false;
+    }
+    AbandonArchiveOutput(output);
+  }
+  return false;
+}
+
+FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
+                           const char* path) {
   char target[kPathBufferSize];
   if (!ResolveTarget(path, target, sizeof target)) return FileOutcome::kNotWritten;
   const TargetState state = InspectTarget(target);
-  if (!state.known) return FileOutcome::kNotWritten;
   // A rename over a device or a folder would replace it.
-  if (state.exists && !state.isRegular) return FileOutcome::kNotRegular;
-  char temporary[kPathBufferSize + 32];
-  std::FILE* stream = CreateTemporaryFile(target, temporary, sizeof temporary);
-  if (stream == nullptr) return FileOutcome::kNotWritten;
-  const CopyResult copied = CopyEntryData(reader, record, stream);
-  bool complete = copied == CopyResult::kCopied && FlushToDisk(stream);
-  complete = std::fclose(stream) == 0 && complete;
-  if (complete && ReplaceFile(temporary, target)) {
-    ReleaseTemporaryFile(false);
-    return FileOutcome::kWritten;
+  if (state.known && state.exists && !state.isRegular) return FileOutcome::kNotRegular;
+  ArchiveOutput output;
+  if (!HoldOutputBesideArchive(*reader, archivePath, path, &output)) return FileOutcome::kNotWritten;
+  const CopyResult copied = CopyEntryData(reader, record, output.stream);
+  if (copied != CopyResult::kCopied) {
+    AbandonArchiveOutput(&output);
+    return copied == CopyResult::kSourceFailed ? FileOutcome::kSourceFailed : FileOutcome::kNotWritten;
   }
-  ReleaseTemporaryFile(true);
-  return copied == CopyResult::kSourceFailed ? FileOutcome::kSourceFailed : FileOutcome::kNotWritten;
+  // The reader's buffer is free once the bytes are copied.
+  switch (CommitArchiveOutput(&output, reader->buffer, static_cast<std::size_t>(reader->bufferLength))) {
+    case CommitResult::kReplaced: return FileOutcome::kWritten;
+    case CommitResult::kDamaged: return FileOutcome::kDamaged;
+    default: return FileOutcome::kNotWritten;
+  }
 }
 
 // Writes the entry's data to standard output; the failure's text, or nullptr.
@@ -140,12 +173,16 @@ int RunCatCommand(int count, char** words) {
   } else if (!toFile) {
     failure = WriteEntryOutput(&reader, RecordAt(reader, index));
   } else {
-    written = WriteEntryFile(&reader, RecordAt(reader, index), output);
+    written = WriteEntryFile(&reader, path, RecordAt(reader, index), output);
     if (written == FileOutcome::kSourceFailed) failure = "could not read the archive";
   }
   CloseArchive(&reader);
   if (written == FileOutcome::kNotRegular) {
     PrintError(output, "pzk: %s: not a regular file, which -o would replace\n", output);
+    return kExitFailed;
+  }
+  if (written == FileOutcome::kDamaged) {
+    PrintError(output, "pzk: %s: could not write the file in place, the file is damaged\n", output);
     return kExitFailed;
   }
   if (written == FileOutcome::kNotWritten) {

@@ -120,10 +120,11 @@ bool BeginsWithMagic(std::FILE* file) {
   return begins;
 }
 
-// Writes the edited archive over the one at `path`, which `reader` holds
-// and which is closed once it is read. Returns the exit status.
-int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& edited, std::FILE* newFile,
-                int64_t newSize) {
+// Writes the edited archive over the one at `path`, which `reader` reads
+// from the held `output`'s locked file, and closes the reader once it is
+// read. Returns the exit status.
+int WriteEdited(ArchiveReader* reader, ArchiveOutput* output, const char* path, const EditedArchive& edited,
+                std::FILE* newFile, int64_t newSize) {
   EditSources context{reader, &edited, newFile, newSize};
   // Every source's size is known: an archive too large for the format is
   // refused before a file is made or a byte copied.
@@ -136,29 +137,19 @@ int WriteEdited(ArchiveReader* reader, const char* path, const EditedArchive& ed
     PrintError(path, "pzk: %s: %s; it was left unchanged\n", path, DescribeAssemblyProblem(AssemblyProblem::kTooLarge));
     return kExitFailed;
   }
-  ArchiveOutput output;
-  const OutputProblem opened = OpenArchiveOutput(path, &output);
-  if (opened == OutputProblem::kPathTooLong) {
-    PrintError(path, "pzk: %s: the path is longer than %u bytes, the most at which an archive is written; it was left "
-               "unchanged\n", path, static_cast<unsigned>(kLongestPath));
-    return kExitFailed;
-  }
-  if (opened != OutputProblem::kNone) {
+  if (OpenHeldArchiveOutput(output) != OutputProblem::kNone) {
     PrintError(path, "pzk: %s: could not write the archive; it was left unchanged\n", path);
     return kExitFailed;
   }
   const EntrySources sources{nullptr, OpenSource, &context};
   char* buffer = nullptr;
   int32_t bufferLength = 0;
-  const AssemblyProblem problem = AssembleArchive(edited.plan, sources, output.stream, buffer, bufferLength);
-  // Every byte of the old archive is read by now; on Windows a file held
-  // open cannot be renamed over.
+  const AssemblyProblem problem = AssembleArchive(edited.plan, sources, output->stream, buffer, bufferLength);
+  // Every byte of the old archive is read by now; its file is the output's.
   CloseArchive(reader);
   CommitResult result = CommitResult::kUnchanged;
   if (problem == AssemblyProblem::kNone) {
-    result = CommitArchiveOutput(&output, buffer, static_cast<std::size_t>(bufferLength));
-  } else {
-    AbandonArchiveOutput(&output);
+    result = CommitArchiveOutput(output, buffer, static_cast<std::size_t>(bufferLength));
   }
   FreeBuffer(buffer, bufferLength);
   if (result == CommitResult::kReplaced) return kExitClean;
@@ -181,10 +172,24 @@ bool ReadType(const char* text, uint32_t* type) {
 // Plans and writes `edit` of the archive at `path`, with the new bytes
 // from `filePath` (nullptr for none).
 int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath) {
+  // The archive's folder is held and the archive locked before it is read,
+  // until the new one is in place: no other writer's change is lost, and a
+  // swap of the folder meanwhile sends nothing elsewhere.
+  ArchiveOutput output;
+  const OutputProblem held = HoldArchiveOutput(path, &output);
+  if (held == OutputProblem::kPathTooLong) {
+    PrintError(path, "pzk: %s: the path is longer than %u bytes, the most at which an archive is written; it was left "
+               "unchanged\n", path, static_cast<unsigned>(kLongestPath));
+    return kExitFailed;
+  }
   ArchiveReader reader;
-  const ReadProblem read = OpenArchive(path, &reader);
+  const ReadProblem read = held == OutputProblem::kInUse  ? ReadProblem::kInUse
+                           : held == OutputProblem::kNone ? ReadHeldArchive(output.lock, &reader)
+                                                          : ReadProblem::kNotOpened;
   if (read != ReadProblem::kNone) {
-    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(read));
+    AbandonArchiveOutput(&output);
+    PrintError(path, read == ReadProblem::kInUse ? "pzk: %s: %s; nothing was written\n" : "pzk: %s: %s\n", path,
+               DescribeArchiveProblem(read));
     return kExitFailed;
   }
   ExtractedFolder folder;
@@ -205,11 +210,12 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
     } else if (newFile != nullptr && (newSize = MeasureStream(newFile)) < 0) {
       PrintError(filePath, "pzk: %s: could not read the file; nothing was written\n", filePath);
     } else {
-      status = WriteEdited(&reader, path, edited, newFile, newSize);
+      status = WriteEdited(&reader, &output, path, edited, newFile, newSize);
     }
   }
   if (newFile != nullptr) std::fclose(newFile);
   CloseArchive(&reader);
+  AbandonArchiveOutput(&output);
   return status;
 }
 

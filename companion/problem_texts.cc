@@ -11,6 +11,7 @@ const char kTooLarge[] = "the archive would be larger than 2147483647 bytes";
 const char* DescribeArchiveProblem(ReadProblem problem) {
   switch (problem) {
     case ReadProblem::kNotOpened: return "could not open the file";
+    case ReadProblem::kInUse: return "the archive is in use by another program";
     case ReadProblem::kNotAnArchive: return "the file is not a .pzk archive";
     case ReadProblem::kTooLarge: return "the file is larger than 2147483647 bytes";
     case ReadProblem::kNoMemory: return "not enough memory to read the file";

@@ -12,11 +12,13 @@
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_writing.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/archive_lock.h"
 #include "model/platform/platform.h"
 
 namespace {
 
 constexpr char kCouldNotOpen[] = "    Error: Could not open file";
+constexpr char kArchiveInUse[] = "    Error: The file is in use by another program";
 constexpr char kNotAnArchive[] = "    Error: The file is not a valid .pzk ( DOR) file";
 constexpr char kCouldNotRead[] = "    Error: Could not read the whole file";
 constexpr char kTooLarge[] = "    Error: The file is too large for a .pzk ( DOR) file";
@@ -165,6 +167,7 @@ FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* 
 const char* ArchiveLine(ReadProblem problem) {
   switch (problem) {
     case ReadProblem::kNotOpened: return kCouldNotOpen;
+    case ReadProblem::kInUse: return kArchiveInUse;
     case ReadProblem::kNotAnArchive: return kNotAnArchive;
     case ReadProblem::kTooLarge: return kTooLarge;
     case ReadProblem::kNoMemory: return kNoMemory;

@@ -381,7 +381,7 @@ TEST(FaultSweep, TheTemporaryFileIsFlushedBeforeItsRenameAndTheFolderAfter) {
     return at;
   };
   const std::size_t made = find(0, [](const std::vector<std::string>& c) {
-    return c[0] == "open" && c[2] == "d.pzk.packing.XXXXXX";
+    return c[0] == "open" && c[2].rfind("d.pzk.packing.", 0) == 0;
   });
   const std::size_t renamed = find(made, [](const std::vector<std::string>& c) {
     return c[0] == "rename" && c.size() == 4 && c[2].rfind("d.pzk.packing.", 0) == 0 && c[3] == "d.pzk";

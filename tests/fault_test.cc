@@ -435,6 +435,32 @@ TEST(ArchiveIdentity, AnInPlaceRewriteThatDoesNotFitLeavesTheArchive) {
   EXPECT_EQ(ReadFileBytes(m + "/other.pzk"), old);
 }
 
+// `pzk cat -o` replaces its file as put replaces an archive: a file that
+// the user may not write is left as it is, though its folder would take
+// the new file that could be renamed over it.
+TEST(ArchiveIdentity, CatNeverReplacesAFileThatMayNotBeWritten) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "POSIX permissions";
+  const std::string why = CheckUnprivilegedRun();
+  if (!why.empty()) GTEST_SKIP() << why;
+  ScopedTempDir dir;
+  ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", LayOutArchive({{1, 1, 0, 0}, {{0, "a", 0, "entry bytes"}}})));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/ro.txt", "kept"));
+  ASSERT_EQ(chmod((dir.path + "/a.pzk").c_str(), 0644), 0);
+  ASSERT_EQ(chmod((dir.path + "/ro.txt").c_str(), 0444), 0);
+  const std::vector<std::string> cat = {CompanionProgram(), "cat", "-o", "ro.txt", "a.pzk", "a.bin"};
+  std::vector<std::string> asUser = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+  asUser.insert(asUser.end(), cat.begin(), cat.end());
+
+  const ToolRun run = geteuid() == 0 ? RunToolForStatus("setpriv", asUser, dir.path)
+                                     : RunToolForStatus(cat[0], {cat.begin() + 1, cat.end()}, dir.path);
+
+  EXPECT_EQ(run.errors, "pzk: ro.txt: could not write the file\n");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(ReadFileBytes(dir.path + "/ro.txt"), "kept");
+  EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"a.pzk", "ro.txt"}));
+}
+
 // Root extracts in a shared (sticky) folder where another user prepared the
 // archive's folder with a link to a file of root's: the link is replaced,
 // root's file keeps its bytes.

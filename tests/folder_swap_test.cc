@@ -154,4 +154,87 @@ TEST(FolderSwap, AnExtractionWritesIntoOneFolder) {
   std::printf("20 extractions under swaps: %d wrote one folder, %d split\n", whole, split);
 }
 
+// The folder of the archive that pzk rewrites, or that it writes an
+// entry's file beside, is swapped with a link to another folder that holds
+// an archive of the same name: each run reads and writes in one folder,
+// and leaves no temporary file in either.
+TEST(FolderSwap, AnEditOrACatReadsAndWritesInOneFolder) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "renameat2 swaps POSIX folders";
+  const std::vector<std::vector<std::string>> edits = {{"put", "g/d.pzk", "a.bin", "new.bin"},
+                                                       {"remove", "g/d.pzk", "a.bin"},
+                                                       {"cat", "-o", "g/out.bin", "g/d.pzk", "a.bin"}};
+  for (const std::vector<std::string>& edit : edits) {
+    SCOPED_TRACE(edit[0]);
+    int mixed = 0, leftOver = 0;
+    for (int run = 0; run < 20; ++run) {
+      ScopedTempDir dir;
+      for (const char* folder : {"g", "other"}) {
+        const std::string mark = std::string(folder) + "-";
+        ASSERT_TRUE(MakeDirectory(dir.path + "/" + folder));
+        ASSERT_TRUE(WriteFileBytes(dir.path + "/" + folder + "/d.pzk",
+                                   LayOutArchive({{1, 1, 0, 0}, {{0, "a", 0, mark + "a"}, {1, "b", 0, mark + "b"}}})));
+      }
+      ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", "new bytes"));
+      ASSERT_EQ(symlink("other", (dir.path + "/swap").c_str()), 0);
+      {
+        SwapLoop loop(dir.path, "g", "swap");
+        RunToolForStatus(CompanionProgram(), edit, dir.path);
+      }
+      const std::string g = FolderExists(dir.path + "/g") ? dir.path + "/g" : dir.path + "/swap";
+      const std::string gArchive = ReadFileBytes(g + "/d.pzk");
+      const std::string otherArchive = ReadFileBytes(dir.path + "/other/d.pzk");
+      if (Contents(gArchive, "g-b").empty() || !Contents(gArchive, "other-").empty() ||
+          Contents(otherArchive, "other-b").empty() || !Contents(otherArchive, "g-").empty()) {
+        ++mixed;
+      }
+      for (const std::string& folder : {g, dir.path + "/other"}) {
+        bool written = false;
+        const std::string entry = ReadFileBytes(folder + "/out.bin", &written);
+        if (written && entry != (folder == g ? "g-a" : "other-a")) ++mixed;
+        for (const std::string& name : ListFolder(folder)) leftOver += name != "d.pzk" && name != "out.bin";
+      }
+    }
+    EXPECT_EQ(mixed, 0) << "archives or entry files that took the other folder's entries";
+    EXPECT_EQ(leftOver, 0) << "files left beside the archives";
+  }
+}
+
+// The folder above the one that the compactor packs is swapped with a link
+// to another such folder: each archive is made beside the folder it is
+// made from, and no temporary file is left in either.
+TEST(FolderSwap, AnArchiveIsMadeBesideTheFolderItIsMadeFrom) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "renameat2 swaps POSIX folders";
+  int astray = 0, leftOver = 0, packed = 0;
+  for (int run = 0; run < 20; ++run) {
+    ScopedTempDir dir;
+    for (const char* parent : {"p", "other"}) {
+      const std::string folder = dir.path + "/" + parent + "/d";
+      ASSERT_TRUE(MakeDirectory(dir.path + "/" + parent));
+      ASSERT_TRUE(MakeDirectory(folder));
+      ASSERT_TRUE(WriteFileBytes(folder + "/00_OrderList.txt", ExampleList({"a.bin"})));
+      ASSERT_TRUE(WriteFileBytes(folder + "/a.bin", std::string("bytes of ") + parent));
+      ASSERT_TRUE(WriteFileBytes(dir.path + "/" + parent + "/d.pzk", "old"));
+    }
+    ASSERT_EQ(symlink("other", (dir.path + "/swap").c_str()), 0);
+    {
+      SwapLoop loop(dir.path, "p", "swap");
+      RunTool(CompactorProgram(), {"p/d"}, dir.path);
+    }
+    const std::string p = FolderExists(dir.path + "/p") ? dir.path + "/p" : dir.path + "/swap";
+    if (!Contents(ReadFileBytes(p + "/d.pzk"), "bytes of other").empty() ||
+        !Contents(ReadFileBytes(dir.path + "/other/d.pzk"), "bytes of p").empty()) {
+      ++astray;
+    } else if (ReadFileBytes(p + "/d.pzk") != "old" || ReadFileBytes(dir.path + "/other/d.pzk") != "old") {
+      ++packed;
+    }
+    for (const std::string& parent : {p, dir.path + "/other"}) {
+      leftOver += static_cast<int>(ListFolder(parent).size()) - 2;
+    }
+  }
+  EXPECT_EQ(astray, 0) << "archives made beside the other folder";
+  EXPECT_EQ(leftOver, 0) << "files left beside the archives";
+  std::printf("20 packings under swaps: %d packed beside their folder, %d refused, %d astray\n", packed,
+              20 - packed - astray, astray);
+}
+
 }  // namespace

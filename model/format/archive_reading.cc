@@ -89,16 +89,26 @@ ReadProblem LoadTable(ArchiveReader* reader) {
 
 }  // namespace
 
-ReadProblem OpenArchive(const char* path, ArchiveReader* reader) {
-  *reader = ArchiveReader{OpenForReading(path), 0, {}, 0, nullptr, 0, nullptr, 0, {}, {}, -1, 0};
-  if (reader->file == nullptr) return ReadProblem::kNotOpened;
+ReadProblem OpenArchive(const char* path, ArchiveReader* reader, LockKind lock) {
+  *reader = ArchiveReader{nullptr, 0, {}, 0, nullptr, 0, nullptr, 0, {}, {}, -1, 0, false};
+  const LockOutcome locked = OpenLocked(path, lock, &reader->file);
+  if (locked == LockOutcome::kBusy) return ReadProblem::kInUse;
+  if (locked != LockOutcome::kLocked) return ReadProblem::kNotOpened;
+  ReadProblem problem = StartsWithMagic(reader->file) ? LoadTable(reader) : ReadProblem::kNotAnArchive;
+  if (problem != ReadProblem::kNone) CloseArchive(reader);
+  return problem;
+}
+
+ReadProblem ReadHeldArchive(std::FILE* file, ArchiveReader* reader) {
+  *reader = ArchiveReader{file, 0, {}, 0, nullptr, 0, nullptr, 0, {}, {}, -1, 0, true};
+  if (file == nullptr) return ReadProblem::kNotOpened;
   ReadProblem problem = StartsWithMagic(reader->file) ? LoadTable(reader) : ReadProblem::kNotAnArchive;
   if (problem != ReadProblem::kNone) CloseArchive(reader);
   return problem;
 }
 
 void CloseArchive(ArchiveReader* reader) {
-  if (reader->file != nullptr) std::fclose(reader->file);
+  if (reader->file != nullptr && !reader->borrowed) std::fclose(reader->file);
   reader->file = nullptr;
   FreeBuffer(reader->table, reader->tableLength);
   FreeBuffer(reader->buffer, reader->bufferLength);

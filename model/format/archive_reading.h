@@ -11,6 +11,7 @@
 #include "model/format/archive_layout.h"
 #include "model/format/order_list_format.h"
 #include "model/format/path_buffer.h"
+#include "model/platform/archive_lock.h"
 #include "model/platform/platform.h"
 
 // Bytes of the archive held from an earlier read.
@@ -37,12 +38,14 @@ struct ArchiveReader {
   // `nulSeenAt` (-1 before any), and none from `nulFreeFrom` to the end.
   int64_t nulSeenAt;
   int64_t nulFreeFrom;
+  bool borrowed;  // `file` is the caller's, and CloseArchive leaves it open
 };
 
 // Why an archive cannot be read, or why an entry cannot be.
 enum class ReadProblem {
   kNone,
   kNotOpened,      // no regular file that can be opened
+  kInUse,          // another program holds a lock that this one would meet
   kNotAnArchive,   // the first four bytes are not the magic
   kReadError,      // the system failed a read
   kTooLarge,       // longer than a signed 32-bit length
@@ -58,9 +61,15 @@ enum class ReadProblem {
 // extension and NUL.
 constexpr std::size_t kLongestStoredName = kPathBufferSize - kEntryExtensionLength - 1;
 
-// Opens the archive at `path` and reads its header and entry table. On any
-// problem the reader holds nothing (CloseArchive needs not be called).
-ReadProblem OpenArchive(const char* path, ArchiveReader* reader);
+// Opens the archive at `path`, takes `lock` on it (model/platform/archive_lock.h
+// tells who takes which), and reads its header and entry table under it;
+// the lock is held until CloseArchive. On any problem the reader holds
+// nothing (CloseArchive needs not be called).
+ReadProblem OpenArchive(const char* path, ArchiveReader* reader, LockKind lock = LockKind::kShared);
+
+// Reads the header and entry table of the archive open as `file`, which a
+// writer holds locked (ArchiveOutput's lock) and closes itself.
+ReadProblem ReadHeldArchive(std::FILE* file, ArchiveReader* reader);
 
 // Releases everything that OpenArchive took.
 void CloseArchive(ArchiveReader* reader);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model/platform/archive_lock.h"
 #include "model/platform/platform.h"
 
 namespace {
@@ -26,24 +27,71 @@ OutputProblem InspectArchiveOutput(const char* target) {
   return InspectResolved(target, resolved, sizeof resolved, &state);
 }
 
-OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
+namespace {
+
+void ReleaseTarget(ArchiveOutput* output) {
+  if (output->lock != nullptr) std::fclose(output->lock);
+  output->lock = nullptr;
+  ReleaseFolder(&output->folder);
+}
+
+std::FILE* CreateTemporary(ArchiveOutput* output) {
+  return CreateTemporaryInFolder(output->folder, output->target, output->folderEnd, output->temporaryPath,
+                                 sizeof output->temporaryPath);
+}
+
+std::FILE* OpenForRewritingHeld(const ArchiveOutput& output) {
+  return OpenTargetForRewriting(output.folder, output.target, output.folderEnd);
+}
+
+}  // namespace
+
+OutputProblem HoldArchiveOutput(const char* target, ArchiveOutput* output) {
   output->stream = nullptr;
   output->inPlace = nullptr;
-  TargetState state{};
-  const OutputProblem inspected = InspectResolved(target, output->target, sizeof output->target, &state);
-  if (inspected != OutputProblem::kNone) return inspected;
+  output->lock = nullptr;
+  output->folder.handle = kNoFolder;
+  if (std::strlen(target) > kLongestPath) return OutputProblem::kPathTooLong;
+  if (!HoldTargetFolder(target, output->target, sizeof output->target, &output->folderEnd, &output->folder,
+                        &output->followed)) {
+    return OutputProblem::kNotCreated;
+  }
+  TargetState state = InspectInFolder(output->folder, output->target, output->folderEnd);
+  OutputProblem problem = OutputProblem::kNone;
+  if (!state.known) {
+    // Taken for "no archive", an unreadable state could rename over a
+    // linked archive and split it.
+    problem = OutputProblem::kNotInspected;
+  } else if (state.exists && !state.isRegular) {
+    problem = OutputProblem::kNotCreated;
+  } else if (state.exists) {
+    // Held from here until the new archive is in place, so that no other
+    // writer's change is lost under it and no rewrite in place meets another.
+    const LockOutcome locked =
+        OpenLockedInFolder(output->folder, output->target, output->folderEnd, LockKind::kExclusive, &output->lock);
+    if (locked == LockOutcome::kBusy) problem = OutputProblem::kInUse;
+    if (locked == LockOutcome::kNotOpened) problem = OutputProblem::kNotWritable;
+  }
+  if (problem != OutputProblem::kNone) ReleaseTarget(output);
+  return problem;
+}
+
+OutputProblem OpenHeldArchiveOutput(ArchiveOutput* output) {
+  // What stands there now, with the archive held.
+  const TargetState state = InspectInFolder(output->folder, output->target, output->folderEnd);
+  if (!state.known) return OutputProblem::kNotInspected;
+  if (state.exists && !state.isRegular) return OutputProblem::kNotCreated;
   if (state.exists) {
     // An existing archive must be writable, as it would be for a plain
     // rewrite: a read-only one is never replaced.
-    std::FILE* existing = OpenForRewriting(output->target);
+    std::FILE* existing = OpenForRewritingHeld(*output);
     if (existing == nullptr) return OutputProblem::kNotWritable;
     if (!state.hasOtherNames) {
       std::fclose(existing);
-      output->stream = CreateTemporaryFile(output->target, output->temporaryPath,
-                                           sizeof output->temporaryPath);
+      output->stream = CreateTemporary(output);
       if (output->stream != nullptr) return OutputProblem::kNone;
       // The folder takes no new file, but the archive itself can be written.
-      existing = OpenForRewriting(output->target);
+      existing = OpenForRewritingHeld(*output);
       if (existing == nullptr) return OutputProblem::kNotWritable;
     }
     output->inPlace = existing;
@@ -53,9 +101,15 @@ OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
     output->inPlace = nullptr;
     return OutputProblem::kNoScratch;
   }
-  output->stream = CreateTemporaryFile(output->target, output->temporaryPath,
-                                       sizeof output->temporaryPath);
+  output->stream = CreateTemporary(output);
   return output->stream != nullptr ? OutputProblem::kNone : OutputProblem::kNotCreated;
+}
+
+OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output) {
+  OutputProblem problem = HoldArchiveOutput(target, output);
+  if (problem == OutputProblem::kNone) problem = OpenHeldArchiveOutput(output);
+  if (problem != OutputProblem::kNone) ReleaseTarget(output);
+  return problem;
 }
 
 namespace {
@@ -111,21 +165,27 @@ CommitResult CommitArchiveOutput(ArchiveOutput* output, char* buffer, std::size_
   std::FILE* inPlace = output->inPlace;
   output->stream = nullptr;
   output->inPlace = nullptr;
-  if (inPlace != nullptr) return RewriteInPlace(stream, inPlace, buffer, bufferSize);
+  if (inPlace != nullptr) {
+    const CommitResult result = RewriteInPlace(stream, inPlace, buffer, bufferSize);
+    ReleaseTarget(output);
+    return result;
+  }
   // The bytes reach the disk before the new name does, so that a crash
   // after the rename cannot leave an empty or partial archive.
   bool complete = FlushToDisk(stream);
   complete = std::fclose(stream) == 0 && complete;
-  if (complete && ReplaceFile(output->temporaryPath, output->target)) {
-    ReleaseTemporaryFile(false);
-    return CommitResult::kReplaced;
-  }
-  ReleaseTemporaryFile(true);
-  return CommitResult::kUnchanged;
+  const bool replaced = complete && ReplaceLockedInFolder(output->folder, output->temporaryPath, output->target,
+                                                          output->folderEnd, &output->lock);
+  ReleaseTemporaryFile(!replaced);
+  ReleaseTarget(output);
+  return replaced ? CommitResult::kReplaced : CommitResult::kUnchanged;
 }
 
 void AbandonArchiveOutput(ArchiveOutput* output) {
-  if (output->stream == nullptr) return;
+  if (output->stream == nullptr) {
+    ReleaseTarget(output);
+    return;
+  }
   std::fclose(output->stream);
   output->stream = nullptr;
   if (output->inPlace != nullptr) {
@@ -134,4 +194,5 @@ void AbandonArchiveOutput(ArchiveOutput* output) {
   } else {
     ReleaseTemporaryFile(true);
   }
+  ReleaseTarget(output);
 }

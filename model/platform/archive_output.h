@@ -4,7 +4,11 @@
 // break the archive's identity (another hard link shares it) or cannot be
 // made (its folder takes no new file), the new archive is made in a
 // scratch file first and copied over the old one in place, once the room
-// for it is reserved.
+// for it is reserved. The old archive is held by its writer's exclusive
+// lock (model/platform/archive_lock.h) until the new one is in place, and
+// its folder is held from the start: the archive and the temporary file
+// are reached by their names below it, so that a swap of that folder or of
+// one above it changes nothing and leaves nothing behind.
 #ifndef PZK_MODEL_PLATFORM_ARCHIVE_OUTPUT_H
 #define PZK_MODEL_PLATFORM_ARCHIVE_OUTPUT_H
 
@@ -13,10 +17,15 @@
 #include <cstdio>
 
 #include "model/format/path_buffer.h"
+#include "model/platform/platform.h"
 
 struct ArchiveOutput {
   std::FILE* stream;               // where the new archive is written
   std::FILE* inPlace;              // the target, open for rewriting; or nullptr
+  std::FILE* lock;                 // the target's exclusive lock; nullptr while there is none
+  HeldFolder folder;               // the folder that holds the target
+  std::size_t folderEnd;           // target[0, folderEnd) is its path, the name follows
+  bool followed;                   // the target was reached through a link
   char target[kPathBufferSize];    // the file that is replaced: links followed
   char temporaryPath[kPathBufferSize + 32];
 };
@@ -33,6 +42,7 @@ enum class OutputProblem {
                   // and cannot be rewritten: it is left as it was
   kNotInspected,  // the system could not tell what stands at the target
   kNoScratch,     // a rewrite in place found no scratch file
+  kInUse,         // another program holds a lock on the existing archive
   kPathTooLong,   // the target's path is longer than a path buffer holds
 };
 
@@ -42,7 +52,17 @@ enum class OutputProblem {
 // pzk diff tells by it whether packing would stop there.
 OutputProblem InspectArchiveOutput(const char* target);
 
-// Checks that `target` can be replaced and opens the output.
+// Holds the folder of `target` and locks an existing archive there
+// exclusively, without making any file: `output->lock` is then the
+// archive to read (nullptr when there is none), which stays the output's.
+// Everything is let go on any problem.
+OutputProblem HoldArchiveOutput(const char* target, ArchiveOutput* output);
+
+// Checks that the held target can be replaced and opens the output; on a
+// problem the target stays held, for AbandonArchiveOutput to let go.
+OutputProblem OpenHeldArchiveOutput(ArchiveOutput* output);
+
+// Both at once; on a problem nothing is held.
 OutputProblem OpenArchiveOutput(const char* target, ArchiveOutput* output);
 
 // What became of the target.
@@ -52,7 +72,8 @@ enum class CommitResult {
   kDamaged,    // a write in place failed half-way
 };
 
-// Puts the archive that was written to `output->stream` in place. Every
+// Puts the archive that was written to `output->stream` in place, and lets
+// go of the target. Every
 // step is checked; on failure the temporary file is removed. `buffer`
 // (`bufferSize` bytes) carries the copy of a rewrite in place, during which
 // interrupts wait; it is kDamaged only when bytes of the old archive were
@@ -60,7 +81,8 @@ enum class CommitResult {
 CommitResult CommitArchiveOutput(ArchiveOutput* output, char* buffer, std::size_t bufferSize);
 
 // Closes the output and removes the temporary file; the target is left as
-// it was.
+// it was, its lock and folder let go. For a held output that was never
+// opened too.
 void AbandonArchiveOutput(ArchiveOutput* output);
 
 #endif

@@ -112,17 +112,6 @@ void MakeFolder(const char* path);
 // folder, a FIFO) gives nullptr. Opening never waits.
 std::FILE* CreateInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
 
-// As CreateInFolder, for a file that an extraction writes and a packing
-// reads: an exclusive advisory lock is taken on it, without waiting, before
-// it is truncated, and held until it is closed. nullptr, with `*busy` set,
-// when another process holds a lock on it; nothing is changed then.
-std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, bool* busy);
-
-// Takes a shared advisory lock on the file open as `stream`, without
-// waiting, held until it is closed. False when another process holds an
-// exclusive one.
-bool ShareLock(std::FILE* stream);
-
 // Opens the existing regular file `path` for writing in place, without
 // truncating it, where path[0, folderEnd) is the held `folder` and what
 // follows the separator at folderEnd a name inside it; a link there is not
@@ -183,6 +172,43 @@ void ReleaseTemporaryFile(bool remove);
 // Moves `source` over `target`, replacing an existing file in one step, and
 // makes the change of the folder durable where the system allows.
 bool ReplaceFile(const char* source, const char* target);
+
+// The folder of the file that a write to `path` would change (links
+// followed), held: every later step reaches that file, and a temporary
+// file beside it, by its name below the held folder, so that a swap of the
+// folder or of one above it changes nothing. `resolved` gets the file's
+// path, "./"-led when it names no folder, and `*folderEnd` the end of its
+// folder part; `*followed` tells whether a link was followed to it. False
+// when `path` leads nowhere, does not fit `capacity`, or its folder cannot
+// be held.
+bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
+                      HeldFolder* folder, bool* followed);
+
+// True when `name` in the held folder `parent` is the held `folder` (a
+// link there followed), as when nothing above `folder` was swapped since
+// it was held. Always on Windows, where a held folder cannot be moved.
+bool HoldsFolderAt(const HeldFolder& parent, const char* name, const HeldFolder& folder);
+
+// True when `name` in the held `folder` (a link there followed) is the
+// file open as `stream`. Always on Windows, as above.
+bool NamesFileAt(const HeldFolder& folder, const char* name, std::FILE* stream);
+
+// InspectTarget for the name after folderEnd in the held `folder`; a link
+// there is what stands there, not followed.
+TargetState InspectInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+
+// OpenForRewriting for the name after folderEnd in the held `folder`; a
+// link there is not followed.
+std::FILE* OpenTargetForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+
+// CreateTemporaryFile in the held `folder`, which holds `basePath`'s name
+// after folderEnd: the new file is made, given its permissions, and
+// removed by an interrupt through the folder.
+std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* basePath, std::size_t folderEnd,
+                                   char* createdPath, std::size_t capacity);
+
+// ReplaceFile for two names of the held `folder`, each after folderEnd.
+bool ReplaceInFolder(const HeldFolder& folder, const char* source, const char* target, std::size_t folderEnd);
 
 // Creates a file without a name in the system's folder for temporary
 // files, open for reading and writing as bytes: it goes away when closed,

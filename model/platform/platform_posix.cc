@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/platform/archive_lock.h"
 #include "model/platform/open_beneath_posix.h"
 #include "model/platform/platform.h"
 
@@ -157,10 +159,23 @@ bool FolderOf(const char* path, std::size_t folderEnd, char* folder, std::size_t
 
 char g_temporaryPath[PATH_MAX];
 volatile sig_atomic_t g_temporaryActive = 0;
+// The held folder that a temporary file was made in, and its name there;
+// -1 for one made by its path.
+volatile sig_atomic_t g_temporaryFolder = -1;
+const char* volatile g_temporaryName = g_temporaryPath;
+
+// Removes the temporary file by the way it was made.
+void RemoveTemporary() {
+  if (g_temporaryFolder >= 0) {
+    (void)unlinkat(g_temporaryFolder, g_temporaryName, 0);
+  } else {
+    (void)unlink(g_temporaryPath);
+  }
+}
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RemoveTemporaryAndEnd(int signalNumber) {
-  if (g_temporaryActive) (void)unlink(g_temporaryPath);
+  if (g_temporaryActive) RemoveTemporary();
   // The handler was reset on entry; the signal raised again ends the
   // program as it would have without the handler.
   (void)raise(signalNumber);
@@ -443,6 +458,90 @@ std::FILE* CreateInFolder(const HeldFolder& folder, const char* path, std::size_
   return StreamOf(descriptor, "wb");
 }
 
+namespace {
+
+// Takes a lock on the open file without waiting: false only when another
+// program holds one that it meets. Write locks of fcntl need a descriptor
+// open for writing; one that is not takes a read lock there, which still
+// meets every writer's.
+bool LockDescriptor(int descriptor, bool exclusive, bool writable) {
+#ifdef F_OFD_SETLK
+  struct flock whole = {};
+  whole.l_type = exclusive && writable ? F_WRLCK : F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(descriptor, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES)) return false;
+#else
+  (void)writable;
+#endif
+  return flock(descriptor, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+// A writer that renames a new archive into place does it while it holds
+// the old one; this many new archives in a row can only be a program that
+// keeps no lock.
+constexpr int kLockAttempts = 8;
+
+}  // namespace
+
+LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
+  *stream = nullptr;
+  const bool exclusive = kind == LockKind::kExclusive;
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    int descriptor = exclusive ? open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+    const bool writable = descriptor >= 0;
+    descriptor = KeepRegular(writable ? descriptor : open(path, kReadFlags));
+    if (descriptor < 0) return LockOutcome::kNotOpened;
+    if (!LockDescriptor(descriptor, exclusive, writable)) {
+      close(descriptor);
+      return LockOutcome::kBusy;
+    }
+    struct stat held;
+    struct stat named;
+    if (fstat(descriptor, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      *stream = StreamOf(descriptor, "rb");
+      return *stream != nullptr ? LockOutcome::kLocked : LockOutcome::kNotOpened;
+    }
+    close(descriptor);
+  }
+  return LockOutcome::kBusy;
+}
+
+LockOutcome OpenLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, LockKind kind,
+                               std::FILE** stream) {
+  *stream = nullptr;
+  const int at = static_cast<int>(folder.handle);
+  const char* name = path + folderEnd + 1;
+  const bool exclusive = kind == LockKind::kExclusive;
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    int descriptor = exclusive ? openat(at, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    const bool writable = descriptor >= 0;
+    descriptor = KeepRegular(writable ? descriptor : openat(at, name, kReadFlags | O_NOFOLLOW));
+    if (descriptor < 0) return LockOutcome::kNotOpened;
+    if (!LockDescriptor(descriptor, exclusive, writable)) {
+      close(descriptor);
+      return LockOutcome::kBusy;
+    }
+    struct stat held;
+    struct stat named;
+    if (fstat(descriptor, &held) == 0 && fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      *stream = StreamOf(descriptor, "rb");
+      return *stream != nullptr ? LockOutcome::kLocked : LockOutcome::kNotOpened;
+    }
+    close(descriptor);
+  }
+  return LockOutcome::kBusy;
+}
+
+bool ReplaceLockedInFolder(const HeldFolder& folder, const char* source, const char* target, std::size_t folderEnd,
+                           std::FILE** lock) {
+  const bool replaced = ReplaceInFolder(folder, source, target, folderEnd);
+  if (*lock != nullptr) std::fclose(*lock);
+  *lock = nullptr;
+  return replaced;
+}
+
 std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, bool* busy) {
   *busy = false;
   const char* leaf = nullptr;
@@ -450,8 +549,8 @@ std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std:
   if (at < 0) return nullptr;
   int descriptor = CreateAt(at, leaf, 0);
   CloseStepsBefore(folder, at);
-  if (descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    *busy = errno == EWOULDBLOCK;
+  if (descriptor >= 0 && !LockDescriptor(descriptor, true, true)) {
+    *busy = true;
     close(descriptor);
     return nullptr;
   }
@@ -462,10 +561,7 @@ std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std:
   return StreamOf(descriptor, "wb");
 }
 
-bool ShareLock(std::FILE* stream) {
-  // A file system without locks keeps no one out.
-  return flock(DescriptorOf(stream), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-}
+bool ShareLock(std::FILE* stream) { return LockDescriptor(DescriptorOf(stream), false, false); }
 
 std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
   const char* leaf = nullptr;
@@ -551,6 +647,7 @@ std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::siz
     descriptor = mkostemp(createdPath, O_CLOEXEC);
     if (descriptor < 0) return nullptr;
     std::memcpy(g_temporaryPath, createdPath, baseLength + sizeof kSuffix);
+    g_temporaryFolder = -1;
     g_temporaryActive = 1;
   }
   // mkstemp makes the file private. The replacement keeps the owner, group
@@ -574,7 +671,7 @@ std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::siz
 
 void ReleaseTemporaryFile(bool remove) {
   InterruptsHeld held;
-  if (remove && g_temporaryActive) (void)unlink(g_temporaryPath);
+  if (remove && g_temporaryActive) RemoveTemporary();
   g_temporaryActive = 0;
 }
 
@@ -590,6 +687,121 @@ bool ReplaceFile(const char* source, const char* target) {
     (void)fsync(descriptor);
     close(descriptor);
   }
+  return true;
+}
+
+bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
+                      HeldFolder* folder, bool* followed) {
+  folder->handle = kNoFolder;
+  char target[PATH_MAX];
+  if (!ResolveTarget(path, target, sizeof target)) return false;
+  *followed = std::strcmp(target, path) != 0;
+  const char* slash = std::strrchr(target, '/');
+  // A name without a folder is one in the working folder, and one in the
+  // root is "//name": the folder part is never empty.
+  const char* lead = slash == nullptr ? "./" : slash == target ? "/" : "";
+  const std::size_t leadLength = std::strlen(lead);
+  const std::size_t length = std::strlen(target);
+  if (leadLength + length >= capacity) return false;
+  std::memcpy(resolved, lead, leadLength);
+  std::memcpy(resolved + leadLength, target, length + 1);
+  *folderEnd = static_cast<std::size_t>(std::strrchr(resolved, '/') - resolved);
+  return HoldFolder(resolved, *folderEnd, folder);
+}
+
+std::FILE* OpenTargetForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  const int descriptor =
+      openat(static_cast<int>(folder.handle), path + folderEnd + 1, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  return StreamOf(KeepRegular(descriptor), "wb");
+}
+
+bool HoldsFolderAt(const HeldFolder& parent, const char* name, const HeldFolder& folder) {
+  struct stat there;
+  struct stat held;
+  return fstatat(static_cast<int>(parent.handle), name, &there, 0) == 0 &&
+         fstat(static_cast<int>(folder.handle), &held) == 0 && there.st_dev == held.st_dev &&
+         there.st_ino == held.st_ino;
+}
+
+bool NamesFileAt(const HeldFolder& folder, const char* name, std::FILE* stream) {
+  struct stat there;
+  struct stat open;
+  return fstatat(static_cast<int>(folder.handle), name, &there, 0) == 0 && fstat(DescriptorOf(stream), &open) == 0 &&
+         there.st_dev == open.st_dev && there.st_ino == open.st_ino;
+}
+
+TargetState InspectInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+  struct stat info;
+  TargetState state{true, false, false, false};
+  if (fstatat(static_cast<int>(folder.handle), path + folderEnd + 1, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    state.known = errno == ENOENT || errno == ENAMETOOLONG || errno == EACCES;
+    return state;
+  }
+  state.exists = true;
+  state.isRegular = S_ISREG(info.st_mode);
+  state.hasOtherNames = info.st_nlink > 1;
+  return state;
+}
+
+std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* basePath, std::size_t folderEnd,
+                                   char* createdPath, std::size_t capacity) {
+  static const char kSuffix[] = ".packing.XXXXXX";
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::size_t baseLength = std::strlen(basePath);
+  if (baseLength + sizeof kSuffix > capacity || baseLength + sizeof kSuffix > sizeof g_temporaryPath) {
+    return nullptr;
+  }
+  std::memcpy(createdPath, basePath, baseLength);
+  std::memcpy(createdPath + baseLength, kSuffix, sizeof kSuffix);
+  const int at = static_cast<int>(folder.handle);
+  const char* name = createdPath + folderEnd + 1;
+  InstallInterruptHandlers();
+  int descriptor = -1;
+  unsigned long long seed = static_cast<unsigned long long>(getpid()) * 2654435761ull;
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    seed = seed * 6364136223846793005ull + static_cast<unsigned long long>(now.tv_nsec) + 1442695040888963407ull;
+    for (std::size_t i = 0; i < 6; ++i) {
+      createdPath[baseLength + sizeof kSuffix - 7 + i] = kLetters[(seed >> (8 * i + 3)) % (sizeof kLetters - 1)];
+    }
+    InterruptsHeld held;
+    descriptor = openat(at, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0 && errno != EEXIST) return nullptr;
+    if (descriptor >= 0) {
+      std::memcpy(g_temporaryPath, createdPath, baseLength + sizeof kSuffix);
+      g_temporaryName = g_temporaryPath + folderEnd + 1;
+      g_temporaryFolder = at;
+      g_temporaryActive = 1;
+    }
+  }
+  if (descriptor < 0) return nullptr;
+  // Made private. The replacement keeps the owner, group and permissions
+  // of the file it replaces (as far as this process may give them); a new
+  // file gets the usual ones.
+  struct stat existing;
+  if (fstatat(at, basePath + folderEnd + 1, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
+      (void)fchown(descriptor, existing.st_uid, existing.st_gid);
+    }
+    (void)fchmod(descriptor, existing.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    (void)fchmod(descriptor, 0666 & ~mask);
+  }
+  std::FILE* stream = StreamOf(descriptor, "wb");
+  if (stream == nullptr) ReleaseTemporaryFile(true);
+  return stream;
+}
+
+bool ReplaceInFolder(const HeldFolder& folder, const char* source, const char* target, std::size_t folderEnd) {
+  const int at = static_cast<int>(folder.handle);
+  if (renameat(at, source + folderEnd + 1, at, target + folderEnd + 1) != 0) return false;
+  // The rename reaches the disk with the folder's next flush; ask for it
+  // now. Some file systems cannot flush a folder, which changes nothing
+  // about the file that is now in place.
+  (void)fsync(at);
   return true;
 }
 

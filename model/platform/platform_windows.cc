@@ -15,6 +15,7 @@
 // here is the tools' own procedure.
 #undef ReplaceFile
 #include "model/format/path_buffer.h"
+#include "model/platform/archive_lock.h"
 #include "model/platform/platform.h"
 #include "model/platform/text_windows.h"
 #include "model/platform/wide_path_windows.h"
@@ -252,12 +253,11 @@ std::FILE* CreateInFolder(const HeldFolder&, const char* path, std::size_t folde
   return _wfopen(wide.text, L"wb");
 }
 
-// The folder is held without delete sharing; the lock between the two
-// tools is left to the POSIX systems.
+// The locks of model/platform/archive_lock.h.
 namespace {
 
 // Windows locks are mandatory for the bytes they cover; one byte far past
-// any list's end keeps out only the other tool, which asks for the same.
+// any file's end keeps out only another tool, which asks for the same.
 bool LockFarByte(HANDLE file, DWORD flags) {
   OVERLAPPED at = {};
   at.OffsetHigh = 0x7FFFFFFF;
@@ -288,6 +288,67 @@ std::FILE* CreateLockedInFolder(const HeldFolder&, const char* path, std::size_t
 
 bool ShareLock(std::FILE* stream) {
   return LockFarByte(HandleOf(stream), 0) || GetLastError() != ERROR_LOCK_VIOLATION;
+}
+
+namespace {
+
+// The volume and the number of the file that `file` has open.
+bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+  return GetFileInformationByHandle(file, info) != 0;
+}
+
+// A writer that renames a new archive into place does it while it holds
+// the old one; this many new archives in a row can only be a program that
+// keeps no lock.
+constexpr int kLockAttempts = 8;
+
+}  // namespace
+
+LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
+  *stream = nullptr;
+  WidePath wide;
+  if (!ToWidePath(path, &wide)) return LockOutcome::kNotOpened;
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    // Opened for writing where it may be, as POSIX systems lock for a
+    // writer only a file open for writing: Wine's locks reach them so.
+    std::FILE* file = kind == LockKind::kExclusive ? _wfopen(wide.text, L"r+b") : nullptr;
+    file = KeepRegular(file != nullptr ? file : _wfopen(wide.text, L"rb"));
+    if (file == nullptr) return LockOutcome::kNotOpened;
+    if (!LockFarByte(HandleOf(file), kind == LockKind::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) &&
+        GetLastError() == ERROR_LOCK_VIOLATION) {
+      std::fclose(file);
+      return LockOutcome::kBusy;
+    }
+    HANDLE named = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION held;
+    BY_HANDLE_FILE_INFORMATION now;
+    const bool same = named != INVALID_HANDLE_VALUE && IdentityOf(HandleOf(file), &held) &&
+                      IdentityOf(named, &now) && held.dwVolumeSerialNumber == now.dwVolumeSerialNumber &&
+                      held.nFileIndexHigh == now.nFileIndexHigh && held.nFileIndexLow == now.nFileIndexLow;
+    if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+    if (same) {
+      *stream = file;
+      return LockOutcome::kLocked;
+    }
+    std::fclose(file);
+  }
+  return LockOutcome::kBusy;
+}
+
+// The held folder cannot be renamed or removed, nor can any above it: the
+// paths keep leading where they led.
+LockOutcome OpenLockedInFolder(const HeldFolder&, const char* path, std::size_t, LockKind kind,
+                               std::FILE** stream) {
+  return OpenLocked(path, kind, stream);
+}
+
+bool ReplaceLockedInFolder(const HeldFolder&, const char* source, const char* target, std::size_t,
+                           std::FILE** lock) {
+  // The open file would refuse the rename.
+  if (*lock != nullptr) std::fclose(*lock);
+  *lock = nullptr;
+  return ReplaceFile(source, target);
 }
 
 std::FILE* OpenInFolderForRewriting(const HeldFolder&, const char* path, std::size_t folderEnd) {
@@ -430,6 +491,39 @@ bool ReplaceFile(const char* source, const char* target) {
     if (attempt == kAttempts || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) return false;
     Sleep(kPause);
   }
+}
+
+bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
+                      HeldFolder* folder, bool* followed) {
+  folder->handle = kNoFolder;
+  *followed = false;
+  if (!CopyPath(path, resolved, capacity)) return false;
+  // Held so that neither it nor a folder above it can be renamed or
+  // removed meanwhile; every step still goes by the user's whole path.
+  std::size_t slash = 0;
+  for (std::size_t at = 0; resolved[at] != '\0'; ++at) {
+    if (resolved[at] == '/' || resolved[at] == '\\') slash = at;
+  }
+  *folderEnd = slash;
+  if (slash == 0 || resolved[slash - 1] == ':') return true;
+  return HoldFolder(resolved, slash, folder);
+}
+
+std::FILE* OpenTargetForRewriting(const HeldFolder&, const char* path, std::size_t) { return OpenForRewriting(path); }
+
+TargetState InspectInFolder(const HeldFolder&, const char* path, std::size_t) { return InspectTarget(path); }
+
+bool HoldsFolderAt(const HeldFolder&, const char*, const HeldFolder&) { return true; }
+
+bool NamesFileAt(const HeldFolder&, const char*, std::FILE*) { return true; }
+
+std::FILE* CreateTemporaryInFolder(const HeldFolder&, const char* basePath, std::size_t, char* createdPath,
+                                   std::size_t capacity) {
+  return CreateTemporaryFile(basePath, createdPath, capacity);
+}
+
+bool ReplaceInFolder(const HeldFolder&, const char* source, const char* target, std::size_t) {
+  return ReplaceFile(source, target);
 }
 
 std::FILE* CreateScratchFile() {
