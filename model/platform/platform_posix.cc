@@ -481,15 +481,18 @@ bool LockDescriptor(int descriptor, bool exclusive, bool writable) {
 // keeps no lock.
 constexpr int kLockAttempts = 8;
 
-}  // namespace
-
-LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
+// Opens `name` below the folder `at` (AT_FDCWD for a path of its own) and
+// locks it; a link at the name is followed only when `follow` is set. The
+// lock is kept once the name still leads to the file locked.
+LockOutcome OpenLockedAt(int at, const char* name, bool follow, LockKind kind, std::FILE** stream) {
   *stream = nullptr;
+  const int noFollow = follow ? 0 : O_NOFOLLOW;
+  const int statFlags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
   const bool exclusive = kind == LockKind::kExclusive;
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    int descriptor = exclusive ? open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+    int descriptor = exclusive ? openat(at, name, O_RDWR | noFollow | O_NONBLOCK | O_CLOEXEC) : -1;
     const bool writable = descriptor >= 0;
-    descriptor = KeepRegular(writable ? descriptor : open(path, kReadFlags));
+    descriptor = KeepRegular(writable ? descriptor : openat(at, name, kReadFlags | noFollow));
     if (descriptor < 0) return LockOutcome::kNotOpened;
     if (!LockDescriptor(descriptor, exclusive, writable)) {
       close(descriptor);
@@ -497,8 +500,8 @@ LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
     }
     struct stat held;
     struct stat named;
-    if (fstat(descriptor, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
+    if (fstat(descriptor, &held) == 0 && fstatat(at, name, &named, statFlags) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       *stream = StreamOf(descriptor, "rb");
       return *stream != nullptr ? LockOutcome::kLocked : LockOutcome::kNotOpened;
     }
@@ -507,31 +510,15 @@ LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
   return LockOutcome::kBusy;
 }
 
+}  // namespace
+
+LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
+  return OpenLockedAt(AT_FDCWD, path, true, kind, stream);
+}
+
 LockOutcome OpenLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, LockKind kind,
                                std::FILE** stream) {
-  *stream = nullptr;
-  const int at = static_cast<int>(folder.handle);
-  const char* name = path + folderEnd + 1;
-  const bool exclusive = kind == LockKind::kExclusive;
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    int descriptor = exclusive ? openat(at, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
-    const bool writable = descriptor >= 0;
-    descriptor = KeepRegular(writable ? descriptor : openat(at, name, kReadFlags | O_NOFOLLOW));
-    if (descriptor < 0) return LockOutcome::kNotOpened;
-    if (!LockDescriptor(descriptor, exclusive, writable)) {
-      close(descriptor);
-      return LockOutcome::kBusy;
-    }
-    struct stat held;
-    struct stat named;
-    if (fstat(descriptor, &held) == 0 && fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-      *stream = StreamOf(descriptor, "rb");
-      return *stream != nullptr ? LockOutcome::kLocked : LockOutcome::kNotOpened;
-    }
-    close(descriptor);
-  }
-  return LockOutcome::kBusy;
+  return OpenLockedAt(static_cast<int>(folder.handle), path + folderEnd + 1, false, kind, stream);
 }
 
 bool ReplaceLockedInFolder(const HeldFolder& folder, const char* source, const char* target, std::size_t folderEnd,
@@ -632,6 +619,26 @@ TargetState InspectTarget(const char* path) {
   return state;
 }
 
+namespace {
+
+// A replacement keeps the owner, group and permissions of the file it
+// replaces, `existing` (as far as this process may give them); a new file
+// (no `existing`) gets the usual ones.
+void GiveReplacedFilesMode(int descriptor, const struct stat* existing) {
+  if (existing != nullptr) {
+    if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
+      (void)fchown(descriptor, existing->st_uid, existing->st_gid);
+    }
+    (void)fchmod(descriptor, existing->st_mode & 07777);
+    return;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  (void)fchmod(descriptor, 0666 & ~mask);
+}
+
+}  // namespace
+
 std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::size_t capacity) {
   static const char kSuffix[] = ".packing.XXXXXX";
   const std::size_t baseLength = std::strlen(basePath);
@@ -650,20 +657,9 @@ std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::siz
     g_temporaryFolder = -1;
     g_temporaryActive = 1;
   }
-  // mkstemp makes the file private. The replacement keeps the owner, group
-  // and permissions of the file it replaces (as far as this process may
-  // give them); a new file gets the usual ones.
+  // mkstemp makes the file private.
   struct stat existing;
-  if (stat(basePath, &existing) == 0) {
-    if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
-      (void)fchown(descriptor, existing.st_uid, existing.st_gid);
-    }
-    (void)fchmod(descriptor, existing.st_mode & 07777);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    (void)fchmod(descriptor, 0666 & ~mask);
-  }
+  GiveReplacedFilesMode(descriptor, stat(basePath, &existing) == 0 ? &existing : nullptr);
   std::FILE* stream = StreamOf(descriptor, "wb");
   if (stream == nullptr) ReleaseTemporaryFile(true);
   return stream;
@@ -776,20 +772,10 @@ std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* basePat
     }
   }
   if (descriptor < 0) return nullptr;
-  // Made private. The replacement keeps the owner, group and permissions
-  // of the file it replaces (as far as this process may give them); a new
-  // file gets the usual ones.
+  // Made private.
   struct stat existing;
-  if (fstatat(at, basePath + folderEnd + 1, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
-      (void)fchown(descriptor, existing.st_uid, existing.st_gid);
-    }
-    (void)fchmod(descriptor, existing.st_mode & 07777);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    (void)fchmod(descriptor, 0666 & ~mask);
-  }
+  const bool replaces = fstatat(at, basePath + folderEnd + 1, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  GiveReplacedFilesMode(descriptor, replaces ? &existing : nullptr);
   std::FILE* stream = StreamOf(descriptor, "wb");
   if (stream == nullptr) ReleaseTemporaryFile(true);
   return stream;
