@@ -155,23 +155,9 @@ struct TargetState {
 };
 TargetState InspectTarget(const char* path);
 
-// Creates and opens for writing, as bytes, a new file in the folder of
-// `basePath` whose name is basePath's followed by ".packing." and a unique
-// suffix; its path goes to `createdPath` (`capacity` bytes). It takes the
-// permissions, and where the process may set them owner and group, of the
-// file at `basePath` when there is one. Until ReleaseTemporaryFile, an
-// interrupt (Ctrl+C, a termination request, a closed terminal) removes it
-// before the program ends as the signal would have ended it. Returns nullptr
-// when no such file can be created.
-std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::size_t capacity);
-
 // The temporary file is gone or has its final name: interrupts no longer
 // remove anything. Removes it first when `remove` is set.
 void ReleaseTemporaryFile(bool remove);
-
-// Moves `source` over `target`, replacing an existing file in one step, and
-// makes the change of the folder durable where the system allows.
-bool ReplaceFile(const char* source, const char* target);
 
 // The folder of the file that a write to `path` would change (links
 // followed), held: every later step reaches that file, and a temporary
@@ -197,17 +183,26 @@ bool NamesFileAt(const HeldFolder& folder, const char* name, std::FILE* stream);
 // there is what stands there, not followed.
 TargetState InspectInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
 
-// OpenForRewriting for the name after folderEnd in the held `folder`; a
-// link there is not followed.
+// Opens the existing regular file named after folderEnd in the held
+// `folder` for writing in place, without truncating it; a link there is not
+// followed. nullptr when it cannot be.
 std::FILE* OpenTargetForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd);
 
-// CreateTemporaryFile in the held `folder`, which holds `basePath`'s name
-// after folderEnd: the new file is made, given its permissions, and
-// removed by an interrupt through the folder.
+// Creates and opens for writing, as bytes, a new file in the held
+// `folder`, which holds `basePath`'s name after folderEnd, named as
+// basePath followed by ".packing." and a unique suffix; its path goes to
+// `createdPath` (`capacity` bytes). It takes the permissions, and where the
+// process may set them owner and group, of the file at `basePath` when there
+// is one. Until ReleaseTemporaryFile, an interrupt (Ctrl+C, a termination
+// request, a closed terminal) removes it, through the folder, before the
+// program ends as the signal would have ended it. Returns nullptr when no
+// such file can be created.
 std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* basePath, std::size_t folderEnd,
                                    char* createdPath, std::size_t capacity);
 
-// ReplaceFile for two names of the held `folder`, each after folderEnd.
+// Moves `source` over `target`, two names of the held `folder` each after
+// folderEnd, replacing an existing file in one step, and makes the change
+// of the folder durable where the system allows.
 bool ReplaceInFolder(const HeldFolder& folder, const char* source, const char* target, std::size_t folderEnd);
 
 // Creates a file without a name in the system's folder for temporary
@@ -215,10 +210,6 @@ bool ReplaceInFolder(const HeldFolder& folder, const char* source, const char* t
 // and with the process however it ends. nullptr when none can be made, or
 // when a name it needed on the way could not be removed again.
 std::FILE* CreateScratchFile();
-
-// Opens the existing regular file `path` for writing in place, without
-// truncating it; nullptr when it cannot be.
-std::FILE* OpenForRewriting(const char* path);
 
 // Makes sure the file open as `stream` has room on the disk for `length`
 // bytes, without changing any byte it holds.

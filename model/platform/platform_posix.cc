@@ -639,51 +639,10 @@ void GiveReplacedFilesMode(int descriptor, const struct stat* existing) {
 
 }  // namespace
 
-std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::size_t capacity) {
-  static const char kSuffix[] = ".packing.XXXXXX";
-  const std::size_t baseLength = std::strlen(basePath);
-  if (baseLength + sizeof kSuffix > capacity || baseLength + sizeof kSuffix > sizeof g_temporaryPath) {
-    return nullptr;
-  }
-  std::memcpy(createdPath, basePath, baseLength);
-  std::memcpy(createdPath + baseLength, kSuffix, sizeof kSuffix);
-  InstallInterruptHandlers();
-  int descriptor;
-  {
-    InterruptsHeld held;
-    descriptor = mkostemp(createdPath, O_CLOEXEC);
-    if (descriptor < 0) return nullptr;
-    std::memcpy(g_temporaryPath, createdPath, baseLength + sizeof kSuffix);
-    g_temporaryFolder = -1;
-    g_temporaryActive = 1;
-  }
-  // mkstemp makes the file private.
-  struct stat existing;
-  GiveReplacedFilesMode(descriptor, stat(basePath, &existing) == 0 ? &existing : nullptr);
-  std::FILE* stream = StreamOf(descriptor, "wb");
-  if (stream == nullptr) ReleaseTemporaryFile(true);
-  return stream;
-}
-
 void ReleaseTemporaryFile(bool remove) {
   InterruptsHeld held;
   if (remove && g_temporaryActive) RemoveTemporary();
   g_temporaryActive = 0;
-}
-
-bool ReplaceFile(const char* source, const char* target) {
-  if (std::rename(source, target) != 0) return false;
-  // The rename itself reaches the disk with the folder's next flush; ask
-  // for it now. Some file systems cannot flush a folder, which changes
-  // nothing about the file that is now in place.
-  char folder[PATH_MAX];
-  if (!ParentFolderOf(target, folder, sizeof folder)) return true;
-  const int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor >= 0) {
-    (void)fsync(descriptor);
-    close(descriptor);
-  }
-  return true;
 }
 
 bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
@@ -812,10 +771,6 @@ std::FILE* CreateScratchFile() {
     return nullptr;
   }
   return StreamOf(descriptor, "r+b");
-}
-
-std::FILE* OpenForRewriting(const char* path) {
-  return StreamOf(KeepRegular(open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC)), "wb");
 }
 
 bool ReserveSpace(std::FILE* stream, int64_t length) {

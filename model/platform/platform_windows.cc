@@ -22,6 +22,16 @@
 
 namespace {
 
+// A folder here is held against renames and every step goes by the whole
+// path: the held-folder steps below are these by path.
+std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::size_t capacity);
+bool ReplaceFile(const char* source, const char* target);
+std::FILE* OpenForRewriting(const char* path);
+
+}  // namespace
+
+namespace {
+
 DWORD AttributesOf(const char* path) {
   WidePath wide;
   return ToWidePath(path, &wide) ? GetFileAttributesW(wide.text) : INVALID_FILE_ATTRIBUTES;
@@ -433,6 +443,8 @@ TargetState InspectTarget(const char* path) {
   return state;
 }
 
+namespace {
+
 std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::size_t capacity) {
   InstallInterruptHandler();
   std::size_t baseLength = std::strlen(basePath);
@@ -470,9 +482,13 @@ std::FILE* CreateTemporaryFile(const char* basePath, char* createdPath, std::siz
   return nullptr;
 }
 
+}  // namespace
+
 void ReleaseTemporaryFile(bool remove) {
   if (InterlockedExchange(&g_temporaryActive, 0) != 0 && remove) DeleteFileW(g_temporaryPath);
 }
+
+namespace {
 
 bool ReplaceFile(const char* source, const char* target) {
   WidePath wideSource;
@@ -492,6 +508,8 @@ bool ReplaceFile(const char* source, const char* target) {
     Sleep(kPause);
   }
 }
+
+}  // namespace
 
 bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
                       HeldFolder* folder, bool* followed) {
@@ -540,7 +558,11 @@ std::FILE* CreateScratchFile() {
   return StreamOf(file, _O_RDWR | _O_BINARY, "w+b");
 }
 
+namespace {
+
 std::FILE* OpenForRewriting(const char* path) { return KeepRegular(OpenWide(path, kWholePath, L"r+b")); }
+
+}  // namespace
 
 bool ReserveSpace(std::FILE* stream, int64_t length) {
   const int64_t current = _filelengthi64(_fileno(stream));
