@@ -4,17 +4,17 @@
 #include <cstring>
 
 #include "compactor/listed_files.h"
-#include "model/format/archive_assembly.h"
-#include "model/format/archive_path.h"
-#include "model/format/archive_plan.h"
+#include "model/archive/archive_assembly.h"
+#include "model/archive/archive_path.h"
+#include "model/archive/archive_plan.h"
 #include "model/format/list_problem_text.h"
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
-#include "model/format/path_buffer.h"
-#include "model/platform/archive_lock.h"
-#include "model/platform/archive_output.h"
-#include "model/platform/byte_buffer.h"
-#include "model/platform/platform.h"
+#include "model/buffers/path_buffer.h"
+#include "model/system/archive_lock.h"
+#include "model/front_end/archive_output.h"
+#include "model/buffers/byte_buffer.h"
+#include "model/system/platform.h"
 
 namespace {
 

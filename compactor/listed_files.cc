@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "model/format/archive_plan.h"
-#include "model/format/extracted_folder.h"
-#include "model/format/path_buffer.h"
+#include "model/archive/archive_plan.h"
+#include "model/archive/extracted_folder.h"
+#include "model/buffers/path_buffer.h"
 
 namespace {
 

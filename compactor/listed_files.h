@@ -6,10 +6,10 @@
 
 #include <cstddef>
 
-#include "model/format/archive_assembly.h"
-#include "model/format/archive_plan.h"
+#include "model/archive/archive_assembly.h"
+#include "model/archive/archive_plan.h"
 #include "model/format/order_list_reading.h"
-#include "model/platform/platform.h"
+#include "model/system/platform.h"
 
 struct ListedFiles {
   const PackingPlan* plan;

@@ -1,5 +1,5 @@
 #include "compactor/compact_file.h"
-#include "model/platform/console_front_end.h"
+#include "model/front_end/console_front_end.h"
 
 int main(int argc, char** argv) {
   return RunConsoleFrontEnd(argc, argv, ".pzk ( DOR) Compactor - by Quillabet",

@@ -14,14 +14,14 @@
 #include "companion/problem_texts.h"
 #include "companion/standard_error.h"
 #include "companion/standard_output.h"
-#include "model/format/archive_reading.h"
+#include "model/archive/archive_reading.h"
 #include "model/format/hex_text.h"
 #include "model/format/listed_name.h"
 #include "model/format/name_rules.h"
-#include "model/format/path_buffer.h"
-#include "model/platform/archive_output.h"
-#include "model/platform/name_text.h"
-#include "model/platform/platform.h"
+#include "model/buffers/path_buffer.h"
+#include "model/front_end/archive_output.h"
+#include "model/system/name_text.h"
+#include "model/system/platform.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include "companion/problem_texts.h"
 #include "companion/progress_line.h"
 #include "companion/standard_error.h"
-#include "model/format/archive_edit.h"
+#include "model/archive/archive_edit.h"
 #include "model/format/archive_layout.h"
-#include "model/format/archive_reading.h"
+#include "model/archive/archive_reading.h"
 #include "model/format/name_rules.h"
-#include "model/format/packed_image.h"
-#include "model/format/path_buffer.h"
-#include "model/platform/console_platform.h"
-#include "model/platform/name_text.h"
+#include "model/archive/packed_image.h"
+#include "model/buffers/path_buffer.h"
+#include "model/system/console_platform.h"
+#include "model/system/name_text.h"
 
 namespace {
 

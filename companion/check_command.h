@@ -23,7 +23,7 @@ struct CheckVerdict {
 // Checks the archive at `path` and prints every finding on standard
 // output, then one verdict line; or, for a file that cannot be read as an
 // archive at all, says why on standard error. What Windows would make of the names is
-// read as a Windows system of `codePage` (model/platform/name_text.h)
+// read as a Windows system of `codePage` (model/system/name_text.h)
 // reads them.
 CheckVerdict CheckArchive(const char* path, unsigned codePage);
 

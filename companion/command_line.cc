@@ -12,7 +12,7 @@
 #include "companion/list_command.h"
 #include "companion/standard_error.h"
 #include "companion/standard_output.h"
-#include "model/platform/console_platform.h"
+#include "model/system/console_platform.h"
 
 namespace {
 

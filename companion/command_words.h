@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/format/name_rules.h"
-#include "model/platform/name_text.h"
+#include "model/system/name_text.h"
 
 struct CommandWords {
   std::vector<const char*> options;   // the options given, each one that `allowed` names

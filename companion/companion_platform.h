@@ -1,5 +1,5 @@
 // What differs between the systems for pzk alone (the tools' own platform
-// interface is model/platform.h). One implementation file per system.
+// interface is model/system/platform.h). One implementation file per system.
 #ifndef PZK_COMPANION_COMPANION_PLATFORM_H
 #define PZK_COMPANION_COMPANION_PLATFORM_H
 

@@ -3,7 +3,7 @@
 #ifndef PZK_COMPANION_EDIT_COMMAND_H
 #define PZK_COMPANION_EDIT_COMMAND_H
 
-#include "model/format/archive_edit.h"
+#include "model/archive/archive_edit.h"
 
 // Plans `edit` of the archive at `path`, with the new bytes from the file
 // at `filePath` (nullptr for none), and writes it over the archive; says

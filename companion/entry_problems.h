@@ -1,14 +1,14 @@
 // What pzk tells of one entry as the extractor meets it: the problem, if
 // any, at which the extraction would stop there, and every other problem
 // that a user who mends that one meets. The entry is the folder model's
-// (model/format/extracted_folder.h); this only gives its problems words.
+// (model/archive/extracted_folder.h); this only gives its problems words.
 #ifndef PZK_COMPANION_ENTRY_PROBLEMS_H
 #define PZK_COMPANION_ENTRY_PROBLEMS_H
 
 #include <cstddef>
 
-#include "model/format/archive_reading.h"
-#include "model/format/extracted_folder.h"
+#include "model/archive/archive_reading.h"
+#include "model/archive/extracted_folder.h"
 
 // Problems of one entry at most: its name's bytes, its data range, its
 // name's folder rules.

@@ -7,7 +7,7 @@
 #include "companion/progress_line.h"
 #include "model/format/archive_layout.h"
 #include "model/format/pad_data.h"
-#include "model/platform/platform.h"
+#include "model/system/platform.h"
 
 namespace {
 

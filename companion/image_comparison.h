@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "companion/finding_report.h"
-#include "model/format/archive_reading.h"
-#include "model/format/packed_image.h"
+#include "model/archive/archive_reading.h"
+#include "model/archive/packed_image.h"
 
 // Reports each difference between the archive and the image but the
 // entries' data, and returns how many there were. The report's progress

@@ -1,6 +1,6 @@
 #include "companion/json_text.h"
 
-#include "model/platform/utf8_text.h"
+#include "model/system/utf8_text.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "companion/problem_texts.h"
 #include "companion/progress_line.h"
 #include "companion/standard_error.h"
-#include "model/format/archive_reading.h"
-#include "model/platform/console_platform.h"
-#include "model/platform/name_text.h"
-#include "model/platform/utf8_text.h"
+#include "model/archive/archive_reading.h"
+#include "model/system/console_platform.h"
+#include "model/system/name_text.h"
+#include "model/system/utf8_text.h"
 
 namespace {
 

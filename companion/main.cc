@@ -1,6 +1,6 @@
 #include "companion/command_line.h"
-#include "model/platform/console_platform.h"
-#include "model/platform/platform.h"
+#include "model/system/console_platform.h"
+#include "model/system/platform.h"
 
 int main(int argc, char** argv) {
   PrepareProcess();

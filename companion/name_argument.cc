@@ -7,7 +7,7 @@
 #include "model/format/hex_text.h"
 #include "model/format/listed_name.h"
 #include "model/format/name_rules.h"
-#include "model/platform/name_text.h"
+#include "model/system/name_text.h"
 
 bool ReadHexBytes(const char* text, std::string* bytes) {
   const std::size_t length = std::strlen(text);

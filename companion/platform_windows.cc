@@ -9,7 +9,7 @@
 #include <cwchar>
 
 #include "companion/companion_platform.h"
-#include "model/platform/wide_path_windows.h"
+#include "model/system/wide_path_windows.h"
 
 void SetOutputToBytes() { (void)_setmode(_fileno(stdout), _O_BINARY); }
 

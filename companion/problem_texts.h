@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "model/format/archive_assembly.h"
-#include "model/format/archive_edit.h"
-#include "model/format/archive_plan.h"
-#include "model/format/archive_reading.h"
-#include "model/format/extracted_folder.h"
-#include "model/platform/archive_output.h"
+#include "model/archive/archive_assembly.h"
+#include "model/archive/archive_edit.h"
+#include "model/archive/archive_plan.h"
+#include "model/archive/archive_reading.h"
+#include "model/archive/extracted_folder.h"
+#include "model/front_end/archive_output.h"
 
 // The text for a problem of a whole archive, which OpenArchive reports.
 const char* DescribeArchiveProblem(ReadProblem problem);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "model/platform/console_platform.h"
+#include "model/system/console_platform.h"
 
 int PrintError(const char* path, const char* format, ...) {
   va_list arguments;

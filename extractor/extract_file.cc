@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "model/format/archive_layout.h"
-#include "model/format/archive_path.h"
-#include "model/format/archive_reading.h"
-#include "model/format/extracted_folder.h"
+#include "model/archive/archive_path.h"
+#include "model/archive/archive_reading.h"
+#include "model/archive/extracted_folder.h"
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
-#include "model/format/order_list_writing.h"
-#include "model/format/path_buffer.h"
-#include "model/platform/archive_lock.h"
-#include "model/platform/platform.h"
+#include "model/archive/order_list_writing.h"
+#include "model/buffers/path_buffer.h"
+#include "model/system/archive_lock.h"
+#include "model/system/platform.h"
 
 namespace {
 

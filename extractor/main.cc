@@ -1,5 +1,5 @@
 #include "extractor/extract_file.h"
-#include "model/platform/console_front_end.h"
+#include "model/front_end/console_front_end.h"
 
 int main(int argc, char** argv) {
   return RunConsoleFrontEnd(argc, argv, ".pzk ( DOR) Extractor - by Quillabet",

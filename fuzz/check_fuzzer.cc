@@ -16,7 +16,7 @@
 #include "extractor/extract_file.h"
 #include "fuzz/scratch_tree.h"
 #include "model/format/order_list_format.h"
-#include "model/format/path_buffer.h"
+#include "model/buffers/path_buffer.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "model/format/archive_layout.h"
 #include "model/format/hex_text.h"
 #include "model/format/order_list_format.h"
-#include "model/format/path_buffer.h"
+#include "model/buffers/path_buffer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "extractor/extract_file.h"
 #include "fuzz/pack_folder.h"
 #include "fuzz/scratch_tree.h"
-#include "model/format/path_buffer.h"
+#include "model/buffers/path_buffer.h"
 #include "tests/support/archive_builder.h"
 
 namespace {

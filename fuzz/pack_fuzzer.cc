@@ -17,7 +17,7 @@
 #include "fuzz/scratch_tree.h"
 #include "model/format/archive_layout.h"
 #include "model/format/order_list_format.h"
-#include "model/format/path_buffer.h"
+#include "model/buffers/path_buffer.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "companion/edit_command.h"
 #include "extractor/extract_file.h"
 #include "fuzz/scratch_tree.h"
-#include "model/format/archive_reading.h"
-#include "model/format/extracted_folder.h"
+#include "model/archive/archive_reading.h"
+#include "model/archive/extracted_folder.h"
 #include "model/format/order_list_format.h"
 #include "tests/support/order_list_edits.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "model/format/order_list_format.h"
-#include "model/format/path_buffer.h"
+#include "model/buffers/path_buffer.h"
 
 namespace {
 

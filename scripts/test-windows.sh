@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh windows
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
-cmake --preset windows
+# The programs as they are packaged, and the file holder of the tests beside them.
+cmake --preset windows -DPZK_TEST_SUPPORT=ON
 cmake --build --preset windows -j "$jobs"
 
 # Fully static: the programs may import only DLLs that every Windows has.

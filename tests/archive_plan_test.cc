@@ -1,7 +1,7 @@
 // The packing plan: from what an order list says and the files' sizes to
 // the head of the archive (header, entry table, names, fill up to the first
 // entry's data), held against the head of the builder's own layout.
-#include "model/format/archive_plan.h"
+#include "model/archive/archive_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/format/packed_image.h"
+#include "model/archive/packed_image.h"
 #include "tests/support/archive_builder.h"
 
 namespace {

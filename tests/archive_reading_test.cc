@@ -1,14 +1,14 @@
 // The archive reader on bytes: whether an archive opens, and what name, or
 // which stop, each entry gets, as the values that the tools then put in
 // their own words.
-#include "model/format/archive_reading.h"
+#include "model/archive/archive_reading.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "model/format/extracted_folder.h"
+#include "model/archive/extracted_folder.h"
 #include "model/format/name_rules.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/test_files.h"

@@ -1,4 +1,4 @@
-#include "model/platform/byte_buffer.h"
+#include "model/buffers/byte_buffer.h"
 
 #include <gtest/gtest.h>
 

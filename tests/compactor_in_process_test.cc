@@ -8,8 +8,8 @@
 #include <string>
 
 #include "compactor/compact_file.h"
-#include "model/format/path_buffer.h"
-#include "model/platform/byte_buffer.h"
+#include "model/buffers/path_buffer.h"
+#include "model/buffers/byte_buffer.h"
 #include "tests/support/exhausted_heap.h"
 #include "tests/support/test_files.h"
 #include "tests/support/tool_texts.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/format/extracted_folder.h"
+#include "model/archive/extracted_folder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "extractor/extract_file.h"
-#include "model/format/path_buffer.h"
-#include "model/platform/byte_buffer.h"
+#include "model/buffers/path_buffer.h"
+#include "model/buffers/byte_buffer.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/exhausted_heap.h"
 #include "tests/support/test_files.h"

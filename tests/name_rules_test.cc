@@ -2,7 +2,7 @@
 // code page makes of them. The text comes from this system's converter,
 // the one that `pzk check --codepage` reads by.
 #include "model/format/name_rules.h"
-#include "model/platform/name_text.h"
+#include "model/system/name_text.h"
 
 #include <gtest/gtest.h>
 

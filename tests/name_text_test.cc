@@ -1,12 +1,12 @@
 // A user's text spelled in the bytes of a code page: the bytes that the
 // code page reads back as that text, or none when it cannot spell it.
-#include "model/platform/name_text.h"
+#include "model/system/name_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "model/platform/utf8_text.h"
+#include "model/system/utf8_text.h"
 
 namespace {
 

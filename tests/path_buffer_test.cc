@@ -1,4 +1,4 @@
-#include "model/format/path_buffer.h"
+#include "model/buffers/path_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "model/platform/name_text.h"
+#include "model/system/name_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 //
 // A name is bytes. POSIX systems take them as they are. A Windows system
 // reads them as text by a code page before any file call sees them, so
-// there its rules apply to that text (model/platform/name_text.h): the
+// there its rules apply to that text (model/system/name_text.h): the
 // second byte of a two-byte character is no separator even when it is '\',
 // devices are found among the text's steps, and names compare without case
 // as the file system compares them. A ".." step between bytes '/' or '\'

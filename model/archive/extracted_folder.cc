@@ -1,0 +1,190 @@
+#include "model/archive/extracted_folder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/format/name_rules.h"
+#include "model/format/order_list_format.h"
+#include "model/format/order_list_reading.h"
+#include "model/buffers/path_buffer.h"
+#include "model/system/name_text.h"
+
+namespace {
+
+EntryStop StopOf(ReadProblem problem) {
+  switch (problem) {
+    case ReadProblem::kNone: return EntryStop::kNone;
+    case ReadProblem::kNamePastEnd: return EntryStop::kNamePastEnd;
+    case ReadProblem::kNameTooLong: return EntryStop::kNameTooLong;
+    case ReadProblem::kDataPastEnd: return EntryStop::kDataPastEnd;
+    default: return EntryStop::kNotRead;
+  }
+}
+
+EntryStop StopOf(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::kLeavesFolder: return EntryStop::kNameLeavesFolder;
+    case FileRefusal::kReserved: return EntryStop::kNameReserved;
+    default: return EntryStop::kNone;
+  }
+}
+
+// Index of the last step of the bytes, with '/' and, on Windows, '\' between steps.
+std::size_t FindLastByteStep(const char* name, std::size_t length, bool windows) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (name[i] == '/' || (windows && name[i] == '\\')) start = i + 1;
+  }
+  return start;
+}
+
+// The text's last step, where a Windows folder's file name is.
+std::u16string LastTextStep(const std::u16string& text) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'/' || text[i] == u'\\') start = i + 1;
+  }
+  return text.substr(start);
+}
+
+}  // namespace
+
+FolderRules ThisSystemsRules() { return {kFoldersFollowWindowsRules, kSystemCodePage}; }
+
+bool IsWritten(const ExtractedEntry& entry) {
+  return entry.stop == EntryStop::kNone && entry.refusal == FileRefusal::kNone;
+}
+
+FileRefusal FindFileRefusal(const char* name, std::size_t length, const FolderRules& rules) {
+  if (NameLeavesFolder(name, length)) return FileRefusal::kLeavesFolder;
+  const bool stepTooLong = length - FindLastByteStep(name, length, rules.windows) > kLongestStepName;
+  if (!rules.windows) {
+    if (!BytesStayInTopFolder(name, length)) return FileRefusal::kInSubfolder;
+    return stepTooLong ? FileRefusal::kStepTooLong : FileRefusal::kNone;
+  }
+  // A name that the system cannot read names no file of the folder.
+  std::u16string text;
+  if (!ReadNameText(rules.codePage, name, length, &text) || TextLeavesFolder(text) || TextIsWindowsDevice(text)) {
+    return FileRefusal::kReserved;
+  }
+  if (!TextStaysInTopFolder(text)) return FileRefusal::kInSubfolder;
+  if (stepTooLong) return FileRefusal::kStepTooLong;
+  // The steps before the last are "." or empty, which hold no character.
+  if (TextHasWindowsRefusedCharacter(LastTextStep(text))) return FileRefusal::kRefusedCharacter;
+  return FileRefusal::kNone;
+}
+
+EntryStop FindNameStop(const char* name, std::size_t length) {
+  return StopOf(FindFileRefusal(name, length, ThisSystemsRules()));
+}
+
+bool PacksListedFile(const char* name, std::size_t length) {
+  const FileRefusal refusal = FindFileRefusal(name, length, ThisSystemsRules());
+  return std::memchr(name, '\0', length) == nullptr && refusal != FileRefusal::kLeavesFolder &&
+         refusal != FileRefusal::kReserved;
+}
+
+bool FindFileOfName(const char* name, std::size_t length, const FolderRules& rules, std::string* file) {
+  file->clear();
+  if (std::memchr(name, '\0', length) != nullptr) return false;
+  switch (FindFileRefusal(name, length, rules)) {
+    case FileRefusal::kLeavesFolder:
+    case FileRefusal::kReserved:
+    case FileRefusal::kInSubfolder: return false;
+    default: break;
+  }
+  if (!rules.windows) {
+    const std::size_t start = FindLastByteStep(name, length, false);
+    file->assign(name + start, length - start);
+    return !file->empty();
+  }
+  // The last step of the text, without case: "T" alone for an empty one.
+  return MakeWindowsFileKey(name, length, rules.codePage, file) && file->size() > 1;
+}
+
+int64_t MeasureEntryFile(const EntryRecord& record) { return record.dataSize > 0 ? record.dataSize : 0; }
+
+void NameEntry(ArchiveReader* reader, const EntryRecord& record, ExtractedEntry* named) {
+  named->record = record;
+  named->known = false;
+  named->name.clear();
+  named->refusal = FileRefusal::kNone;
+  named->file.clear();
+  named->sharesFileWith = kNoEntry;
+  named->keeper = record.index;
+  const ReadProblem tested = TestNested(reader, record, &named->nested);
+  int32_t position = 0;
+  named->named = IsNamedEntry(*reader, record, &position);
+  char text[kPathBufferSize];
+  std::size_t length = 0;
+  ReadProblem problem = ReadProblem::kNone;
+  if (named->named) {
+    problem = ReadStoredName(reader, position, text, &length);
+  } else {
+    MakeFallbackName(record.index, text, &length);
+  }
+  if (problem == ReadProblem::kNone) problem = tested;
+  named->stop = StopOf(problem);
+  if (named->stop != EntryStop::kNone) return;
+  named->name.assign(text, length);
+  named->name.append(named->nested ? kArchiveFileExtension : kDataFileExtension, kEntryExtensionLength);
+  named->known = true;
+  named->refusal = FindFileRefusal(named->name.data(), named->name.size(), ThisSystemsRules());
+  named->stop = DataLieInFile(*reader, record) ? StopOf(named->refusal) : EntryStop::kDataPastEnd;
+  (void)FindFileOfName(named->name.data(), named->name.size(), ThisSystemsRules(), &named->file);
+}
+
+void LinkEntryFiles(ExtractedFolder* folder, const FolderRules& rules) {
+  folder->rules = rules;
+  folder->entriesOfFile.clear();
+  std::vector<ExtractedEntry>& entries = folder->entries;
+  folder->firstUnwritten = static_cast<int32_t>(entries.size());
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    ExtractedEntry& entry = entries[index];
+    entry.sharesFileWith = kNoEntry;
+    entry.keeper = static_cast<int32_t>(index);
+    entry.file.clear();
+    if (entry.known) {
+      entry.refusal = FindFileRefusal(entry.name.data(), entry.name.size(), rules);
+      (void)FindFileOfName(entry.name.data(), entry.name.size(), rules, &entry.file);
+    }
+    if (!IsWritten(entry) && folder->firstUnwritten == static_cast<int32_t>(entries.size())) {
+      folder->firstUnwritten = static_cast<int32_t>(index);
+    }
+    if (entry.file.empty()) continue;
+    std::vector<int32_t>& ofFile = folder->entriesOfFile[entry.file];
+    if (!ofFile.empty()) entry.sharesFileWith = ofFile.back();
+    ofFile.push_back(static_cast<int32_t>(index));
+  }
+  // The extraction writes up to the first entry that it does not write:
+  // the last one of a file before that is the one whose data stay.
+  for (const auto& file : folder->entriesOfFile) {
+    const std::vector<int32_t>& ofFile = file.second;
+    const auto reached = std::lower_bound(ofFile.begin(), ofFile.end(), folder->firstUnwritten);
+    const int32_t lastReached = reached == ofFile.begin() ? ofFile.back() : *(reached - 1);
+    for (const int32_t index : ofFile) {
+      entries[static_cast<std::size_t>(index)].keeper = index < folder->firstUnwritten ? lastReached : ofFile.back();
+    }
+  }
+}
+
+void ReadExtractedFolder(ArchiveReader* reader, ExtractedFolder* folder) {
+  const int32_t count = reader->entryCount > 0 ? reader->entryCount : 0;
+  folder->entries.assign(static_cast<std::size_t>(count), ExtractedEntry{});
+  for (int32_t index = 0; index < count; ++index) {
+    NameEntry(reader, RecordAt(*reader, index), &folder->entries[static_cast<std::size_t>(index)]);
+  }
+  LinkEntryFiles(folder, ThisSystemsRules());
+}
+
+std::vector<int32_t> FindEntriesOfName(const ExtractedFolder& folder, const std::string& name) {
+  std::string file;
+  if (!FindFileOfName(name.data(), name.size(), folder.rules, &file)) return {};
+  const auto found = folder.entriesOfFile.find(file);
+  return found == folder.entriesOfFile.end() ? std::vector<int32_t>() : found->second;
+}
+
+std::string MakeComingBackName(const std::string& name, bool nested) {
+  return name.substr(0, MeasureStoredName(name.data(), name.size())) +
+         (nested ? kArchiveFileExtension : kDataFileExtension);
+}

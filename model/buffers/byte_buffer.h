@@ -1,0 +1,23 @@
+// The growable byte buffer in which each tool holds one whole archive.
+#ifndef PZK_MODEL_BUFFERS_BYTE_BUFFER_H
+#define PZK_MODEL_BUFFERS_BYTE_BUFFER_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Gives the buffer (`block`, `length`) the length `newLength`: a fresh block
+// of newLength + 1 bytes receives the bytes both lengths share, and the old
+// block is released with std::free. Returns 0 on success; returns 1, leaving
+// block and length untouched, when no block could be had or newLength is
+// negative. Added bytes are not cleared.
+int AllocChar(char*& block, int32_t& length, int32_t newLength);
+
+// Releases the buffer's block and makes it the empty buffer again.
+void FreeBuffer(char*& block, int32_t& length);
+
+// The allocator behind AllocChar; tests and fuzzers swap it to simulate an
+// exhausted heap. Passing nullptr restores std::malloc.
+using BlockAllocator = void* (*)(std::size_t size);
+void SetBlockAllocator(BlockAllocator allocator);
+
+#endif

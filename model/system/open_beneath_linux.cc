@@ -1,0 +1,168 @@
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE 1
+#endif
+#include "model/system/open_beneath_linux.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// As the system's own resolution allows.
+constexpr int kMostLinks = 40;
+constexpr int kDeepest = 256;
+
+// How often a resolution that a concurrent rename disturbed is tried again
+// before the open is given up as failed.
+constexpr int kRetries = 64;
+
+bool g_noOpenat2 = false;
+
+}  // namespace
+
+int OpenBeneath(int folder, const char* name, int flags) {
+#ifdef SYS_openat2
+  if (!g_noOpenat2) {
+    open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = static_cast<unsigned long long>(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0; attempt < kRetries; ++attempt) {
+      const long descriptor = syscall(SYS_openat2, folder, name, &how, sizeof how);
+      if (descriptor >= 0) return static_cast<int>(descriptor);
+      if (errno == EAGAIN || errno == EINTR) continue;
+      if (errno != ENOSYS && errno != EPERM) return -1;
+      // Not in this kernel, or refused by a sandbox's filter.
+      g_noOpenat2 = true;
+      break;
+    }
+    if (!g_noOpenat2) return -1;
+  }
+#endif
+  return WalkBeneath(folder, name, flags);
+}
+
+namespace {
+
+// The steps still to take, as text: a link's text is put before the rest.
+struct PendingSteps {
+  char text[PATH_MAX * 2];
+  std::size_t start;  // the next step begins here
+  std::size_t end;
+};
+
+// Puts `bytes` before the steps still to take. False when it does not fit.
+bool PutBefore(PendingSteps* steps, const char* bytes, std::size_t length) {
+  const std::size_t rest = steps->end - steps->start;
+  if (length + 1 + rest + 1 > sizeof steps->text) return false;
+  std::memmove(steps->text + length + 1, steps->text + steps->start, rest);
+  std::memcpy(steps->text, bytes, length);
+  steps->text[length] = '/';
+  steps->start = 0;
+  steps->end = length + 1 + rest;
+  steps->text[steps->end] = '\0';
+  return true;
+}
+
+// Takes the next non-empty step into `step`; false when none is left.
+bool TakeStep(PendingSteps* steps, char* step, bool* last) {
+  while (steps->start < steps->end && steps->text[steps->start] == '/') ++steps->start;
+  if (steps->start == steps->end) return false;
+  std::size_t stop = steps->start;
+  while (stop < steps->end && steps->text[stop] != '/') ++stop;
+  std::memcpy(step, steps->text + steps->start, stop - steps->start);
+  step[stop - steps->start] = '\0';
+  steps->start = stop;
+  std::size_t after = stop;
+  while (after < steps->end && steps->text[after] == '/') ++after;
+  *last = after == steps->end;
+  return true;
+}
+
+// Reads the link `step` in `at` and puts its text before the rest. False
+// when it is no link (`*error` kept), or when it leads to an absolute path,
+// there were too many or its text does not fit (`*error` set).
+bool FollowLink(int at, const char* step, PendingSteps* steps, int* links, int* error) {
+  char target[PATH_MAX];
+  const ssize_t length = readlinkat(at, step, target, sizeof target);
+  if (length <= 0) return false;
+  if (target[0] == '/') {
+    *error = EXDEV;
+    return false;
+  }
+  if (++*links > kMostLinks) {
+    *error = ELOOP;
+    return false;
+  }
+  if (length >= static_cast<ssize_t>(sizeof target) ||
+      !PutBefore(steps, target, static_cast<std::size_t>(length))) {
+    *error = ENAMETOOLONG;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int WalkBeneath(int folder, const char* name, int flags) {
+  const std::size_t length = std::strlen(name);
+  static PendingSteps steps;
+  if (name[0] == '/' || length + 1 > sizeof steps.text) {
+    errno = EXDEV;
+    return -1;
+  }
+  // A name that ends in '/' names a folder.
+  if (length > 0 && name[length - 1] == '/') flags |= O_DIRECTORY;
+  std::memcpy(steps.text, name, length + 1);
+  steps.start = 0;
+  steps.end = length;
+  // The folders entered below `folder`, the innermost last.
+  int entered[kDeepest];
+  int depth = 0;
+  int links = 0;
+  int result = -1;
+  int error = ENOENT;
+  char step[PATH_MAX];
+  bool last = false;
+  while (TakeStep(&steps, step, &last)) {
+    const int at = depth == 0 ? folder : entered[depth - 1];
+    if (std::strcmp(step, ".") == 0 && !last) continue;
+    if (std::strcmp(step, "..") == 0) {
+      if (depth == 0) {
+        error = EXDEV;
+        break;
+      }
+      close(entered[--depth]);
+      if (!last) continue;
+      result = openat(depth == 0 ? folder : entered[depth - 1], ".", flags | O_CLOEXEC);
+      error = errno;
+      break;
+    }
+    const int stepFlags = last ? flags | O_NOFOLLOW | O_CLOEXEC : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int opened = openat(at, step, stepFlags);
+    if (opened >= 0) {
+      if (last) {
+        result = opened;
+        break;
+      }
+      if (depth == kDeepest) {
+        close(opened);
+        error = ENAMETOOLONG;
+        break;
+      }
+      entered[depth++] = opened;
+      continue;
+    }
+    error = errno;
+    if ((error != ELOOP && error != ENOTDIR) || !FollowLink(at, step, &steps, &links, &error)) break;
+  }
+  while (depth > 0) close(entered[--depth]);
+  if (result < 0) errno = error;
+  return result;
+}
