@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "model/format/archive_layout.h"
 #include "model/archive/archive_plan.h"
 #include "model/archive/archive_reading.h"
+#include "model/archive/nested_edit.h"
 #include "model/format/hex_text.h"
 #include "model/buffers/path_buffer.h"
 #include "model/front_end/archive_output.h"
@@ -76,15 +78,16 @@ EntryData OpenSource(void* context, std::size_t index) {
 
 // The folder that extraction makes; false, with the reason told, when
 // extraction stops at one of its entries, or when the folder would refuse
-// a file that it makes.
-bool ReadWholeFolder(ArchiveReader* reader, const char* path, ExtractedFolder* folder) {
+// a file that it makes. `where` names a nested archive ("inner.pzk: "), or
+// is empty for the archive at `path`.
+bool ReadWholeFolder(ArchiveReader* reader, const char* path, const std::string& where, ExtractedFolder* folder) {
   ReadExtractedFolder(reader, folder);
   EntryProblems problems;
   for (const ExtractedEntry& entry : folder->entries) {
     DescribeEntryProblems(*reader, entry, &problems);
     if (problems.stop != nullptr) {
-      PrintError(path, "pzk: %s: extraction would stop at entry %d: %s; nothing was written\n", path,
-                 entry.record.index, problems.stop);
+      PrintError(path, "pzk: %s: %sextraction would stop at entry %d: %s; nothing was written\n", path,
+                 where.c_str(), entry.record.index, problems.stop);
       return false;
     }
   }
@@ -169,8 +172,102 @@ bool ReadType(const char* text, uint32_t* type) {
 
 }  // namespace
 
+namespace {
+
+// One archive on the way to the changed file: the archive at the path, or
+// one nested in the level above, whose file there the level above changes.
+struct EditLevel {
+  ArchiveReader reader;
+  std::FILE* held;          // a nested level's bytes, while they are read; or nullptr
+  std::string nestedPath;   // the nested archive's file from the top ("inner.pzk/deeper.pzk"), or ""
+  ExtractedFolder folder;
+  ArchiveEdit edit;
+  EditedArchive edited;
+};
+
+void CloseLevel(EditLevel* level) {
+  CloseArchive(&level->reader);
+  if (level->held != nullptr) std::fclose(level->held);
+  level->held = nullptr;
+}
+
+// "PATH: " for a nested level's words, "" for the top's.
+std::string Where(const std::string& nestedPath) { return nestedPath.empty() ? "" : nestedPath + ": "; }
+
+// Reads each level's folder down to the one that `edit` changes, and
+// gives every level above it the put of its nested file. False, with the
+// reason told, where the folder way would stop on the way.
+bool DescendToChange(const char* path, const ArchiveEdit& edit, std::deque<EditLevel>* levels) {
+  std::string rest = edit.name;
+  for (;;) {
+    EditLevel& level = levels->back();
+    if (!ReadWholeFolder(&level.reader, path, Where(level.nestedPath), &level.folder)) return false;
+    std::string first;
+    std::string below;
+    if (!SplitNestedName(level.folder, rest, &first, &below)) {
+      level.edit = edit;
+      level.edit.name = rest;
+      return true;
+    }
+    level.edit = ArchiveEdit{EditKind::kPut, first, 0, false};
+    levels->push_back(EditLevel{});
+    EditLevel& next = levels->back();
+    next.held = nullptr;
+    next.nestedPath = (level.nestedPath.empty() ? "" : level.nestedPath + "/") + first;
+    ReadProblem read = ReadProblem::kNone;
+    const std::string shown = ShowName(next.nestedPath.data(), next.nestedPath.size());
+    switch (OpenNestedStep(&level.reader, level.folder, first, &next.reader, &next.held, &read)) {
+      case NestedStepProblem::kNone: break;
+      case NestedStepProblem::kNotNested:
+        PrintError(path, "pzk: %s: %s: its data are no archive, which holds files to change; nothing was written\n",
+                   path, shown.c_str());
+        return false;
+      case NestedStepProblem::kNoExtension:
+        PrintError(path, "pzk: %s: %s: the name has no extension, so extraction makes no folder of it; nothing was "
+                   "written\n", path, shown.c_str());
+        return false;
+      case NestedStepProblem::kNotReadable:
+        PrintError(path, "pzk: %s: %s: %s; nothing was written\n", path, shown.c_str(), DescribeArchiveProblem(read));
+        return false;
+    }
+    rest = below;
+  }
+}
+
+// Packs every nested level, the deepest first, each into a scratch file
+// that is the new file of the level above; the deepest takes `*newFile`.
+// Leaves the top level's new file and its size in `*newFile` and
+// `*newSize`. False, with the reason told, when a level cannot be packed.
+bool PackNestedLevels(const char* path, std::deque<EditLevel>* levels, std::FILE** newFile, int64_t* newSize,
+                      std::FILE** scratch) {
+  for (std::size_t index = levels->size(); index-- > 1;) {
+    EditLevel& level = (*levels)[index];
+    EditSources context{&level.reader, &level.edited, *newFile, *newSize};
+    const EntrySources sources{nullptr, OpenSource, &context};
+    std::FILE* packed = nullptr;
+    int64_t size = 0;
+    const AssemblyProblem problem = AssembleIntoScratch(level.edited.plan, sources, &packed, &size);
+    CloseLevel(&level);
+    if (*scratch != nullptr) std::fclose(*scratch);
+    *scratch = packed;
+    if (problem != AssemblyProblem::kNone) {
+      const std::string shown = ShowName(level.nestedPath.data(), level.nestedPath.size());
+      PrintError(path, "pzk: %s: %s: %s; it was left unchanged\n", path, shown.c_str(),
+                 DescribeAssemblyProblem(problem));
+      return false;
+    }
+    *newFile = packed;
+    *newSize = size;
+  }
+  return true;
+}
+
+}  // namespace
+
 // Plans and writes `edit` of the archive at `path`, with the new bytes
-// from `filePath` (nullptr for none).
+// from `filePath` (nullptr for none). A name that leads into nested
+// archives changes the deepest one, and each level above takes the
+// repacked archive below it as the new bytes of its nested file.
 int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath) {
   // The archive's folder is held and the archive locked before it is read,
   // until the new one is in place: no other writer's change is lost, and a
@@ -182,7 +279,9 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
                "unchanged\n", path, static_cast<unsigned>(kLongestPath));
     return kExitFailed;
   }
-  ArchiveReader reader;
+  std::deque<EditLevel> levels(1);
+  levels[0].held = nullptr;
+  ArchiveReader& reader = levels[0].reader;
   const ReadProblem read = held == OutputProblem::kInUse  ? ReadProblem::kInUse
                            : held == OutputProblem::kNone ? ReadHeldArchive(output.lock, &reader)
                                                           : ReadProblem::kNotOpened;
@@ -192,29 +291,40 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
                DescribeArchiveProblem(read));
     return kExitFailed;
   }
-  ExtractedFolder folder;
-  EditedArchive edited;
   int status = kExitFailed;
   std::FILE* newFile = nullptr;
+  std::FILE* scratch = nullptr;
   int64_t newSize = 0;
-  if (ReadWholeFolder(&reader, path, &folder)) {
+  if (DescendToChange(path, edit, &levels)) {
     // The new bytes tell the extension that the extraction gives an added entry.
     if (filePath != nullptr) newFile = OpenForReading(filePath);
-    ArchiveEdit planned = edit;
-    planned.nested = newFile != nullptr && BeginsWithMagic(newFile);
-    const EditProblem problem = PlanEditedArchive(reader.header, folder, planned, &edited);
+    EditLevel& deepest = levels.back();
+    deepest.edit.nested = newFile != nullptr && BeginsWithMagic(newFile);
+    // Every level is planned before a byte is packed: a refusal at any
+    // level writes nothing.
+    EditProblem problem = EditProblem::kNone;
+    for (EditLevel& level : levels) {
+      problem = PlanEditedArchive(level.reader.header, level.folder, level.edit, &level.edited);
+      if (problem != EditProblem::kNone) break;
+    }
+    const std::string shown = ShowName(edit.name.data(), edit.name.size());
     if (problem != EditProblem::kNone) {
-      PrintError(path, "pzk: %s: %s; nothing was written\n", path, DescribeRefusedEdit(problem, edited).c_str());
+      PrintError(path, "pzk: %s: %s%s; nothing was written\n", path, levels.size() > 1 ? (shown + ": ").c_str() : "",
+                 DescribeRefusedEdit(problem, deepest.edited).c_str());
     } else if (filePath != nullptr && newFile == nullptr) {
       PrintError(filePath, "pzk: %s: could not open the file; nothing was written\n", filePath);
     } else if (newFile != nullptr && (newSize = MeasureStream(newFile)) < 0) {
       PrintError(filePath, "pzk: %s: could not read the file; nothing was written\n", filePath);
     } else {
-      status = WriteEdited(&reader, &output, path, edited, newFile, newSize);
+      std::FILE* topFile = newFile;
+      if (PackNestedLevels(path, &levels, &topFile, &newSize, &scratch)) {
+        status = WriteEdited(&reader, &output, path, levels[0].edited, topFile, newSize);
+      }
     }
   }
   if (newFile != nullptr) std::fclose(newFile);
-  CloseArchive(&reader);
+  if (scratch != nullptr) std::fclose(scratch);
+  for (EditLevel& level : levels) CloseLevel(&level);
   AbandonArchiveOutput(&output);
   return status;
 }

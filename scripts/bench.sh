@@ -7,7 +7,8 @@
 # memory as a table, the compactor's time per byte at 200 and at 20,000
 # entries, the time of `pzk list` on archives whose records all share one
 # name that runs without its NUL to the end, against their size, pzk put of
-# one entry against the folder way and cat, and then the micro-benchmarks.
+# one entry, and of one entry inside a nested archive, against the folder
+# way and cat, and then the micro-benchmarks.
 #
 #   scripts/bench.sh                 full sets (about 4.5 GiB of scratch space)
 #   QUICK=1 scripts/bench.sh         smaller sets, for a first look
@@ -248,6 +249,53 @@ done
 rm -rf p p.pzk
 cd "$scratch"
 
+# One entry replaced inside a nested archive: an outer archive of entries
+# of 256 KiB that holds, as its last entry, a nested archive of as many
+# more (500 MiB in all, 50 MiB with QUICK=1). pzk put of one 256 KiB file
+# of the nested archive, against the folder way at two levels (extract the
+# outer archive, extract the nested one, copy the file over, pack the
+# nested folder, pack the outer one) and against cat of the archive. The
+# nested entry is added with pzk add, and before timing the script checks
+# that both ways give the same bytes.
+echo "One entry replaced in a nested archive: generating..."
+mkdir -p "$scratch/nested"
+cd "$scratch/nested"
+nested_count=1000
+[ "$quick" = 1 ] && nested_count=100
+"$generator" a.pzk "$nested_count" 262144
+"$generator" inner.pzk "$nested_count" 262144
+nested_name=inner.pzk/$("$companion" list inner.pzk | awk 'NR == 1 { print $NF }')
+"$companion" add a.pzk inner.bin inner.pzk --type 1
+rm inner.pzk
+echo "nested|archive|$(stat -c %s a.pzk)" >>"$scratch/sizes"
+echo "nested|entries|$((2 * nested_count + 1))" >>"$scratch/sizes"
+head -c 262144 /dev/urandom >new.bin
+nested_folder_way() {
+  "$extractor" p.pzk </dev/null >/dev/null &&
+    (cd p && "$extractor" inner.pzk </dev/null >/dev/null && cp ../new.bin "inner/${nested_name#*/}" &&
+      "$compactor" inner </dev/null >/dev/null) &&
+    "$compactor" p </dev/null >/dev/null
+}
+fresh_copy
+"$companion" put p.pzk "$nested_name" new.bin
+mv p.pzk put.pzk
+fresh_copy
+nested_folder_way
+cmp -s p.pzk put.pzk || { echo "pzk put into the nested archive differs from the folder way" >&2; exit 1; }
+rm put.pzk
+export -f nested_folder_way
+export extractor compactor nested_name
+for round in $(seq 0 "$runs"); do
+  [ "$round" -eq 0 ] && tag=warm || tag=nested
+  fresh_copy
+  measure "$tag" "pzk put" /dev/null "$companion" put p.pzk "$nested_name" new.bin
+  fresh_copy
+  measure "$tag" "folder way" /dev/null bash -c nested_folder_way
+  measure "$tag" "cat" w cat a.pzk
+done
+rm -rf p p.pzk
+cd "$scratch"
+
 echo
 awk -F'|' -v runs="$runs" '
   function median(key,    n, i, j, t, v) {
@@ -293,7 +341,7 @@ awk -F'|' -v runs="$runs" '
     print "|-----------------|-------------------|-------------------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
     for (i = 1; i <= sets; i++) {
       s = order[i]
-      if (s ~ /^(scale|shared) / || s == "start" || s == "put") continue
+      if (s ~ /^(scale|shared) / || s == "start" || s == "put" || s == "nested") continue
       small = entries[s] >= 20000
       row(s, "extractor", "tar -xf", small ? 1.0 : 0.6)
       row(s, "extractor", "cp -r", small ? "" : 1.1)
@@ -342,6 +390,20 @@ awk -F'|' -v runs="$runs" '
         printf "| %-10s | %9.3f | %12.2f | %6.1f |\n", ways[w], t, t / c, peak["put|" ways[w]] / 1024
       }
       print "(medians of " runs " alternating runs; the folder way is extract, copy the file over, pack)"
+    }
+    if ("nested|pzk put" in times) {
+      print ""
+      printf "One entry replaced in a nested archive, %.0f MiB of %d entries at two levels:\n", size["nested"] / 1048576,
+        entries["nested"]
+      print "| way        | s         | ratio to cat | MiB    |"
+      print "|------------|-----------|--------------|--------|"
+      c = median("nested|cat")
+      split("pzk put|folder way|cat", ways, "|")
+      for (w = 1; w <= 3; w++) {
+        t = median("nested|" ways[w])
+        printf "| %-10s | %9.3f | %12.2f | %6.1f |\n", ways[w], t, t / c, peak["nested|" ways[w]] / 1024
+      }
+      print "(medians of " runs " alternating runs; the folder way extracts and packs at both levels)"
     }
   }
 ' "$scratch/sizes" "$results"

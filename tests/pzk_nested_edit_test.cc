@@ -1,0 +1,124 @@
+// pzk put, add and remove of an entry inside nested archives, against the
+// folder way at every level: extract the outer archive, extract the nested
+// archive's file in its folder (and so on down), change the deepest folder,
+// then pack each folder again from the deepest up. pzk's archive must be
+// that one byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/archive_builder.h"
+#include "tests/support/order_list_edits.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+// Three levels. Each of the two upper levels holds its nested archive's
+// file twice (`inner` and `./inner` are one file), the earlier entry with
+// other bytes: extraction leaves the last one's data, and packing gives
+// both entries the repacked archive. The levels differ in their layouts.
+std::string Deepest(const std::string& x) {
+  return LayOutArchive({{1, 0, 0, 0}, {{1, "x", 0, x}, {2, "y", 0, "deep y"}, {3, "", 0x80000000u, "unnamed"}}});
+}
+
+std::string Middle(const std::string& deeper) {
+  return LayOutArchive({{1, 1, 2, 0},
+                        {{5, "deeper", 0, Deepest("stale x")},
+                         {6, "x", 0, "middle x"},
+                         {7, "./deeper", 0, deeper},
+                         {8, "", 0x80000001u, "middle unnamed"}}});
+}
+
+std::string Outer() {
+  return LayOutArchive({{1, 1, 7, 0},
+                        {{0x10, "title", 0, "Hello"},
+                         {0x20, "inner", 0, Middle(Deepest("old"))},
+                         {0x21, "", 0x80000000u, "xyz"},
+                         {0x22, "./inner", 0, Middle(Deepest("deep x"))}}});
+}
+
+// The file name up to its extension: the folder that its extraction makes.
+std::string FolderOf(const std::string& file) { return file.substr(0, file.rfind('.')); }
+
+struct NestedEdit {
+  std::string command;             // put, add or remove
+  std::string name;                // as pzk takes it
+  std::vector<std::string> steps;  // the files that the folder way opens, the changed one last
+  std::string type;                // for add
+};
+
+// The folder way: extract level by level, change the deepest folder, pack
+// level by level; the outer archive that it gives.
+std::string FolderWay(const std::string& dir, const NestedEdit& edit, const std::string& bytes) {
+  EXPECT_TRUE(WriteFileBytes(dir + "/f.pzk", Outer()));
+  RunTool(ExtractorProgram(), {"f.pzk"}, dir);
+  std::vector<std::string> folders = {dir + "/f"};
+  for (std::size_t step = 0; step + 1 < edit.steps.size(); ++step) {
+    RunTool(ExtractorProgram(), {edit.steps[step]}, folders.back());
+    folders.push_back(folders.back() + "/" + FolderOf(edit.steps[step]));
+  }
+  const std::string& folder = folders.back();
+  const std::string& file = edit.steps.back();
+  const std::string list = folder + "/00_OrderList.txt";
+  if (edit.command != "remove") {
+    EXPECT_TRUE(WriteFileBytes(folder + "/" + file, bytes));
+  }
+  if (edit.command == "add") {
+    EXPECT_TRUE(WriteFileBytes(list, WithEntryLineAdded(ReadFileBytes(list), edit.type, file)));
+  }
+  // Every line of the file: the fixture lists its nested files twice.
+  if (edit.command == "remove") {
+    EXPECT_TRUE(WriteFileBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), {file, "./" + file})));
+  }
+  for (std::size_t level = folders.size(); level-- > 0;) {
+    const std::string& packed = folders[level];
+    const std::size_t cut = packed.rfind('/');
+    RunTool(CompactorProgram(), {packed.substr(cut + 1)}, packed.substr(0, cut));
+  }
+  return ReadFileBytes(dir + "/f.pzk");
+}
+
+TEST(PzkNestedEdit, EachCommandWritesWhatTheFolderWayGivesAtEveryLevel) {
+  const std::vector<std::string> deep = {"inner.pzk", "deeper.pzk"};
+  auto below = [&deep](const std::string& file) {
+    std::vector<std::string> steps = deep;
+    steps.push_back(file);
+    return steps;
+  };
+  const NestedEdit cases[] = {
+      {"put", "inner.pzk/deeper.pzk/x.bin", below("x.bin"), ""},
+      {"put", "./inner.pzk/./deeper.pzk/x.bin", below("x.bin"), ""},
+      {"put", "inner.pzk/deeper.pzk/Unknown00000002.bin", below("Unknown00000002.bin"), ""},
+      {"put", "inner.pzk/x.bin", {"inner.pzk", "x.bin"}, ""},
+      {"put", "inner.pzk/deeper.pzk", {"inner.pzk", "deeper.pzk"}, ""},
+      {"add", "inner.pzk/deeper.pzk/new sound.bin", below("new sound.bin"), "1F"},
+      {"add", "inner.pzk/added.bin", {"inner.pzk", "added.bin"}, "00000020"},
+      {"remove", "inner.pzk/deeper.pzk/y.bin", below("y.bin"), ""},
+      {"remove", "inner.pzk/deeper.pzk/x.bin", below("x.bin"), ""},
+      {"remove", "inner.pzk/deeper.pzk", {"inner.pzk", "deeper.pzk"}, ""},
+  };
+  const std::string bytes = "the new bytes of the changed file";
+  for (const NestedEdit& edit : cases) {
+    SCOPED_TRACE(edit.command + " " + edit.name);
+    ScopedTempDir folderDir, pzkDir;
+    ASSERT_TRUE(WriteFileBytes(pzkDir.path + "/p.pzk", Outer()));
+    ASSERT_TRUE(WriteFileBytes(pzkDir.path + "/new.bin", bytes));
+    std::vector<std::string> arguments = {edit.command, "p.pzk", ListedForm(edit.name)};
+    if (edit.command != "remove") arguments.push_back("new.bin");
+    if (edit.command == "add") arguments.insert(arguments.end(), {"--type", edit.type});
+
+    const ToolRun run = RunToolForStatus(CompanionProgram(), arguments, pzkDir.path);
+
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "");
+    const std::string written = ReadFileBytes(pzkDir.path + "/p.pzk");
+    EXPECT_FALSE(written == Outer()) << "nothing changed";
+    EXPECT_TRUE(written == FolderWay(folderDir.path, edit, bytes)) << "the archives differ";
+    EXPECT_EQ(ListFolder(pzkDir.path), (std::vector<std::string>{"new.bin", "p.pzk"}));
+  }
+}
+
+}  // namespace
