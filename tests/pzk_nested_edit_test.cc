@@ -121,4 +121,59 @@ TEST(PzkNestedEdit, EachCommandWritesWhatTheFolderWayGivesAtEveryLevel) {
   }
 }
 
+// Wherever the folder way would stop on the way down or at the change,
+// nothing is written and one line names the nested path where it stops.
+TEST(PzkNestedEdit, RefusesWhereTheFolderWayStopsAtAnyLevel) {
+  // Cut in the middle of its one entry's name.
+  const std::string stops = LayOutArchive({{1, 1, 0, 0}, {{0x10, std::string(10, 'n'), 0, ""}}}).substr(0, 54);
+  const std::string archive = LayOutArchive({{1, 1, 0, 0},
+                                             {{0x10, "title", 0, "Hello"},
+                                              {0x20, "inner", 0, Middle(Deepest("deep x"))},
+                                              {0x21, "broken", 0, stops},
+                                              {0x22, "short", 0, " DOR and no more"},
+                                              {0x23, "", 0, Deepest("no name")},
+                                              {0x24, "holder", 0, LayOutArchive({{1, 1, 0, 0}, {{1, "cut", 0, stops}}})}}});
+  const std::string nothing = "; nothing was written\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } cases[] = {
+      {{"put", "a.pzk", "inner.pzk/deeper.pzk/missing.bin", "new.bin"},
+       "pzk: a.pzk: inner.pzk/deeper.pzk/missing.bin: no entry has that file name" + nothing},
+      {{"remove", "a.pzk", "inner.pzk/deeper.pzk/x"},
+       "pzk: a.pzk: inner.pzk/deeper.pzk/x: no entry has that file name" + nothing},
+      {{"add", "a.pzk", "inner.pzk/x.bin", "new.bin", "--type", "1F"},
+       "pzk: a.pzk: inner.pzk/x.bin: an entry has that file name already" + nothing},
+      {{"add", "a.pzk", "inner.pzk/deeper.pzk/y.txt", "new.bin", "--type", "1F"},
+       "pzk: a.pzk: inner.pzk/deeper.pzk/y.txt: the archive stores the new entry's name without its extension, so "
+       "extraction would write it as y.bin, the file of entry 1" + nothing},
+      {{"put", "a.pzk", "title.bin/x.bin", "new.bin"},
+       "pzk: a.pzk: title.bin: its data are no archive, which holds files to change" + nothing},
+      {{"put", "a.pzk", "broken.pzk/nnnnnnnnnn.bin", "new.bin"},
+       "pzk: a.pzk: broken.pzk: extraction would stop at entry 0: the name runs past the end of the file" + nothing},
+      {{"put", "a.pzk", "holder.pzk/cut.pzk/nnnnnnnnnn.bin", "new.bin"},
+       "pzk: a.pzk: holder.pzk/cut.pzk: extraction would stop at entry 0: the name runs past the end of the file" +
+           nothing},
+      {{"put", "a.pzk", "short.pzk/x.bin", "new.bin"},
+       "pzk: a.pzk: short.pzk: the file is shorter than the archive header" + nothing},
+      {{"put", "a.pzk", ".pzk/x.bin", "new.bin"},
+       "pzk: a.pzk: .pzk: the name has no extension, so extraction makes no folder of it" + nothing},
+      {{"put", "a.pzk", "inner.pzk/x.bin", "missing.bin"}, "pzk: missing.bin: could not open the file" + nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);
+    ScopedTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", archive));
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", "new"));
+
+    const ToolRun run = RunToolForStatus(CompanionProgram(), c.arguments, dir.path);
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_TRUE(ReadFileBytes(dir.path + "/a.pzk") == archive);
+    EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"a.pzk", "new.bin"}));
+  }
+}
+
 }  // namespace
