@@ -33,6 +33,9 @@ const char kPutUsage[] =
     "giving the very archive that extracting ARCHIVE, copying FILE over NAME in\n"
     "the folder and packing it would give. The archive is replaced as packing\n"
     "replaces it: the old one or the new one, never a mix.\n"
+    "A NAME that starts with a nested archive's file (inner.pzk/x.bin, as deep\n"
+    "as the archives go) changes x.bin inside it, as extracting inner.pzk too,\n"
+    "changing its folder and packing both folders would.\n"
     "Exit status: 0 when the archive was written, 2 when nothing was written\n"
     "(no entry has that name, extraction would stop, a file fails).\n";
 
@@ -47,6 +50,8 @@ const char kAddUsage[] =
     ".pzk when FILE begins as an archive does): add refuses a NAME that would\n"
     "not come back as a file of its own, such as title.txt where title.bin is\n"
     "an entry's file, or one that leads into a subfolder.\n"
+    "A NAME that starts with a nested archive's file (inner.pzk/new.bin) adds\n"
+    "the entry inside that archive.\n"
     "Exit status: 0 when the archive was written, 2 when nothing was written\n"
     "(an entry has that file already, the new entry would not come back as a\n"
     "file of its own, extraction would stop, a file fails).\n";
@@ -57,7 +62,8 @@ const char kRemoveUsage[] =
     "extracting ARCHIVE, deleting every line of the order list whose file is\n"
     "NAME's file (x.bin and ./x.bin are one file) and packing would give.\n"
     "NAME is written as 'pzk list' prints it (quoted when it holds a space), or\n"
-    "given as its bytes with --hex.\n"
+    "given as its bytes with --hex. A NAME that starts with a nested archive's\n"
+    "file (inner.pzk/x.bin) removes the entries inside that archive.\n"
     "Exit status: 0 when the archive was written, 2 when nothing was written.\n";
 
 // What the sources of the new archive read from.
