@@ -153,7 +153,11 @@ RoundTrip CompareRoundTrip(const ArchiveReader& reader, const ExtractedFolder& f
     ShowProgress(report->progress, static_cast<int64_t>(index), count);
     const EntryRecord& owner = entries[owners[index]].record;
     if (owner.index == entries[index].record.index) continue;
-    if (!HoldSameBytes(reader.file, image.layout.dataOffsets[index], reader.file, owner.dataOffset,
+    // Bytes past the archive's end differ, and a nested archive's file
+    // holds other bytes there.
+    const int64_t planned = image.layout.dataOffsets[index];
+    if (planned + image.sizes[index] > reader.length ||
+        !HoldSameBytes(reader.file, FileOffsetOf(reader, planned), reader.file, FileOffsetOf(reader, owner.dataOffset),
                        image.sizes[index])) {
       ReportFinding(report, "%s: its data would become those of entry %d, whose file replaces its own",
                     Describe(entries[index]).c_str(), owner.index);

@@ -71,7 +71,8 @@ EntryData OpenSource(void* context, std::size_t index) {
   const int32_t source = sources->edited->sources[index];
   if (source == kFromNewFile) return EntryData{sources->newFile, 0, sources->newSize, false};
   const EntryRecord record = RecordAt(*sources->reader, source);
-  return EntryData{sources->reader->file, record.dataOffset, MeasureEntryFile(record), false};
+  return EntryData{sources->reader->file, FileOffsetOf(*sources->reader, record.dataOffset), MeasureEntryFile(record),
+                   false};
 }
 
 // The folder that extraction makes; false, with the reason told, when
