@@ -165,15 +165,15 @@ int RunCatCommand(int count, char** words) {
     PrintError(nullptr, "pzk cat: standard output is a terminal; give -o FILE, or -o - to write the bytes there\n");
     return kExitFailed;
   }
-  ArchiveReader reader;
-  const ReadProblem opened = OpenArchive(path, &reader);
+  NestedLevel top;
+  const ReadProblem opened = OpenTopLevel(path, &top);
   if (opened != ReadProblem::kNone) {
     PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
     return kExitFailed;
   }
   NestedPath resolved;
-  const NestedProblem problem = ResolveNestedPath(&reader, name, &resolved);
-  NestedLevel& level = InnermostLevel(&resolved);
+  const NestedProblem problem = ResolveNestedPath(top, name, &resolved);
+  NestedLevel& level = InnermostLevel(&top, &resolved);
   const bool toFile = output != nullptr && std::strcmp(output, "-") != 0;
   std::string failure;
   FileOutcome written = FileOutcome::kWritten;
@@ -196,6 +196,7 @@ int RunCatCommand(int count, char** words) {
     }
   }
   CloseNestedPath(&resolved);
+  CloseArchive(&top.reader);
   if (written == FileOutcome::kNotRegular) {
     PrintError(output, "pzk: %s: not a regular file, which -o would replace\n", output);
     return kExitFailed;

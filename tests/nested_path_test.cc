@@ -75,14 +75,14 @@ TEST(NestedPath, ResolvesEachStepAsTheFolderModelFindsAFile) {
       {"../inner.pzk/z.bin", NestedProblem::kNoEntry, 0, 1, ""},
   };
   for (const ResolvedCase& c : cases) {
-    ArchiveReader reader;
-    ASSERT_EQ(OpenArchive(path.c_str(), &reader), ReadProblem::kNone);
+    NestedLevel top;
+    ASSERT_EQ(OpenTopLevel(path.c_str(), &top), ReadProblem::kNone);
     NestedPath resolved;
-    EXPECT_EQ(ResolveNestedPath(&reader, c.name, &resolved), c.problem) << c.name;
+    EXPECT_EQ(ResolveNestedPath(top, c.name, &resolved), c.problem) << c.name;
     EXPECT_EQ(resolved.failedStep, c.failedStep) << c.name;
-    EXPECT_EQ(resolved.levels.size(), c.levels) << c.name;
+    EXPECT_EQ(resolved.levels.size() + 1, c.levels) << c.name;
     if (!c.keptData.empty() && !resolved.entries.empty()) {
-      NestedLevel& level = InnermostLevel(&resolved);
+      NestedLevel& level = InnermostLevel(&top, &resolved);
       const EntryRecord record = RecordAt(level.reader, FindKeeperOfEntries(level.folder, resolved.entries));
       std::string bytes(static_cast<std::size_t>(record.dataSize), '\0');
       EXPECT_EQ(ReadArchiveBytes(level.reader, record.dataOffset, &bytes[0], bytes.size()),
@@ -90,6 +90,7 @@ TEST(NestedPath, ResolvesEachStepAsTheFolderModelFindsAFile) {
       EXPECT_EQ(bytes, c.keptData) << c.name;
     }
     CloseNestedPath(&resolved);
+    CloseArchive(&top.reader);
   }
 }
 
@@ -122,13 +123,14 @@ TEST(NestedPath, RefusesAnInnerArchiveThatDoesNotFitItsRange) {
     const uint32_t offset = GetWord(archive, 28 + 4);
     PutWord(archive, 28 + 8, c.cutData < 0 ? static_cast<uint32_t>(archive.size()) - offset + 1 : size - c.cutData);
     ASSERT_TRUE(WriteArchiveFile(path.c_str(), archive));
-    ArchiveReader reader;
-    ASSERT_EQ(OpenArchive(path.c_str(), &reader), ReadProblem::kNone);
+    NestedLevel top;
+    ASSERT_EQ(OpenTopLevel(path.c_str(), &top), ReadProblem::kNone);
     NestedPath resolved;
-    EXPECT_EQ(ResolveNestedPath(&reader, "inner.pzk/x.bin", &resolved), c.problem) << c.cutData;
+    EXPECT_EQ(ResolveNestedPath(top, "inner.pzk/x.bin", &resolved), c.problem) << c.cutData;
     EXPECT_EQ(resolved.read, c.read) << c.cutData;
-    EXPECT_EQ(resolved.levels.size(), 1u);
+    EXPECT_TRUE(resolved.levels.empty());
     CloseNestedPath(&resolved);
+    CloseArchive(&top.reader);
   }
 }
 
@@ -145,13 +147,14 @@ TEST(NestedPath, GoesNoDeeperThanTheBound) {
   for (const std::size_t depth : {kDeepestNesting, kDeepestNesting + 1}) {
     std::vector<std::string> steps(depth, "me.pzk");
     steps.push_back("me.pzk");
-    ArchiveReader reader;
-    ASSERT_EQ(OpenArchive(path.c_str(), &reader), ReadProblem::kNone);
+    NestedLevel top;
+    ASSERT_EQ(OpenTopLevel(path.c_str(), &top), ReadProblem::kNone);
     NestedPath resolved;
-    const NestedProblem problem = ResolveNestedPath(&reader, JoinNestedPath(steps), &resolved);
+    const NestedProblem problem = ResolveNestedPath(top, JoinNestedPath(steps), &resolved);
     EXPECT_EQ(problem, depth == kDeepestNesting ? NestedProblem::kNone : NestedProblem::kTooDeep) << depth;
-    EXPECT_EQ(resolved.levels.size(), depth == kDeepestNesting ? depth + 1 : depth + 0) << depth;
+    EXPECT_EQ(resolved.levels.size(), depth == kDeepestNesting ? depth : depth - 1) << depth;
     CloseNestedPath(&resolved);
+    CloseArchive(&top.reader);
   }
 }
 

@@ -95,20 +95,24 @@ void CloseNestedLevel(NestedLevel* level) {
   level->folder = ExtractedFolder{};
 }
 
-NestedProblem ResolveNestedPath(ArchiveReader* top, const std::string& name, NestedPath* path) {
+ReadProblem OpenTopLevel(const char* path, NestedLevel* top, LockKind lock) {
+  top->holder = kNoEntry;
+  top->folder = ExtractedFolder{};
+  const ReadProblem opened = OpenArchive(path, &top->reader, lock);
+  if (opened == ReadProblem::kNone) ReadExtractedFolder(&top->reader, &top->folder);
+  return opened;
+}
+
+NestedProblem ResolveNestedPath(const NestedLevel& top, const std::string& name, NestedPath* path) {
   path->levels.clear();
   path->entries.clear();
   path->failedStep = 0;
   path->read = ReadProblem::kNone;
-  path->levels.reserve(kDeepestNesting + 1);
-  path->levels.push_back(NestedLevel{*top, ExtractedFolder{}, kNoEntry});
-  *top = ArchiveReader{};
-  ReadExtractedFolder(&path->levels[0].reader, &path->levels[0].folder);
-  path->steps = SplitNestedPath(name, path->levels[0].folder.rules);
+  path->steps = SplitNestedPath(name, top.folder.rules);
   const std::size_t last = path->steps.size() - 1;
   for (std::size_t step = 0; step < path->steps.size(); ++step) {
     path->failedStep = step;
-    const NestedLevel& level = path->levels.back();
+    const NestedLevel& level = path->levels.empty() ? top : path->levels.back();
     path->entries = FindEntriesOfName(level.folder, path->steps[step]);
     if (path->entries.empty()) return NestedProblem::kNoEntry;
     if (step == last) break;

@@ -79,26 +79,33 @@ NestedProblem OpenNestedLevel(const ArchiveReader& outer, const ExtractedEntry& 
 // Releases what OpenNestedLevel took.
 void CloseNestedLevel(NestedLevel* level);
 
-// A name resolved: the archives it passes through and the entries that its
-// last step means.
+// Opens the archive at `path` as the top of its paths (OpenArchive with
+// `lock`) and reads its folder. On a problem `top` holds nothing.
+ReadProblem OpenTopLevel(const char* path, NestedLevel* top, LockKind lock = LockKind::kShared);
+
+// A name resolved below a top level: the archives it passes through and
+// the entries that its last step means.
 struct NestedPath {
   std::vector<std::string> steps;
-  // levels[0] is the top archive, levels[k] the archive that the file of
-  // steps[k - 1] holds.
+  // levels[k] is the archive that the file of steps[k] holds: one fewer
+  // than the steps when the whole path was resolved.
   std::vector<NestedLevel> levels;
   std::vector<int32_t> entries;  // of the innermost level: every entry of the last step's file
   std::size_t failedStep;        // the step at which a problem was met
   ReadProblem read;              // for kUnreadable
 };
 
-// Resolves `name` below the open archive `*top`, which the path takes
-// over (CloseNestedPath closes it, whatever the outcome). kNoEntry at the
-// last step is a name that no entry has; a name of one step is looked up
-// in the top archive's folder alone, as names always were.
-NestedProblem ResolveNestedPath(ArchiveReader* top, const std::string& name, NestedPath* path);
+// Resolves `name` below `top`, whose reader is open and folder read; `top`
+// stays the caller's, while the path's own levels must be closed by
+// CloseNestedPath whatever the outcome. kNoEntry at the last step is a
+// name that no entry has; a name of one step is looked up in the top
+// folder alone, as names always were.
+NestedProblem ResolveNestedPath(const NestedLevel& top, const std::string& name, NestedPath* path);
 
-// The innermost level that the path reached.
-inline NestedLevel& InnermostLevel(NestedPath* path) { return path->levels.back(); }
+// The innermost level that the path reached: `top` when it reached none.
+inline NestedLevel& InnermostLevel(NestedLevel* top, NestedPath* path) {
+  return path->levels.empty() ? *top : path->levels.back();
+}
 
 void CloseNestedPath(NestedPath* path);
 
