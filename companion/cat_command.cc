@@ -15,6 +15,7 @@
 #include "companion/standard_error.h"
 #include "companion/standard_output.h"
 #include "model/archive/archive_reading.h"
+#include "model/archive/nested_path.h"
 #include "model/format/hex_text.h"
 #include "model/format/listed_name.h"
 #include "model/format/name_rules.h"
@@ -35,6 +36,9 @@ const char kUsage[] =
     "for the file, which is read in the ANSI code page. NAME means a file of the\n"
     "folder: when several entries are that file (x.bin and ./x.bin, or on Windows\n"
     "names that differ in case), the bytes are those that extraction leaves in it.\n"
+    "NAME may reach into nested archives: inner.pzk/x.bin is the file x.bin of\n"
+    "the archive that the file inner.pzk holds (as extracting it would give),\n"
+    "through at most 32 archives; each step is found as NAME is.\n"
     "  --hex HEX  the name's exact bytes, two hex digits each, as \"name_bytes\" of\n"
     "             'pzk list --json' has them\n"
     "  -o FILE    writes the bytes to FILE instead, as packing replaces an\n"
@@ -42,18 +46,26 @@ const char kUsage[] =
     "             complete (a FILE with other hard links is rewritten in place);\n"
     "             a FILE that may not be written is left as it is. Standard\n"
     "             output that is a terminal gets them only with '-o -'.\n"
-    "Exit status: 0 when the bytes were written, 1 when the entry's data run past\n"
-    "the end of the archive, 2 when there is no such entry, the file cannot be\n"
-    "read as an archive at all, standard output is a terminal and no -o is\n"
-    "given, or the output fails.\n";
+    "Exit status: 0 when the bytes were written, 1 when the entry's data (or a\n"
+    "nested archive's) run past the end of the archive, 2 when there is no such\n"
+    "entry, the file or a nested archive on the way cannot be read as an archive\n"
+    "at all, standard output is a terminal and no -o is given, or the output\n"
+    "fails.\n";
 
-// The entry whose data the extraction leaves in the file that `name`
-// means, or -1 when it means none.
-int32_t FindEntry(ArchiveReader* reader, const std::string& name) {
-  ExtractedFolder folder;
-  ReadExtractedFolder(reader, &folder);
-  const std::vector<int32_t> entries = FindEntriesOfName(folder, name);
-  return entries.empty() ? -1 : folder.entries[static_cast<std::size_t>(entries.back())].keeper;
+// The exit status of a name that leads nowhere: a problem of the archive
+// for data that run past its end, as for the entry's own data; no such
+// entry, or no archive to read it from, for the others.
+int StatusOfNestedProblem(NestedProblem problem) {
+  switch (problem) {
+    case NestedProblem::kNone: return kExitClean;
+    case NestedProblem::kDataPastEnd: return kExitFound;
+    case NestedProblem::kNoEntry:
+    case NestedProblem::kNotAnArchive:
+    case NestedProblem::kUnreadable:
+    case NestedProblem::kTooDeep:
+    case NestedProblem::kTooManyEntries: return kExitFailed;
+  }
+  return kExitFailed;
 }
 
 // What went wrong with the output file.
@@ -153,30 +165,38 @@ int RunCatCommand(int count, char** words) {
     PrintError(nullptr, "pzk cat: standard output is a terminal; give -o FILE, or -o - to write the bytes there\n");
     return kExitFailed;
   }
-  ArchiveReader reader;
-  const ReadProblem opened = OpenArchive(path, &reader);
+  NestedLevel top;
+  const ReadProblem opened = OpenTopLevel(path, &top);
   if (opened != ReadProblem::kNone) {
     PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
     return kExitFailed;
   }
-  const int32_t index = FindEntry(&reader, name);
+  NestedPath resolved;
+  const NestedProblem problem = ResolveNestedPath(top, name, &resolved);
+  NestedLevel& level = InnermostLevel(&top, &resolved);
   const bool toFile = output != nullptr && std::strcmp(output, "-") != 0;
-  const char* failure = nullptr;
+  std::string failure;
   FileOutcome written = FileOutcome::kWritten;
   int status = kExitFailed;
-  if (index < 0) {
-    failure = "no entry has that file name";
-  } else if (!DataLieInFile(reader, RecordAt(reader, index))) {
-    // A problem of the archive, as list and check report it.
-    failure = "the entry's data run past the end of the file";
-    status = kExitFound;
-  } else if (!toFile) {
-    failure = WriteEntryOutput(&reader, RecordAt(reader, index));
+  if (problem != NestedProblem::kNone) {
+    failure = DescribeNestedProblem(problem, resolved.steps, resolved.failedStep, resolved.read);
+    status = StatusOfNestedProblem(problem);
   } else {
-    written = WriteEntryFile(&reader, path, RecordAt(reader, index), output);
-    if (written == FileOutcome::kSourceFailed) failure = "could not read the archive";
+    const EntryRecord record = RecordAt(level.reader, FindKeeperOfEntries(level.folder, resolved.entries));
+    if (!DataLieInFile(level.reader, record)) {
+      // A problem of the archive, as list and check report it.
+      failure = "the entry's data run past the end of the file";
+      status = kExitFound;
+    } else if (!toFile) {
+      const char* unwritten = WriteEntryOutput(&level.reader, record);
+      if (unwritten != nullptr) failure = unwritten;
+    } else {
+      written = WriteEntryFile(&level.reader, path, record, output);
+      if (written == FileOutcome::kSourceFailed) failure = "could not read the archive";
+    }
   }
-  CloseArchive(&reader);
+  CloseNestedPath(&resolved);
+  CloseArchive(&top.reader);
   if (written == FileOutcome::kNotRegular) {
     PrintError(output, "pzk: %s: not a regular file, which -o would replace\n", output);
     return kExitFailed;
@@ -189,7 +209,7 @@ int RunCatCommand(int count, char** words) {
     PrintError(output, "pzk: %s: could not write the file\n", output);
     return kExitFailed;
   }
-  if (failure == nullptr) return kExitClean;
-  PrintError(path, "pzk: %s: %s: %s\n", path, given, failure);
+  if (failure.empty()) return kExitClean;
+  PrintError(path, "pzk: %s: %s: %s\n", path, given, failure.c_str());
   return status;
 }

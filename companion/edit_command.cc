@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -16,9 +15,11 @@
 #include "model/archive/archive_assembly.h"
 #include "model/archive/archive_edit.h"
 #include "model/format/archive_layout.h"
+#include "model/archive/archive_path.h"
 #include "model/archive/archive_plan.h"
 #include "model/archive/archive_reading.h"
 #include "model/archive/nested_edit.h"
+#include "model/archive/nested_path.h"
 #include "model/format/hex_text.h"
 #include "model/buffers/path_buffer.h"
 #include "model/front_end/archive_output.h"
@@ -79,18 +80,19 @@ EntryData OpenSource(void* context, std::size_t index) {
   const int32_t source = sources->edited->sources[index];
   if (source == kFromNewFile) return EntryData{sources->newFile, 0, sources->newSize, false};
   const EntryRecord record = RecordAt(*sources->reader, source);
-  return EntryData{sources->reader->file, record.dataOffset, MeasureEntryFile(record), false};
+  return EntryData{sources->reader->file, FileOffsetOf(*sources->reader, record.dataOffset), MeasureEntryFile(record),
+                   false};
 }
 
-// The folder that extraction makes; false, with the reason told, when
-// extraction stops at one of its entries, or when the folder would refuse
-// a file that it makes. `where` names a nested archive ("inner.pzk: "), or
-// is empty for the archive at `path`.
-bool ReadWholeFolder(ArchiveReader* reader, const char* path, const std::string& where, ExtractedFolder* folder) {
-  ReadExtractedFolder(reader, folder);
+// True when extraction writes every entry of `folder`; false, with the
+// reason told, when it stops at one of them, or when the folder would
+// refuse a file that it makes. `where` names the nested archive
+// ("NAME: inner.pzk: "), or is empty for the archive at `path`.
+bool ExtractsWholeFolder(const ArchiveReader& reader, const ExtractedFolder& folder, const char* path,
+                         const std::string& where) {
   EntryProblems problems;
-  for (const ExtractedEntry& entry : folder->entries) {
-    DescribeEntryProblems(*reader, entry, &problems);
+  for (const ExtractedEntry& entry : folder.entries) {
+    DescribeEntryProblems(reader, entry, &problems);
     if (problems.stop != nullptr) {
       PrintError(path, "pzk: %s: %sextraction would stop at entry %d: %s; nothing was written\n", path,
                  where.c_str(), entry.record.index, problems.stop);
@@ -180,86 +182,85 @@ bool ReadType(const char* text, uint32_t* type) {
 
 namespace {
 
-// One archive on the way to the changed file: the archive at the path, or
-// one nested in the level above, whose file there the level above changes.
-struct EditLevel {
-  ArchiveReader reader;
-  std::FILE* held;          // a nested level's bytes, while they are read; or nullptr
-  std::string nestedPath;   // the nested archive's file from the top ("inner.pzk/deeper.pzk"), or ""
-  ExtractedFolder folder;
+// What changes in one archive on the way to the changed file: the
+// archive at the path, or one nested in the level above, whose file there
+// the level above puts.
+struct LevelEdit {
+  NestedLevel* level;
   ArchiveEdit edit;
   EditedArchive edited;
 };
 
-void CloseLevel(EditLevel* level) {
-  CloseArchive(&level->reader);
-  if (level->held != nullptr) std::fclose(level->held);
-  level->held = nullptr;
-}
-
-// "PATH: " for a nested level's words, "" for the top's.
-std::string Where(const std::string& nestedPath) { return nestedPath.empty() ? "" : nestedPath + ": "; }
-
-// Reads each level's folder down to the one that `edit` changes, and
-// gives every level above it the put of its nested file. False, with the
-// reason told, where the folder way would stop on the way.
-bool DescendToChange(const char* path, const ArchiveEdit& edit, std::deque<EditLevel>* levels) {
-  std::string rest = edit.name;
-  for (;;) {
-    EditLevel& level = levels->back();
-    if (!ReadWholeFolder(&level.reader, path, Where(level.nestedPath), &level.folder)) return false;
-    std::string first;
-    std::string below;
-    if (!SplitNestedName(level.folder, rest, &first, &below)) {
-      level.edit = edit;
-      level.edit.name = rest;
-      return true;
-    }
-    level.edit = ArchiveEdit{EditKind::kPut, first, 0, false};
-    levels->push_back(EditLevel{});
-    EditLevel& next = levels->back();
-    next.held = nullptr;
-    next.nestedPath = (level.nestedPath.empty() ? "" : level.nestedPath + "/") + first;
-    ReadProblem read = ReadProblem::kNone;
-    const std::string shown = ShowName(next.nestedPath.data(), next.nestedPath.size());
-    switch (OpenNestedStep(&level.reader, level.folder, first, &next.reader, &next.held, &read)) {
-      case NestedStepProblem::kNone: break;
-      case NestedStepProblem::kNotNested:
-        PrintError(path, "pzk: %s: %s: its data are no archive, which holds files to change; nothing was written\n",
-                   path, shown.c_str());
-        return false;
-      case NestedStepProblem::kNoExtension:
-        PrintError(path, "pzk: %s: %s: the name has no extension, so extraction makes no folder of it; nothing was "
-                   "written\n", path, shown.c_str());
-        return false;
-      case NestedStepProblem::kNotReadable:
-        PrintError(path, "pzk: %s: %s: %s; nothing was written\n", path, shown.c_str(), DescribeArchiveProblem(read));
-        return false;
-    }
-    rest = below;
+// Finds the archives that `edit`'s name passes through below `top` (read,
+// its folder too), checks that extraction writes each of them whole, and
+// gives every level above the deepest the put of its nested file and the
+// deepest the change itself. False, with the reason told, where the
+// folder way would stop on the way.
+bool DescendToChange(const char* path, const ArchiveEdit& edit, NestedLevel* top, NestedPath* resolved,
+                     std::vector<LevelEdit>* edits) {
+  const std::string given = ShowName(edit.name.data(), edit.name.size());
+  const NestedProblem problem = ResolveNestedPath(*top, edit.name, resolved);
+  const std::vector<std::string>& steps = resolved->steps;
+  // A step that no entry has ends the path: the rest is a name of that
+  // level (a new entry's, or one that the edit refuses as the folder
+  // would), and a name of the top level is taken as it was given.
+  const bool named = problem == NestedProblem::kNone || problem == NestedProblem::kNoEntry;
+  if (!named) {
+    PrintError(path, "pzk: %s: %s: %s; nothing was written\n", path, given.c_str(),
+               DescribeNestedProblem(problem, steps, resolved->failedStep, resolved->read).c_str());
+    return false;
   }
+  const std::size_t depth = resolved->levels.size();
+  for (std::size_t index = 0; index <= depth; ++index) {
+    NestedLevel* level = index == 0 ? top : &resolved->levels[index - 1];
+    const std::vector<std::string> reached(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(index));
+    const std::string nested = JoinNestedPath(reached);
+    const std::string where = index == 0 ? "" : given + ": " + ShowName(nested.data(), nested.size()) + ": ";
+    if (!ExtractsWholeFolder(level->reader, level->folder, path, where)) return false;
+    // The extractor makes a nested archive's folder from its file's name
+    // without the extension: a name without one makes none.
+    if (index > 0) {
+      const NestedLevel& above = index == 1 ? *top : resolved->levels[index - 2];
+      const std::string& file = above.folder.entries[static_cast<std::size_t>(level->holder)].name;
+      if (FindArchiveFolderEnd(file.data(), file.size()) == file.size()) {
+        PrintError(path, "pzk: %s: %sthe name has no extension, so extraction makes no folder of it; nothing was "
+                   "written\n", path, where.c_str());
+        return false;
+      }
+    }
+    ArchiveEdit levelEdit = edit;
+    if (index < depth) {
+      levelEdit = ArchiveEdit{EditKind::kPut, steps[index], 0, false};
+    } else if (depth > 0) {
+      levelEdit.name = JoinNestedPath(std::vector<std::string>(steps.begin() + static_cast<std::ptrdiff_t>(depth),
+                                                               steps.end()));
+    }
+    edits->push_back(LevelEdit{level, levelEdit, EditedArchive{}});
+  }
+  return true;
 }
 
 // Packs every nested level, the deepest first, each into a scratch file
 // that is the new file of the level above; the deepest takes `*newFile`.
 // Leaves the top level's new file and its size in `*newFile` and
-// `*newSize`. False, with the reason told, when a level cannot be packed.
-bool PackNestedLevels(const char* path, std::deque<EditLevel>* levels, std::FILE** newFile, int64_t* newSize,
-                      std::FILE** scratch) {
-  for (std::size_t index = levels->size(); index-- > 1;) {
-    EditLevel& level = (*levels)[index];
-    EditSources context{&level.reader, &level.edited, *newFile, *newSize};
+// `*newSize`, and the scratch file that is open in `*scratch`. False, with
+// the reason told, when a level cannot be packed.
+bool PackNestedLevels(const char* path, const std::string& given, const std::vector<std::string>& steps,
+                      std::vector<LevelEdit>* edits, std::FILE** newFile, int64_t* newSize, std::FILE** scratch) {
+  for (std::size_t index = edits->size(); index-- > 1;) {
+    LevelEdit& level = (*edits)[index];
+    EditSources context{&level.level->reader, &level.edited, *newFile, *newSize};
     const EntrySources sources{nullptr, OpenSource, &context};
     std::FILE* packed = nullptr;
     int64_t size = 0;
     const AssemblyProblem problem = AssembleIntoScratch(level.edited.plan, sources, &packed, &size);
-    CloseLevel(&level);
     if (*scratch != nullptr) std::fclose(*scratch);
     *scratch = packed;
     if (problem != AssemblyProblem::kNone) {
-      const std::string shown = ShowName(level.nestedPath.data(), level.nestedPath.size());
-      PrintError(path, "pzk: %s: %s: %s; it was left unchanged\n", path, shown.c_str(),
-                 DescribeAssemblyProblem(problem));
+      const std::string nested =
+          JoinNestedPath(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(index)));
+      PrintError(path, "pzk: %s: %s: %s: %s; it was left unchanged\n", path, given.c_str(),
+                 ShowName(nested.data(), nested.size()).c_str(), DescribeAssemblyProblem(problem));
       return false;
     }
     *newFile = packed;
@@ -285,11 +286,10 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
                "unchanged\n", path, static_cast<unsigned>(kLongestPath));
     return kExitFailed;
   }
-  std::deque<EditLevel> levels(1);
-  levels[0].held = nullptr;
-  ArchiveReader& reader = levels[0].reader;
+  NestedLevel top{};
+  top.holder = kNoEntry;
   const ReadProblem read = held == OutputProblem::kInUse  ? ReadProblem::kInUse
-                           : held == OutputProblem::kNone ? ReadHeldArchive(output.lock, &reader)
+                           : held == OutputProblem::kNone ? ReadHeldArchive(output.lock, &top.reader)
                                                           : ReadProblem::kNotOpened;
   if (read != ReadProblem::kNone) {
     AbandonArchiveOutput(&output);
@@ -297,25 +297,28 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
                DescribeArchiveProblem(read));
     return kExitFailed;
   }
+  ReadExtractedFolder(&top.reader, &top.folder);
   int status = kExitFailed;
   std::FILE* newFile = nullptr;
   std::FILE* scratch = nullptr;
   int64_t newSize = 0;
-  if (DescendToChange(path, edit, &levels)) {
+  NestedPath resolved;
+  std::vector<LevelEdit> edits;
+  const std::string given = ShowName(edit.name.data(), edit.name.size());
+  if (DescendToChange(path, edit, &top, &resolved, &edits)) {
     // The new bytes tell the extension that the extraction gives an added entry.
     if (filePath != nullptr) newFile = OpenForReading(filePath);
-    EditLevel& deepest = levels.back();
+    LevelEdit& deepest = edits.back();
     deepest.edit.nested = newFile != nullptr && BeginsWithMagic(newFile);
     // Every level is planned before a byte is packed: a refusal at any
     // level writes nothing.
     EditProblem problem = EditProblem::kNone;
-    for (EditLevel& level : levels) {
-      problem = PlanEditedArchive(level.reader.header, level.folder, level.edit, &level.edited);
+    for (LevelEdit& level : edits) {
+      problem = PlanEditedArchive(level.level->reader.header, level.level->folder, level.edit, &level.edited);
       if (problem != EditProblem::kNone) break;
     }
-    const std::string shown = ShowName(edit.name.data(), edit.name.size());
     if (problem != EditProblem::kNone) {
-      PrintError(path, "pzk: %s: %s%s; nothing was written\n", path, levels.size() > 1 ? (shown + ": ").c_str() : "",
+      PrintError(path, "pzk: %s: %s%s; nothing was written\n", path, edits.size() > 1 ? (given + ": ").c_str() : "",
                  DescribeRefusedEdit(problem, deepest.edited).c_str());
     } else if (filePath != nullptr && newFile == nullptr) {
       PrintError(filePath, "pzk: %s: could not open the file; nothing was written\n", filePath);
@@ -323,14 +326,18 @@ int EditArchive(const char* path, const ArchiveEdit& edit, const char* filePath)
       PrintError(filePath, "pzk: %s: could not read the file; nothing was written\n", filePath);
     } else {
       std::FILE* topFile = newFile;
-      if (PackNestedLevels(path, &levels, &topFile, &newSize, &scratch)) {
-        status = WriteEdited(&reader, &output, path, levels[0].edited, topFile, newSize);
+      if (PackNestedLevels(path, given, resolved.steps, &edits, &topFile, &newSize, &scratch)) {
+        // The nested levels are read through the top archive's file: they
+        // let go of it before the top's reader closes.
+        CloseNestedPath(&resolved);
+        status = WriteEdited(&top.reader, &output, path, edits[0].edited, topFile, newSize);
       }
     }
   }
   if (newFile != nullptr) std::fclose(newFile);
   if (scratch != nullptr) std::fclose(scratch);
-  for (EditLevel& level : levels) CloseLevel(&level);
+  CloseNestedPath(&resolved);
+  CloseArchive(&top.reader);
   AbandonArchiveOutput(&output);
   return status;
 }

@@ -7,6 +7,7 @@
 #include "model/format/archive_layout.h"
 #include "model/archive/archive_path.h"
 #include "model/archive/archive_reading.h"
+#include "model/archive/entry_file_writing.h"
 #include "model/archive/extracted_folder.h"
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
@@ -78,17 +79,15 @@ EntryProblem ProblemOf(EntryStop stop) {
 
 constexpr char kSameFile[] = "      Warning: same file as entry %d, whose data this replaces\n";
 
-// Copies the data of `keeper` into the file at `path`.
-EntryProblem WriteEntryFile(ArchiveReader* reader, const EntryRecord& keeper, const HeldFolder& folder,
-                            const char* path, std::size_t folderEnd) {
-  std::FILE* file = CreateInFolder(folder, path, folderEnd);
-  if (file == nullptr) return EntryProblem::kNotCreated;
-  CopyResult result = CopyEntryData(reader, keeper, file);
-  if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
-  if (result == CopyResult::kCopied) return EntryProblem::kNone;
-  // A cut-off file must not pass for the entry.
-  (void)RemoveInFolder(folder, path, folderEnd);
-  return result == CopyResult::kSourceFailed ? EntryProblem::kNotRead : EntryProblem::kNotWritten;
+// The extraction's problem for a file that could not be written.
+EntryProblem ProblemOf(EntryFileProblem problem) {
+  switch (problem) {
+    case EntryFileProblem::kNone: return EntryProblem::kNone;
+    case EntryFileProblem::kNotCreated: return EntryProblem::kNotCreated;
+    case EntryFileProblem::kNotWritten: return EntryProblem::kNotWritten;
+    case EntryFileProblem::kNotRead: return EntryProblem::kNotRead;
+  }
+  return EntryProblem::kNotWritten;
 }
 
 // Extracts one entry: its line in the list, its console line, its file.
@@ -118,7 +117,7 @@ EntryProblem ExtractEntry(ArchiveReader* reader, const ExtractedFolder& extracte
     }
   }
   const ExtractedEntry& keeper = extracted.entries[static_cast<std::size_t>(entry.keeper)];
-  return WriteEntryFile(reader, keeper.record, folder, path, folderEnd);
+  return ProblemOf(WriteEntryFileInFolder(reader, keeper.record, folder, path, folderEnd));
 }
 
 // Extracts the entries in table order; stops at the first entry that

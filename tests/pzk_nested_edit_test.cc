@@ -148,16 +148,17 @@ TEST(PzkNestedEdit, RefusesWhereTheFolderWayStopsAtAnyLevel) {
        "pzk: a.pzk: inner.pzk/deeper.pzk/y.txt: the archive stores the new entry's name without its extension, so "
        "extraction would write it as y.bin, the file of entry 1" + nothing},
       {{"put", "a.pzk", "title.bin/x.bin", "new.bin"},
-       "pzk: a.pzk: title.bin: its data are no archive, which holds files to change" + nothing},
+       "pzk: a.pzk: title.bin/x.bin: title.bin holds no archive" + nothing},
       {{"put", "a.pzk", "broken.pzk/nnnnnnnnnn.bin", "new.bin"},
-       "pzk: a.pzk: broken.pzk: extraction would stop at entry 0: the name runs past the end of the file" + nothing},
+       "pzk: a.pzk: broken.pzk/nnnnnnnnnn.bin: broken.pzk: extraction would stop at entry 0: the name runs past the "
+       "end of the file" + nothing},
       {{"put", "a.pzk", "holder.pzk/cut.pzk/nnnnnnnnnn.bin", "new.bin"},
-       "pzk: a.pzk: holder.pzk/cut.pzk: extraction would stop at entry 0: the name runs past the end of the file" +
-           nothing},
+       "pzk: a.pzk: holder.pzk/cut.pzk/nnnnnnnnnn.bin: holder.pzk/cut.pzk: extraction would stop at entry 0: the name "
+       "runs past the end of the file" + nothing},
       {{"put", "a.pzk", "short.pzk/x.bin", "new.bin"},
-       "pzk: a.pzk: short.pzk: the file is shorter than the archive header" + nothing},
+       "pzk: a.pzk: short.pzk/x.bin: short.pzk: the file is shorter than the archive header" + nothing},
       {{"put", "a.pzk", ".pzk/x.bin", "new.bin"},
-       "pzk: a.pzk: .pzk: the name has no extension, so extraction makes no folder of it" + nothing},
+       "pzk: a.pzk: .pzk/x.bin: .pzk: the name has no extension, so extraction makes no folder of it" + nothing},
       {{"put", "a.pzk", "inner.pzk/x.bin", "missing.bin"}, "pzk: missing.bin: could not open the file" + nothing},
   };
   for (const auto& c : cases) {

@@ -13,33 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include <string>
-
 #include "model/archive/archive_assembly.h"
-#include "model/archive/archive_reading.h"
-#include "model/archive/extracted_folder.h"
 #include "model/format/order_list_reading.h"
-
-// Why the folder way cannot open a nested archive's file to change it.
-enum class NestedStepProblem {
-  kNone,
-  kNotNested,     // the file's data are no archive
-  kNoExtension,   // the file's name has no extension, so extraction makes no folder of it
-  kNotReadable,   // the nested archive cannot be read: see the ReadProblem
-};
-
-// Splits `name` into the nested archive's file that its first step names
-// in `folder` and the name below it. False when the first step is no
-// entry's file there, or nothing follows it: the name is then one of this
-// level.
-bool SplitNestedName(const ExtractedFolder& folder, const std::string& name, std::string* first,
-                     std::string* rest);
-
-// Reads the nested archive that extraction leaves in the file `file` of
-// `folder` (the data of its last entry) into `inner`, which `*held` keeps
-// open until the caller closes it; `*read` tells why it cannot be read.
-NestedStepProblem OpenNestedStep(ArchiveReader* outer, const ExtractedFolder& folder, const std::string& file,
-                                 ArchiveReader* inner, std::FILE** held, ReadProblem* read);
 
 // Writes the archive that `plan` and `sources` give into a new scratch
 // file: `*scratch` gets it, open for reading, and `*size` its length. On
