@@ -65,12 +65,12 @@ std::vector<std::string> EntryNames(const ExtractedFolder& folder) {
 
 // The folder way's change: the file's new bytes, or its line added, or
 // every line whose file is the file `edit.name` removed.
-void ChangeFolder(const Scene& scene, const ExtractedFolder& folder, const ArchiveEdit& edit,
+void ChangeFolder(const Scene& scene, const ExtractedFolder& folder, const EntryChange& edit,
                   const std::string& bytes) {
   const std::string list = scene.folder + "/" + kOrderListName;
-  if (edit.kind != EditKind::kRemove) WriteBytes(scene.folder + "/" + edit.name, bytes);
-  if (edit.kind == EditKind::kAdd) WriteBytes(list, WithEntryLineAdded(ReadFileBytes(list), "1F", edit.name));
-  if (edit.kind == EditKind::kRemove) {
+  if (edit.kind != ChangeKind::kRemove) WriteBytes(scene.folder + "/" + edit.name, bytes);
+  if (edit.kind == ChangeKind::kAdd) WriteBytes(list, WithEntryLineAdded(ReadFileBytes(list), "1F", edit.name));
+  if (edit.kind == ChangeKind::kRemove) {
     std::vector<std::string> names;
     for (const int32_t index : FindEntriesOfName(folder, edit.name)) {
       names.push_back(folder.entries[static_cast<std::size_t>(index)].name);
@@ -89,20 +89,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The input's last bytes choose the change, so that the archive's own
   // bytes stay those of the seeds.
   const unsigned choice = size > 0 ? data[size - 1] : 0;
-  ArchiveEdit edit{EditKind::kAdd, "added.bin", 0x1F, false};
+  EntryChange edit{ChangeKind::kAdd, "added.bin", 0x1F, false};
   if (!names.empty() && choice % 3 != 0) {
-    edit.kind = choice % 3 == 1 ? EditKind::kPut : EditKind::kRemove;
+    edit.kind = choice % 3 == 1 ? ChangeKind::kPut : ChangeKind::kRemove;
     edit.name = names[(choice / 3) % names.size()];
     // Another name of the same file means the same entries.
     if (choice >= 0xC0) edit.name = "./" + edit.name;
   }
   // add refuses a file that is there
-  if (edit.kind == EditKind::kAdd && !FindEntriesOfName(folder, edit.name).empty()) return 0;
+  if (edit.kind == ChangeKind::kAdd && !FindEntriesOfName(folder, edit.name).empty()) return 0;
   const std::string bytes(choice * 7 % 300, static_cast<char>(choice));
   WriteBytes(scene.edited, input);
   WriteBytes(scene.newFile, bytes);
-  const int status =
-      EditArchive(scene.edited.c_str(), edit, edit.kind == EditKind::kRemove ? nullptr : scene.newFile.c_str());
+  const int status = EditArchive(scene.edited.c_str(),
+                                 MakeEditRequest({edit}, {edit.kind == ChangeKind::kRemove ? "" : scene.newFile}));
   const std::string edited = ReadFileBytes(scene.edited);
   if (status != 0 && edited != input) Fail("a refused change wrote the archive");
 
