@@ -244,32 +244,40 @@ std::string DescribeEntry(int32_t index, const char* name, std::size_t length) {
   return "entry " + std::to_string(index) + " (" + ShowName(name, length) + ")";
 }
 
-// Tells what the edit would change, one line per entry, and a last line
-// that counts them.
+// Tells what the edit would change, one line per entry in the order of
+// the new archive's list (each old entry where it was, the added ones
+// after them), and a last line that counts them.
 void PrintDryRun(const char* path, const EditRequest& request, const ExtractedFolder& folder,
                  const EditedArchive& edited, const std::vector<ChangeFile>& found) {
-  int64_t changed = 0;
   const std::vector<EntryChange>& changes = request.edit.changes;
+  std::vector<int32_t> changeOf(folder.entries.size(), -1);
+  for (std::size_t index = 0; index < changes.size(); ++index) {
+    if (changes[index].kind == ChangeKind::kAdd) continue;
+    for (const int32_t entry : edited.entriesOfChange[index]) {
+      changeOf[static_cast<std::size_t>(entry)] = static_cast<int32_t>(index);
+    }
+  }
+  int64_t changed = 0;
+  for (std::size_t entry = 0; entry < folder.entries.size(); ++entry) {
+    if (changeOf[entry] < 0) continue;
+    ++changed;
+    const std::size_t index = static_cast<std::size_t>(changeOf[entry]);
+    const ExtractedEntry& old = folder.entries[entry];
+    const std::string subject = DescribeEntry(static_cast<int32_t>(entry), old.name.data(), old.name.size());
+    if (changes[index].kind == ChangeKind::kRemove) {
+      std::printf("%s: removed\n", subject.c_str());
+    } else {
+      std::printf("%s: data from %s, %lld bytes\n", subject.c_str(), request.files[index].c_str(),
+                  static_cast<long long>(found[index].size));
+    }
+  }
   for (std::size_t index = 0; index < changes.size(); ++index) {
     const EntryChange& change = changes[index];
-    const char* file = request.files[index].c_str();
-    for (const int32_t entry : edited.entriesOfChange[index]) {
-      ++changed;
-      if (change.kind == ChangeKind::kAdd) {
-        std::printf("%s: added as type %08" PRIX32 ", from %s, %lld bytes\n",
-                    DescribeEntry(entry, change.name.data(), change.name.size()).c_str(), change.type, file,
-                    static_cast<long long>(found[index].size));
-        continue;
-      }
-      const ExtractedEntry& old = folder.entries[static_cast<std::size_t>(entry)];
-      const std::string subject = DescribeEntry(entry, old.name.data(), old.name.size());
-      if (change.kind == ChangeKind::kRemove) {
-        std::printf("%s: removed\n", subject.c_str());
-      } else {
-        std::printf("%s: data from %s, %lld bytes\n", subject.c_str(), file,
-                    static_cast<long long>(found[index].size));
-      }
-    }
+    if (change.kind != ChangeKind::kAdd) continue;
+    ++changed;
+    std::printf("%s: added as type %08" PRIX32 ", data from %s, %lld bytes\n",
+                DescribeEntry(edited.entriesOfChange[index][0], change.name.data(), change.name.size()).c_str(),
+                change.type, request.files[index].c_str(), static_cast<long long>(found[index].size));
   }
   std::printf("%s: %lld %s would change; nothing was written\n", path, static_cast<long long>(changed),
               changed == 1 ? "entry" : "entries");
