@@ -143,10 +143,12 @@ RoundTrip CompareRoundTrip(const ArchiveReader& reader, const ExtractedFolder& f
   // The unchanged folder way: the plan, and the entry whose data each
   // entry's file holds.
   EditedArchive planned;
-  PlanEditedArchive(reader.header, folder, {EditKind::kNone, "", 0, false}, &planned);
+  PlanEditedArchive(reader.header, folder, ArchiveEdit{}, &planned);
   PackedImage image;
   image.plan = std::move(planned.plan);
-  const std::vector<int32_t>& owners = planned.sources;
+  // Unchanged, every entry takes an old entry's data.
+  std::vector<int32_t> owners;
+  for (const EntrySource& source : planned.sources) owners.push_back(source.index);
   for (int32_t owner : owners) image.sizes.push_back(MeasureEntryFile(entries[owner].record));
   const PlanProblem problem = LayOutImage(&image);
   if (problem != PlanProblem::kNone) {

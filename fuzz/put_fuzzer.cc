@@ -68,12 +68,12 @@ std::vector<std::string> EntryNames(const ExtractedFolder& folder) {
 
 // The folder way's change in `folderPath`: the file's new bytes, or its
 // line added, or every line whose file is the file `name` removed.
-void ChangeFolder(const std::string& folderPath, const ExtractedFolder& folder, EditKind kind,
+void ChangeFolder(const std::string& folderPath, const ExtractedFolder& folder, ChangeKind kind,
                   const std::string& name, const std::string& bytes) {
   const std::string list = folderPath + "/" + kOrderListName;
-  if (kind != EditKind::kRemove) WriteBytes(folderPath + "/" + name, bytes);
-  if (kind == EditKind::kAdd) WriteBytes(list, WithEntryLineAdded(ReadFileBytes(list), "1F", name));
-  if (kind == EditKind::kRemove) {
+  if (kind != ChangeKind::kRemove) WriteBytes(folderPath + "/" + name, bytes);
+  if (kind == ChangeKind::kAdd) WriteBytes(list, WithEntryLineAdded(ReadFileBytes(list), "1F", name));
+  if (kind == ChangeKind::kRemove) {
     std::vector<std::string> names;
     for (const int32_t index : FindEntriesOfName(folder, name)) {
       names.push_back(folder.entries[static_cast<std::size_t>(index)].name);
@@ -127,22 +127,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The input's last byte chooses the change, so that the archive's own
   // bytes stay those of the seeds.
   const unsigned choice = size > 0 ? data[size - 1] : 0;
-  ArchiveEdit edit{EditKind::kAdd, "added.bin", 0x1F, false};
+  EntryChange edit{ChangeKind::kAdd, "added.bin", 0x1F, false};
   std::string name = edit.name;
   if (!names.empty() && choice % 3 != 0) {
-    edit.kind = choice % 3 == 1 ? EditKind::kPut : EditKind::kRemove;
+    edit.kind = choice % 3 == 1 ? ChangeKind::kPut : ChangeKind::kRemove;
     name = names[(choice / 3) % names.size()];
     // Another name of the same file means the same entries.
     if (choice >= 0xC0) name = "./" + name;
   }
   // add refuses a file that is there
-  if (extracted && edit.kind == EditKind::kAdd && !FindEntriesOfName(folder, name).empty()) return 0;
+  if (extracted && edit.kind == ChangeKind::kAdd && !FindEntriesOfName(folder, name).empty()) return 0;
   edit.name = nestedPath + name;
   const std::string bytes(choice * 7 % 300, static_cast<char>(choice));
   WriteBytes(scene.edited, input);
   WriteBytes(scene.newFile, bytes);
-  const int status =
-      EditArchive(scene.edited.c_str(), edit, edit.kind == EditKind::kRemove ? nullptr : scene.newFile.c_str());
+  const int status = EditArchive(scene.edited.c_str(),
+                                 MakeEditRequest({edit}, {edit.kind == ChangeKind::kRemove ? "" : scene.newFile}));
   const std::string edited = ReadFileBytes(scene.edited);
   if (status != 0 && edited != input) Fail("a refused change wrote the archive");
 

@@ -106,9 +106,19 @@ AssemblyProblem CopySource(const EntryData& source, ArchiveWriter* out) {
   AssemblyProblem failure = AssemblyProblem::kNone;
   if (size > kInSystemCopyFloor) {
     // A large file goes inside the system, one write-back step at a time,
-    // so that the disk takes each step while the next is copied.
+    // so that the disk takes each step while the next is copied; the
+    // bytes before the source's next page go through the stage, so that
+    // the system copies from whole pages.
+    const int64_t lead = (kInSystemCopyGrain - source.offset % kInSystemCopyGrain) % kInSystemCopyGrain;
+    if (out->capacity - out->used < static_cast<std::size_t>(lead)) Drain(out);
+    if (ReadAt(file, source.offset, out->stage + out->used, static_cast<std::size_t>(lead)) == lead) {
+      out->used += static_cast<std::size_t>(lead);
+    } else {
+      failure = AssemblyProblem::kFileNotRead;
+    }
     Drain(out);
-    for (int64_t done = 0; done < size && !out->failed; done += kWriteBackStep) {
+    for (int64_t done = lead; failure == AssemblyProblem::kNone && done < size && !out->failed;
+         done += kWriteBackStep) {
       const int64_t step = std::min(size - done, kWriteBackStep);
       MakeRoom(out, static_cast<std::size_t>(step));
       const CopyResult result = CopyBytes(file, source.offset + done, out->stream, step, out->stage, out->capacity);
@@ -137,6 +147,68 @@ AssemblyProblem CopySource(const EntryData& source, ArchiveWriter* out) {
   }
   if (source.closeAfter) std::fclose(file);
   return failure;
+}
+
+// Places the opened source's data at the layout's end and keeps its size.
+// kFileNotOpened when it has no file, kTooLarge when the archive would
+// grow past the format's limit (its file then closed as it asks).
+AssemblyProblem PlaceSource(const EntryData& source, Layout* layout, std::vector<int64_t>* sizes) {
+  if (source.file == nullptr) return AssemblyProblem::kFileNotOpened;
+  PlaceEntry(layout, source.size);
+  if (layout->total > kLargestArchiveSize) {
+    if (source.closeAfter) std::fclose(source.file);
+    return AssemblyProblem::kTooLarge;
+  }
+  sizes->push_back(source.size);
+  return AssemblyProblem::kNone;
+}
+
+// Entries whose data lie in one file, each where the new archive places it
+// moved by one whole number of alignment units, with the new archive's
+// fill between them: the new archive's bytes from the first entry's data
+// to the end of the last one's are the file's [start, end). A change near
+// the end of an archive then costs about one copy of it, in the system.
+struct SourceRun {
+  std::FILE* file;
+  bool hasBytes;  // an entry of the run has data: the fields below tell
+  int64_t start;
+  int64_t end;
+  int64_t shift;   // the file's offset less the new archive's
+  int64_t newEnd;  // where the run's bytes end in the new archive
+};
+
+// Adds the placed source, the last entry of the layout, to the run.
+void ExtendRun(const EntryData& source, const Layout& layout, SourceRun* run) {
+  const int64_t placed = layout.dataOffsets.back();
+  if (!run->hasBytes) run->newEnd = placed;
+  if (source.size == 0) return;
+  if (!run->hasBytes) {
+    run->hasBytes = true;
+    run->start = source.offset;
+    run->shift = source.offset - placed;
+  }
+  run->end = source.offset + source.size;
+  run->newEnd = placed + source.size;
+}
+
+void StartRun(const EntryData& source, const Layout& layout, SourceRun* run) {
+  *run = SourceRun{source.file, false, 0, 0, 0, 0};
+  ExtendRun(source, layout, run);
+}
+
+// True when the opened, not yet placed `source` continues the run: data
+// of no bytes always do, other data where the run's fill in the file, the
+// same bytes as the new archive's `fill`, ends.
+bool JoinsRun(const EntryData& source, const Layout& layout, const char* fill, const SourceRun& run) {
+  if (source.file != run.file || source.closeAfter) return false;
+  if (source.size == 0 || !run.hasBytes) return true;
+  if (run.shift % layout.unit != 0) return false;
+  const int64_t filled = AlignPosition(run.end, layout.unit);
+  if (source.offset != filled) return false;
+  char gap[kLargeAlignmentUnit];
+  const std::size_t length = static_cast<std::size_t>(filled - run.end);
+  return ReadAt(run.file, run.end, gap, length) == static_cast<int64_t>(length) &&
+         std::memcmp(gap, fill, length) == 0;
 }
 
 }  // namespace
@@ -170,24 +242,39 @@ AssemblyProblem AssembleArchive(const PackingPlan& plan, const EntrySources& sou
   std::vector<int64_t> sizes;
   sizes.reserve(plan.entries.size());
   AssemblyProblem failure = AssemblyProblem::kNone;
-  for (std::size_t index = 0; failure == AssemblyProblem::kNone && index < plan.entries.size(); ++index) {
-    const EntryData source = sources.open(sources.context, index);
-    if (source.file == nullptr) {
-      failure = AssemblyProblem::kFileNotOpened;
-      break;
+  const std::size_t count = plan.entries.size();
+  EntryData next{nullptr, 0, 0, false};
+  bool nextOpen = false;  // `next` is the source of entry `index`, opened ahead
+  for (std::size_t index = 0; failure == AssemblyProblem::kNone && index < count;) {
+    const EntryData source = nextOpen ? next : sources.open(sources.context, index);
+    nextOpen = false;
+    failure = PlaceSource(source, &layout, &sizes);
+    if (failure != AssemblyProblem::kNone) break;
+    if (source.closeAfter) {
+      failure = CopySource(source, &out);
+      const int64_t dataEnd = layout.dataOffsets[index] + source.size;
+      Write(&out, fill, static_cast<std::size_t>(layout.total - dataEnd));
+      ++index;
+      continue;
     }
-    const int64_t size = source.size;
-    PlaceEntry(&layout, size);
-    if (layout.total > kLargestArchiveSize) {
-      if (source.closeAfter) std::fclose(source.file);
-      failure = AssemblyProblem::kTooLarge;
-      break;
+    // The entries after it whose data follow in the same file as the new
+    // archive lays them out join it, and go as one range.
+    SourceRun run;
+    StartRun(source, layout, &run);
+    for (++index; index < count; ++index) {
+      next = sources.open(sources.context, index);
+      nextOpen = true;
+      if (!JoinsRun(next, layout, fill, run)) break;
+      nextOpen = false;
+      failure = PlaceSource(next, &layout, &sizes);
+      if (failure != AssemblyProblem::kNone) break;
+      ExtendRun(next, layout, &run);
     }
-    sizes.push_back(size);
-    failure = CopySource(source, &out);
-    const int64_t dataEnd = layout.dataOffsets[index] + size;
-    Write(&out, fill, static_cast<std::size_t>(layout.total - dataEnd));
+    if (failure != AssemblyProblem::kNone) break;
+    failure = CopySource(EntryData{run.file, run.start, run.end - run.start, false}, &out);
+    Write(&out, fill, static_cast<std::size_t>(layout.total - run.newEnd));
   }
+  if (nextOpen && next.file != nullptr && next.closeAfter) std::fclose(next.file);
   if (failure == AssemblyProblem::kNone) {
     Drain(&out);
     LayOutHead(plan, sizes, layout, head);

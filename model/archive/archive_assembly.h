@@ -33,7 +33,12 @@ struct EntryData {
 
 // The entries' data, asked for one at a time in the plan's order: `begin`
 // once, when the assembly is ready to write (may be nullptr), then `open`
-// for each entry.
+// for each entry. After a source that the assembly does not close (one
+// file that holds the data of many entries), the next is asked for before
+// that one is copied: entries whose data follow one another in that file
+// as the new archive lays them out, each moved by whole alignment units,
+// with the same fill between them, are copied as one range, inside the
+// system where it can.
 struct EntrySources {
   void (*begin)(void* context);
   EntryData (*open)(void* context, std::size_t index);
