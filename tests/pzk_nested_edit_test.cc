@@ -5,6 +5,7 @@
 // that one byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,12 +161,24 @@ TEST(PzkNestedEdit, RefusesWhereTheFolderWayStopsAtAnyLevel) {
       {{"put", "a.pzk", ".pzk/x.bin", "new.bin"},
        "pzk: a.pzk: .pzk/x.bin: .pzk: the name has no extension, so extraction makes no folder of it" + nothing},
       {{"put", "a.pzk", "inner.pzk/x.bin", "missing.bin"}, "pzk: missing.bin: could not open the file" + nothing},
+      {{"put", "a.pzk", "inner.pzk", "new.bin", "inner.pzk/x.bin", "new.bin"},
+       "pzk: a.pzk: inner.pzk/x.bin: the same file as inner.pzk, given before" + nothing},
+      {{"put", "a.pzk", "inner.pzk/x.bin", "new.bin", "./inner.pzk/x.bin", "new.bin"},
+       "pzk: a.pzk: ./inner.pzk/x.bin: the same file as inner.pzk/x.bin, given before" + nothing},
+      {{"put", "a.pzk", "--from", "mod"},
+       "pzk: a.pzk: holder.pzk/cut.pzk/nnnnnnnnnn.bin: holder.pzk/cut.pzk: extraction would stop at entry 0: the name "
+       "runs past the end of the file" + nothing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);
     ScopedTempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", archive));
     ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", "new"));
+    // A mod whose subfolders lead into the nested archive that does not extract.
+    for (const char* folder : {"/mod", "/mod/holder.pzk", "/mod/holder.pzk/cut.pzk"}) {
+      ASSERT_TRUE(MakeDirectory(dir.path + folder));
+    }
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/mod/holder.pzk/cut.pzk/nnnnnnnnnn.bin", "new"));
 
     const ToolRun run = RunToolForStatus(CompanionProgram(), c.arguments, dir.path);
 
@@ -173,8 +186,124 @@ TEST(PzkNestedEdit, RefusesWhereTheFolderWayStopsAtAnyLevel) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_TRUE(ReadFileBytes(dir.path + "/a.pzk") == archive);
-    EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"a.pzk", "new.bin"}));
+    EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"a.pzk", "mod", "new.bin"}));
   }
+}
+
+// One file that the folder way copies in, at the end of its steps; an
+// added one gets its line at the end of its folder's order list.
+struct CopiedFile {
+  std::vector<std::string> steps;
+  std::string bytes;
+  bool added;
+};
+
+// The folder way for many files at once: every nested archive on their
+// way extracted once, the files copied in, then every folder packed, the
+// deepest first.
+std::string FolderWayOfMany(const std::string& dir, const std::vector<CopiedFile>& files) {
+  EXPECT_TRUE(WriteFileBytes(dir + "/f.pzk", Outer()));
+  RunTool(ExtractorProgram(), {"f.pzk"}, dir);
+  std::vector<std::string> folders = {dir + "/f"};
+  for (const CopiedFile& file : files) {
+    std::string folder = dir + "/f";
+    for (std::size_t step = 0; step + 1 < file.steps.size(); ++step) {
+      const std::string below = folder + "/" + FolderOf(file.steps[step]);
+      if (std::find(folders.begin(), folders.end(), below) == folders.end()) {
+        RunTool(ExtractorProgram(), {file.steps[step]}, folder);
+        folders.push_back(below);
+      }
+      folder = below;
+    }
+    EXPECT_TRUE(WriteFileBytes(folder + "/" + file.steps.back(), file.bytes));
+    const std::string list = folder + "/00_OrderList.txt";
+    if (file.added) {
+      EXPECT_TRUE(WriteFileBytes(list, WithEntryLineAdded(ReadFileBytes(list), "1F", file.steps.back())));
+    }
+  }
+  // A folder's path is longer than that of any folder above it.
+  std::sort(folders.begin(), folders.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& packed : folders) {
+    const std::size_t cut = packed.rfind('/');
+    RunTool(CompactorProgram(), {packed.substr(cut + 1)}, packed.substr(0, cut));
+  }
+  return ReadFileBytes(dir + "/f.pzk");
+}
+
+// Many changes in one command, at every level, from NAMEs or from a
+// folder whose subfolders are named as the nested archives' files: each
+// archive that changes is packed once, and the result is the folder way's.
+TEST(PzkNestedEdit, ManyChangesAtEveryLevelGiveWhatTheFolderWayGives) {
+  const std::vector<CopiedFile> mod = {
+      {{"title.bin"}, "new title", false},
+      {{"inner.pzk", "x.bin"}, "new middle x", false},
+      {{"inner.pzk", "deeper.pzk", "Unknown00000002.bin"}, "new unnamed", false},
+      {{"inner.pzk", "deeper.pzk", "y.bin"}, "new deep y", false},
+  };
+  std::vector<CopiedFile> added = mod;
+  added.push_back({{"inner.pzk", "deeper.pzk", "z.bin"}, "a new deep file", true});
+  added.push_back({{"inner.pzk", "new.bin"}, "a new middle file", true});
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<CopiedFile> files;
+  } cases[] = {
+      {"NAMEs", {"put", "p.pzk", "inner.pzk/deeper.pzk/y.bin", "in/3", "title.bin", "in/0", "inner.pzk/x.bin", "in/1",
+                 "./inner.pzk/deeper.pzk/Unknown00000002.bin", "in/2"}, mod},
+      {"a folder", {"put", "p.pzk", "--from", "mod"}, mod},
+      {"a folder with added files", {"put", "p.pzk", "--from", "mod", "--add", "--type", "1F"}, added},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir folderDir, pzkDir;
+    ASSERT_TRUE(WriteFileBytes(pzkDir.path + "/p.pzk", Outer()));
+    ASSERT_TRUE(MakeDirectory(pzkDir.path + "/in"));
+    for (std::size_t index = 0; index < c.files.size(); ++index) {
+      const CopiedFile& file = c.files[index];
+      ASSERT_TRUE(WriteFileBytes(pzkDir.path + "/in/" + std::to_string(index), file.bytes));
+      std::string path = pzkDir.path + "/mod";
+      for (const std::string& step : file.steps) {
+        MakeDirectory(path);  // made already for an earlier file, or now
+        path += "/" + step;
+      }
+      ASSERT_TRUE(WriteFileBytes(path, file.bytes));
+    }
+
+    const ToolRun run = RunToolForStatus(CompanionProgram(), c.arguments, pzkDir.path);
+
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(ReadFileBytes(pzkDir.path + "/p.pzk") == FolderWayOfMany(folderDir.path, c.files))
+        << "the archives differ";
+  }
+}
+
+// A dry run tells every entry that would change, the nested archives'
+// own after their file's, and writes nothing.
+TEST(PzkNestedEdit, ADryRunTellsEveryLevel) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/p.pzk", Outer()));
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", "new"));
+  const std::string deeper = Deepest("new");
+  const std::vector<std::string> arguments = {"put", "--dry-run", "p.pzk", "inner.pzk/deeper.pzk/x.bin", "new.bin"};
+
+  const ToolRun run = RunToolForStatus(CompanionProgram(), arguments, dir.path);
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.errors, "");
+  const std::string middle = std::to_string(Middle(deeper).size());
+  EXPECT_EQ(run.output, "entry 1 (inner.pzk): the nested archive packed anew, " + middle + " bytes\n"
+                        "entry 3 (./inner.pzk): the nested archive packed anew, " + middle + " bytes\n"
+                        "inner.pzk: entry 0 (deeper.pzk): the nested archive packed anew, " +
+                            std::to_string(deeper.size()) + " bytes\n"
+                        "inner.pzk: entry 2 (./deeper.pzk): the nested archive packed anew, " +
+                            std::to_string(deeper.size()) + " bytes\n"
+                        "inner.pzk/deeper.pzk: entry 0 (x.bin): data from new.bin, 3 bytes\n"
+                        "p.pzk: 5 entries would change; nothing was written\n");
+  EXPECT_TRUE(ReadFileBytes(dir.path + "/p.pzk") == Outer());
+  EXPECT_EQ(ListFolder(dir.path), (std::vector<std::string>{"new.bin", "p.pzk"}));
 }
 
 }  // namespace
