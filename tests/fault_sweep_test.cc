@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -347,6 +348,63 @@ TEST_P(FaultSweepPacking, TheTargetIsTheOldOrTheCompleteNewArchive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FaultSweepPacking, testing::ValuesIn(kSweepSizes), SweepName);
+
+// --- A put inside nested archives with each call failed --------------------
+
+// pzk put of a file two archives deep packs each nested archive into a
+// scratch file before the outer one is written: a fault anywhere, in the
+// scratch files too, leaves the old archive or the complete new one, an
+// error said exactly when it is the old one, and nothing beside it.
+TEST(FaultSweep, ANestedPutFaultedAtAnyCallLeavesTheOldOrTheNewArchive) {
+  if (FaultShimPath().empty()) GTEST_SKIP() << "the fault shim cannot be loaded into these tools";
+  const std::string deeper = LayOutArchive({{1, 0, 0, 0}, {{1, "x", 0, std::string(70000, 'x')}, {2, "y", 0, "y"}}});
+  const std::string inner = LayOutArchive({{1, 1, 0, 0}, {{1, "deeper", 0, deeper}, {2, "z", 0, "z"}}});
+  const std::string old = LayOutArchive({{1, 1, 0, 0}, {{1, "t", 0, "t"}, {2, "inner", 0, inner}, {3, "./inner", 0, inner}}});
+  const std::vector<std::string> arguments = {"put", "a.pzk", "inner.pzk/deeper.pzk/x.bin", "new.bin"};
+  const std::string newBytes(90000, 'n');
+  ScopedTempDir scenes[kWorkers];
+  for (int w = 0; w < kWorkers; ++w) {
+    ASSERT_TRUE(WriteFileBytes(scenes[w].path + "/a.pzk", old));
+    ASSERT_TRUE(WriteFileBytes(scenes[w].path + "/new.bin", newBytes));
+  }
+  ScopedTempDir reports;
+  ASSERT_EQ(RunToolForStatusWithFault(CompanionProgram(), arguments, scenes[0].path, "", reports.path + "/counts")
+                .exitCode,
+            0);
+  const std::string fresh = ReadWhole(scenes[0].path + "/a.pzk");
+  ASSERT_NE(fresh, old);
+  const std::map<std::string, long> counts = ReadFaultCounts(reports.path + "/counts");
+  const std::vector<Fault> faults = PlanSweep(counts, kPackingKinds, true, 1);
+
+  std::vector<std::string> broken;
+  std::vector<Held> held(faults.size());
+  RunOnWorkers(faults.size(), [&](std::size_t i, int w) {
+    const std::string& root = scenes[w].path;
+    EXPECT_TRUE(WriteFileBytes(root + "/a.pzk", old));
+    const ToolRun run = RunToolForStatusWithFault(CompanionProgram(), arguments, root, FaultText(faults[i]));
+    held[i] = WhatIsHeld(root + "/a.pzk", old, fresh);
+    std::string why;
+    if (held[i] == Held::kOther) why += " the archive is neither the old nor the new one;";
+    if (held[i] != Held::kOther && (run.exitCode == 0) != (held[i] == Held::kNew)) {
+      why += run.exitCode == 0 ? " success is said, yet the old archive stays;" : " an error is said, yet the new "
+                                                                                  "archive is in place;";
+    }
+    if (held[i] == Held::kOld && run.errors.empty()) why += " nothing is said of the failure;";
+    const std::vector<std::string> strays = ClearStrays(root, {"a.pzk", "new.bin"});
+    if (!strays.empty()) why += " left " + strays.front() + " beside the archive;";
+    if (!why.empty()) {
+      static std::mutex lock;
+      const std::lock_guard<std::mutex> held(lock);
+      broken.push_back(FaultText(faults[i]) + ":" + why + " errors: " + run.errors);
+    }
+  });
+  ReportBroken(broken);
+  const long keptOld = std::count(held.begin(), held.end(), Held::kOld);
+  std::printf("nested put sweep: %zu faulted runs over the calls (%s): %ld kept the old archive, %ld gave the new "
+              "one\n",
+              faults.size(), CountsText(counts, kPackingKinds).c_str(), keptOld,
+              static_cast<long>(faults.size()) - keptOld);
+}
 
 // --- Flushing and rewriting in place ---------------------------------------
 

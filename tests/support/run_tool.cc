@@ -284,6 +284,12 @@ ToolRun RunToolWithFault(const std::string& program, const std::vector<std::stri
   return RunToolWithEnvironment(program, arguments, workingFolder, variables);
 }
 
+ToolRun RunToolForStatusWithFault(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::string& workingFolder, const std::string& fault,
+                                  const std::string& countsPath) {
+  return SpawnTool(program, arguments, workingFolder, ShimVariables(fault, countsPath, ""), true);
+}
+
 ToolRun RunToolForStatusTraced(const std::string& program, const std::vector<std::string>& arguments,
                                const std::string& workingFolder, const std::string& tracePath) {
   return SpawnTool(program, arguments, workingFolder, ShimVariables("", "", tracePath), true);

@@ -92,6 +92,12 @@ ToolRun RunToolWithFault(const std::string& program, const std::vector<std::stri
                          const std::string& countsPath = "", const std::string& tracePath = "",
                          const std::vector<std::string>& environment = {});
 
+// As RunToolForStatus, with the fault shim preloaded as RunToolWithFault
+// preloads it: for pzk, whose exit status tells how it went.
+ToolRun RunToolForStatusWithFault(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::string& workingFolder, const std::string& fault,
+                                  const std::string& countsPath = "");
+
 // As RunToolForStatus, with the fault shim preloaded to trace every call
 // into `tracePath`, failing none.
 ToolRun RunToolForStatusTraced(const std::string& program, const std::vector<std::string>& arguments,
