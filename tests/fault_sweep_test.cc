@@ -560,9 +560,10 @@ bool WaitForChange(const std::string& path, off_t size, const timespec& written,
 // moments. With `inPlace`, the archive has a second hard link and is
 // rewritten in place, and each moment is a seeded few microseconds after
 // the rewrite's first change to the old archive.
-// The packing: the compactor on the folder, or pzk putting new bytes into
-// its archive's first entry.
-enum class Packer { kCompactor, kPut };
+// The packing: the compactor on the folder, pzk putting new bytes into
+// its archive's first entry, or pzk putting a folder's files into its
+// first and last entries in one pass.
+enum class Packer { kCompactor, kPut, kPutFrom };
 
 void InterruptPackings(bool inPlace, Packer packer = Packer::kCompactor) {
   ScopedTempDir dir;
@@ -589,6 +590,19 @@ void InterruptPackings(bool inPlace, Packer packer = Packer::kCompactor) {
     ASSERT_TRUE(WriteFileBytes(dir.path + "/new.bin", built.entries[0].data));
     program = CompanionProgram();
     arguments = {"put", "d.pzk", "part0.bin", "new.bin"};
+  }
+  if (packer == Packer::kPutFrom) {
+    // New first and last entries from new/, the fourteen between copied
+    // from the old archive as one range.
+    old = fresh;
+    built.entries[0].data.assign(4 << 20, 'z');
+    built.entries[15].data.assign(3 << 20, 'y');
+    fresh = LayOutArchive(built);
+    ASSERT_TRUE(MakeDirectory(dir.path + "/new"));
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/new/part0.bin", built.entries[0].data));
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/new/part15.bin", built.entries[15].data));
+    program = CompanionProgram();
+    arguments = {"put", "d.pzk", "--from", "new"};
   }
   built.entries.clear();
   const std::string target = dir.path + "/d.pzk";
@@ -650,7 +664,7 @@ void InterruptPackings(bool inPlace, Packer packer = Packer::kCompactor) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
       EXPECT_EQ(held, Held::kNew) << "the packing ended on its own without packing";
     }
-    strays += static_cast<int>(ClearStrays(dir.path, {"d", "d.pzk", "new.bin", "other.pzk"}).size());
+    strays += static_cast<int>(ClearStrays(dir.path, {"d", "d.pzk", "new", "new.bin", "other.pzk"}).size());
   }
   EXPECT_EQ(strays, 0) << "an interrupt left the temporary file";
   std::printf("%d interrupted packings%s (SIGINT, SIGTERM, SIGHUP in turn): %d kept the old archive, %d the "
@@ -678,6 +692,13 @@ TEST(FaultSweep, AnInterruptedPutLeavesTheOldOrTheNewArchive) {
   if (TestsWindowsPrograms()) GTEST_SKIP() << "POSIX signals";
   InterruptPackings(false, Packer::kPut);
   InterruptPackings(true, Packer::kPut);
+}
+
+// So does a put of many changes in one pass.
+TEST(FaultSweep, AnInterruptedPutOfAFolderLeavesTheOldOrTheNewArchive) {
+  if (TestsWindowsPrograms()) GTEST_SKIP() << "POSIX signals";
+  InterruptPackings(false, Packer::kPutFrom);
+  InterruptPackings(true, Packer::kPutFrom);
 }
 
 // --- Extraction killed, or with each call failed ---------------------------

@@ -24,7 +24,7 @@ std::string Archive(const std::string& a, const std::string& b) {
 }
 
 // d.pzk holds a and b; the folder d/ has b edited, for the compactor; the
-// puts bring new bytes for a or for b.
+// puts bring new bytes for a or for b, and the folder mod/ for both.
 void WriteScene(const std::string& folder, bool linked) {
   ASSERT_TRUE(WriteFileBytes(folder + "/d.pzk", Archive("a-old", "b-old")));
   if (linked) {
@@ -36,9 +36,12 @@ void WriteScene(const std::string& folder, bool linked) {
   ASSERT_TRUE(WriteFileBytes(folder + "/d/00_OrderList.txt", ExampleList({"a.bin", "b.bin"})));
   ASSERT_TRUE(WriteFileBytes(folder + "/new-a.bin", "a-put"));
   ASSERT_TRUE(WriteFileBytes(folder + "/new-b.bin", "b-put"));
+  ASSERT_TRUE(MakeDirectory(folder + "/mod"));
+  ASSERT_TRUE(WriteFileBytes(folder + "/mod/a.bin", "a-mod"));
+  ASSERT_TRUE(WriteFileBytes(folder + "/mod/b.bin", "b-mod"));
 }
 
-enum class Writer { kPutA, kPutB, kCompactor };
+enum class Writer { kPutA, kPutB, kPutFrom, kCompactor };
 
 std::string ProgramOf(Writer writer) { return writer == Writer::kCompactor ? CompactorProgram() : CompanionProgram(); }
 
@@ -46,6 +49,7 @@ std::vector<std::string> ArgumentsOf(Writer writer) {
   switch (writer) {
     case Writer::kPutA: return {"put", "d.pzk", "a.bin", "new-a.bin"};
     case Writer::kPutB: return {"put", "d.pzk", "b.bin", "new-b.bin"};
+    case Writer::kPutFrom: return {"put", "d.pzk", "--from", "mod"};
     default: return {"d"};
   }
 }
@@ -54,6 +58,7 @@ std::string WrittenBy(Writer writer) {
   switch (writer) {
     case Writer::kPutA: return Archive("a-put", "b-old");
     case Writer::kPutB: return Archive("a-old", "b-put");
+    case Writer::kPutFrom: return Archive("a-mod", "b-mod");
     default: return Archive("a-old", "b-packed");
   }
 }
@@ -80,9 +85,13 @@ TEST(OneWriter, ASecondWriterMeetsTheFirstsLockAndChangesNothing) {
       {Writer::kPutA, Writer::kPutB, true},
       {Writer::kCompactor, Writer::kPutB, false},
       {Writer::kPutA, Writer::kCompactor, true},
+      // Many changes in one pass hold the archive as one does.
+      {Writer::kPutFrom, Writer::kPutB, false},
+      {Writer::kPutFrom, Writer::kPutA, true},
+      {Writer::kCompactor, Writer::kPutFrom, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(ArgumentsOf(c.first)[0] + " then " + ArgumentsOf(c.second)[0] + (c.linked ? ", in place" : ""));
+    SCOPED_TRACE(ArgumentsOf(c.first).back() + " then " + ArgumentsOf(c.second).back() + (c.linked ? ", in place" : ""));
     ScopedTempDir dir;
     ScopedTempDir traces;
     WriteScene(dir.path, c.linked);
