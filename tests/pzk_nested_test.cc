@@ -229,14 +229,19 @@ TEST(PzkNested, ExtractsTheFilesThatTheExtractorWrites) {
   // extractor overwrites its own folder's files; a link at a name is
   // replaced, never written through.
   ASSERT_TRUE(WriteFileBytes(dir.path + "/out/x.bin", "edited"));
-  ASSERT_TRUE(WriteFileBytes(dir.path + "/victim", "keep"));
-  ASSERT_EQ(unlink((dir.path + "/out/title.bin").c_str()), 0);
-  ASSERT_EQ(symlink("../victim", (dir.path + "/out/title.bin").c_str()), 0);
+  const bool links = !TestsWindowsPrograms();  // made the POSIX way here
+  if (links) {
+    ASSERT_TRUE(WriteFileBytes(dir.path + "/victim", "keep"));
+    ASSERT_EQ(unlink((dir.path + "/out/title.bin").c_str()), 0);
+    ASSERT_EQ(symlink("../victim", (dir.path + "/out/title.bin").c_str()), 0);
+  }
   ExpectRun({"extract", "top.pzk", "title.bin", "./inner.pzk/deep.pzk/x.bin", "-C", "out"}, dir.path, {"", 0, ""});
   EXPECT_EQ(ReadFileBytes(dir.path + "/out/x.bin"), expected.x);
   EXPECT_EQ(ReadFileBytes(dir.path + "/out/title.bin"), expected.title);
-  EXPECT_EQ(ReadFileBytes(dir.path + "/victim"), "keep");
-  EXPECT_FALSE(IsLink(dir.path + "/out/title.bin"));
+  if (links) {
+    EXPECT_EQ(ReadFileBytes(dir.path + "/victim"), "keep");
+    EXPECT_FALSE(IsLink(dir.path + "/out/title.bin"));
+  }
 }
 
 TEST(PzkNested, ExtractRefusesBeforeItWritesAnything) {
