@@ -248,7 +248,7 @@ void CheckNestedLevels(const NestedLevel& level, std::vector<std::string>* holde
     if (opened == NestedProblem::kDataPastEnd) continue;
     holders->push_back(entry.name);
     const std::string joined = JoinNestedPath(*holders);
-    NestedCheck check{joined, {opened == NestedProblem::kNone, 0, RoundTrip::kImpossible}};
+    NestedCheck check{*holders, opened, {opened == NestedProblem::kNone, 0, RoundTrip::kImpossible}};
     if (opened != NestedProblem::kNone) {
       std::printf("%s: %s\n", walk->path,
                   DescribeNestedProblem(opened, *holders, holders->size() - 1, read).c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "companion/command_words.h"
+#include "model/archive/nested_path.h"
 
 // What an unchanged extract-and-pack would do to the archive.
 enum class RoundTrip {
@@ -29,8 +30,9 @@ inline bool IsClean(const CheckVerdict& verdict) {
 
 // The verdict on one nested archive, and the path of files to it.
 struct NestedCheck {
-  std::string path;
-  CheckVerdict verdict;  // not `opened` when it cannot be read as an archive
+  std::vector<std::string> steps;
+  NestedProblem problem;  // why it was not checked, or kNone
+  CheckVerdict verdict;   // not `opened` when it was not checked
 };
 
 // Checks the archive at `path` and prints every finding on standard
