@@ -203,10 +203,10 @@ void StartRun(const EntryData& source, const Layout& layout, SourceRun* run) {
 bool JoinsRun(const EntryData& source, const Layout& layout, const char* fill, const SourceRun& run) {
   if (source.file != run.file || source.closeAfter) return false;
   if (source.size == 0 || !run.hasBytes) return true;
-  if (run.shift % layout.unit != 0) return false;
-  const int64_t filled = AlignPosition(run.end, layout.unit);
+  if (run.shift % layout.alignment.unit != 0) return false;
+  const int64_t filled = AlignPosition(run.end, layout.alignment.unit);
   if (source.offset != filled) return false;
-  char gap[kLargeAlignmentUnit];
+  char gap[kLargestAlignmentUnit];
   const std::size_t length = static_cast<std::size_t>(filled - run.end);
   return ReadAt(run.file, run.end, gap, length) == static_cast<int64_t>(length) &&
          std::memcmp(gap, fill, length) == 0;
