@@ -53,11 +53,11 @@ std::vector<std::string> ExtractionSeeds() {
       {7, 255, 8, 9},
       {{1, "outer", 0, "data"}, {2, "inner", 0, inner}, {3, "", 0x7FFFFFF0u, inner}}}));
   // Three levels, the middle one listing its nested file under two names of one file.
-  const std::string deepest =
+  const std::string lowest =
       LayOutArchive(BuiltArchive{{0, 0, 0, 0}, {{1, "x", 0, "deep"}, {2, "", 0x80000000u, "u"}}});
-  const std::string middle = LayOutArchive(
-      BuiltArchive{{1, 1, 0, 0}, {{1, "d", 0, inner}, {2, "y", 0, "mid"}, {3, "./d", 0, deepest}}});
-  seeds.push_back(LayOutArchive(BuiltArchive{{0, 1, 0, 0}, {{1, "m", 0, middle}, {2, "z", 0, "top"}}}));
+  const std::string between = LayOutArchive(
+      BuiltArchive{{1, 1, 0, 0}, {{1, "d", 0, inner}, {2, "y", 0, "mid"}, {3, "./d", 0, lowest}}});
+  seeds.push_back(LayOutArchive(BuiltArchive{{0, 1, 0, 0}, {{1, "m", 0, between}, {2, "z", 0, "top"}}}));
   seeds.push_back(LayOutArchive(BuiltArchive{
       {0, 1, 0, 0},
       {{1, "", 0x80000000u, "a"}, {2, "", 0xFFFFFFF0u, ""}, {3, "", 0x7FFFFFFFu, "bc"}}}));
