@@ -22,7 +22,6 @@
 #include "model/archive/archive_path.h"
 #include "model/archive/archive_plan.h"
 #include "model/archive/archive_reading.h"
-#include "model/archive/nested_edit.h"
 #include "model/archive/nested_path.h"
 #include "model/buffers/byte_buffer.h"
 #include "model/buffers/path_buffer.h"

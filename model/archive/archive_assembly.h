@@ -54,4 +54,13 @@ struct EntrySources {
 AssemblyProblem AssembleArchive(const PackingPlan& plan, const EntrySources& sources, std::FILE* output,
                                 char*& buffer, int32_t& bufferLength);
 
+// The same into a new scratch file, for an archive that is the data of an
+// entry of another one (a nested archive changed inside its outer one):
+// `*scratch` gets it, open for reading, and `*size` its length. It has no
+// name, so nothing stays of it however the program ends. On any problem no
+// file is left open (*scratch is nullptr); kFileNotOpened too when no
+// scratch file can be made.
+AssemblyProblem AssembleIntoScratch(const PackingPlan& plan, const EntrySources& sources, std::FILE** scratch,
+                                    int64_t* size);
+
 #endif
