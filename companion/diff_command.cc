@@ -57,8 +57,8 @@ const char kUsage[] =
 
 // What the folder holds, read by the compactor's own rules.
 struct PackedFolder {
-  char path[kPathBufferSize];  // the folder, then '/' and a name at folderEnd
-  std::size_t folderEnd;
+  char path[kPathBufferSize];  // the folder
+  std::size_t folderEnd;       // its length
   char archive[kPathBufferSize];
   PackedImage image;
   HeldFolder folder;  // every listed file is read through it
@@ -71,14 +71,11 @@ PlanProblem MeasureFiles(PackedFolder* packed, ProgressLine* progress) {
   const std::vector<ListedEntry>& entries = packed->image.plan.entries;
   std::vector<int64_t>& sizes = packed->image.sizes;
   sizes.assign(entries.size(), kNotReadable);
-  packed->path[packed->folderEnd] = '/';
   PlanProblem problem = PlanProblem::kNone;
   for (std::size_t index = 0; index < entries.size() && problem == PlanProblem::kNone; ++index) {
     ShowProgress(progress, static_cast<int64_t>(index), static_cast<int64_t>(entries.size()));
-    problem = MeasureListedFile(packed->image.plan, entries[index], packed->folder, packed->path,
-                                packed->folderEnd, &sizes[index]);
+    problem = MeasureListedFile(packed->image.plan, entries[index], packed->folder, packed->folderEnd, &sizes[index]);
   }
-  packed->path[packed->folderEnd] = '\0';
   return problem;
 }
 
@@ -89,14 +86,12 @@ const char* ReadFolder(const char* folder, PackedFolder* packed, ProgressLine* p
   packed->unreadable = false;
   if (!PlaceText(packed->path, 0, folder, std::strlen(folder))) return "the folder path is too long";
   packed->folderEnd = FindFolderEnd(packed->path);
-  packed->path[packed->folderEnd] = '/';
-  if (!PlaceText(packed->path, packed->folderEnd + 1, kOrderListName, sizeof kOrderListName - 1)) {
+  if (!FitsPathBuffer(packed->folderEnd + 1, sizeof kOrderListName - 1)) {
     return "the folder path is too long";
   }
   std::FILE* list = HoldFolder(packed->path, packed->folderEnd, &packed->folder)
-                         ? OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr)
+                         ? OpenInFolder(packed->folder, kOrderListName, nullptr)
                          : nullptr;
-  packed->path[packed->folderEnd] = '\0';
   if (list == nullptr) return "could not open \"00_OrderList.txt\"";
   char extension[kPathBufferSize];
   ListReading reading{ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false};
@@ -151,10 +146,8 @@ void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report
 // True when the listed file begins with the magic, as the extraction
 // tests an entry's data to give it ".pzk".
 bool ListedFileIsNested(PackedFolder* packed, const std::string& name) {
-  if (!PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size())) return false;
-  packed->path[packed->folderEnd] = '/';
-  std::FILE* file = OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr);
-  packed->path[packed->folderEnd] = '\0';
+  if (!FitsPathBuffer(packed->folderEnd + 1, name.size())) return false;
+  std::FILE* file = OpenInFolder(packed->folder, name.c_str(), nullptr);
   if (file == nullptr) return false;
   char magic[kMagicSize];
   const bool nested =
@@ -331,10 +324,7 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
                   static_cast<long long>(MeasureEntryFile(record)), static_cast<long long>(size));
     return false;
   }
-  PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size());
-  packed->path[packed->folderEnd] = '/';
-  std::FILE* file = OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr);
-  packed->path[packed->folderEnd] = '\0';
+  std::FILE* file = OpenInFolder(packed->folder, name.c_str(), nullptr);
   ByteComparison compared = ByteComparison::kDiffer;
   if (file == nullptr) {
     compared = ByteComparison::kFirstUnreadable;
