@@ -120,7 +120,7 @@ std::string Describe(std::size_t index, const std::string& name) {
 
 // What entries are matched by: the file of the folder, or for a name that
 // is none the name's bytes, which no file's form holds (that has no NUL).
-std::string MatchedFile(const std::string& name, const FolderRules& rules) {
+std::string MatchedFile(const std::string& name, const FolderNameRules& rules) {
   std::string file;
   if (FindFileOfName(name.data(), name.size(), rules, &file)) return file;
   return std::string(1, '\0') + name;
@@ -130,7 +130,7 @@ std::string MatchedFile(const std::string& name, const FolderRules& rules) {
 void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report) {
   std::vector<std::string> present;
   if (!ListFolderNames(packed.path, &present)) return;
-  const FolderRules rules = ThisSystemsRules();
+  const FolderNameRules rules = kThisSystemsNameRules;
   std::set<std::string> listed;
   for (std::size_t index = 0; index < packed.image.plan.entries.size(); ++index) {
     listed.insert(MatchedFile(ListedName(packed.image.plan, index), rules));
@@ -161,7 +161,7 @@ bool ListedFileIsNested(PackedFolder* packed, const std::string& name) {
 // up to its last '.', and the extraction gives that its own extension.
 void ReportComingBack(PackedFolder* packed, FindingReport* report) {
   const PackingPlan& plan = packed->image.plan;
-  const FolderRules rules = ThisSystemsRules();
+  const FolderNameRules rules = kThisSystemsNameRules;
   std::vector<std::string> files(plan.entries.size());
   std::unordered_map<std::string, std::size_t> listedFiles;  // the last listed entry of each file
   for (std::size_t index = 0; index < plan.entries.size(); ++index) {
@@ -217,7 +217,7 @@ void ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, Extracted
     ShowProgress(progress, index, count);
     NameEntry(reader, RecordAt(*reader, index), &folder->entries[static_cast<std::size_t>(index)]);
   }
-  LinkEntryFiles(folder, ThisSystemsRules());
+  LinkEntryFiles(folder, kThisSystemsNameRules);
 }
 
 constexpr std::size_t kUnmatched = SIZE_MAX;
