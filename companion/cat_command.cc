@@ -135,81 +135,130 @@ const char* WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
   return copied == CopyResult::kSourceFailed ? "could not read the archive" : nullptr;
 }
 
-}  // namespace
-
-int RunCatCommand(int count, char** words) {
-  CommandWords parsed;
-  if (!ReadCommandWords(count, words, "cat", kUsage, {}, &parsed, {"--hex", "-o"})) return parsed.status;
-  const char* hex = OptionValue(parsed, "--hex");
-  const char* output = OptionValue(parsed, "-o");
-  if (parsed.operands.size() != (hex != nullptr ? 1u : 2u)) {
-    return ReportUsageError("cat", hex != nullptr ? "--hex and one archive are needed"
-                                                  : "an archive and one entry's file name are needed");
-  }
-  const char* path = parsed.operands[0];
-  const char* given = hex != nullptr ? hex : parsed.operands[1];
+// What `pzk cat` is asked for: the entry of the archive `path` whose file
+// is `name` (as the user gave it: `given`), its bytes sent to `output`
+// (nullptr or "-" for standard output).
+struct CatRequest {
+  const char* path;
+  const char* given;
   std::string name;
-  if (hex != nullptr && !ReadHexBytes(hex, &name)) {
-    return ReportUsageError("cat", "--hex takes the name's bytes, two hex digits each");
+  const char* output;
+};
+
+// Reads the request from the command's words. False, with the exit status
+// in `*status` and the reason told, when they ask for nothing that can be
+// done: a usage error, a name that the code page cannot spell, or bytes
+// sent to a terminal.
+bool ReadCatRequest(int count, char** words, CatRequest* request, int* status) {
+  CommandWords parsed;
+  *status = kExitFailed;
+  if (!ReadCommandWords(count, words, "cat", kUsage, {}, &parsed, {"--hex", "-o"})) {
+    *status = parsed.status;
+    return false;
   }
-  const NameArgumentProblem unread = hex == nullptr ? ReadNameArgument(given, &name) : NameArgumentProblem::kNone;
+  const char* hex = OptionValue(parsed, "--hex");
+  request->output = OptionValue(parsed, "-o");
+  if (parsed.operands.size() != (hex != nullptr ? 1u : 2u)) {
+    *status = ReportUsageError("cat", hex != nullptr ? "--hex and one archive are needed"
+                                                     : "an archive and one entry's file name are needed");
+    return false;
+  }
+  request->path = parsed.operands[0];
+  request->given = hex != nullptr ? hex : parsed.operands[1];
+  if (hex != nullptr && !ReadHexBytes(hex, &request->name)) {
+    *status = ReportUsageError("cat", "--hex takes the name's bytes, two hex digits each");
+    return false;
+  }
+  const NameArgumentProblem unread =
+      hex == nullptr ? ReadNameArgument(request->given, &request->name) : NameArgumentProblem::kNone;
   if (unread == NameArgumentProblem::kQuoteNotEnded) {
-    return ReportUsageError("cat", "a NAME that starts with '\"' is read as quoted, and this one does not end there");
+    *status =
+        ReportUsageError("cat", "a NAME that starts with '\"' is read as quoted, and this one does not end there");
+    return false;
   }
   if (unread == NameArgumentProblem::kNotInCodePage) {
-    PrintError(path, "pzk: %s: %s: %s\n", path, given, DescribeUnspelledName().c_str());
-    return kExitFailed;
+    PrintError(request->path, "pzk: %s: %s: %s\n", request->path, request->given, DescribeUnspelledName().c_str());
+    return false;
   }
   // An entry's bytes would be taken by the terminal for its own controls.
-  if (output == nullptr && OutputIsTerminal()) {
+  if (request->output == nullptr && OutputIsTerminal()) {
     PrintError(nullptr, "pzk cat: standard output is a terminal; give -o FILE, or -o - to write the bytes there\n");
-    return kExitFailed;
+    return false;
   }
-  NestedLevel top;
-  const ReadProblem opened = OpenTopLevel(path, &top);
-  if (opened != ReadProblem::kNone) {
-    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
-    return kExitFailed;
-  }
-  NestedPath resolved;
-  const NestedProblem problem = ResolveNestedPath(top, name, &resolved);
-  NestedLevel& level = InnermostLevel(&top, &resolved);
-  const bool toFile = output != nullptr && std::strcmp(output, "-") != 0;
+  return true;
+}
+
+// How the copy of the entry's bytes ended: `failure` tells why none were
+// given (nullptr when they were), with the exit status `status`;
+// `written` is the outcome of a file that -o names.
+struct CatOutcome {
   std::string failure;
-  FileOutcome written = FileOutcome::kWritten;
-  int status = kExitFailed;
+  FileOutcome written;
+  int status;
+};
+
+// Copies the bytes of the requested entry below the open archive `top`,
+// through the nested archives that its name passes.
+CatOutcome CopyRequestedEntry(NestedLevel* top, const CatRequest& request) {
+  NestedPath resolved;
+  const NestedProblem problem = ResolveNestedPath(*top, request.name, &resolved);
+  NestedLevel& level = InnermostLevel(top, &resolved);
+  const bool toFile = request.output != nullptr && std::strcmp(request.output, "-") != 0;
+  CatOutcome outcome{"", FileOutcome::kWritten, kExitFailed};
   if (problem != NestedProblem::kNone) {
-    failure = DescribeNestedProblem(problem, resolved.steps, resolved.failedStep, resolved.read);
-    status = StatusOfNestedProblem(problem);
+    outcome.failure = DescribeNestedProblem(problem, resolved.steps, resolved.failedStep, resolved.read);
+    outcome.status = StatusOfNestedProblem(problem);
   } else {
     const EntryRecord record = RecordAt(level.reader, FindKeeperOfEntries(level.folder, resolved.entries));
     if (!DataLieInFile(level.reader, record)) {
       // A problem of the archive, as list and check report it.
-      failure = "the entry's data run past the end of the file";
-      status = kExitFound;
+      outcome.failure = "the entry's data run past the end of the file";
+      outcome.status = kExitFound;
     } else if (!toFile) {
       const char* unwritten = WriteEntryOutput(&level.reader, record);
-      if (unwritten != nullptr) failure = unwritten;
+      if (unwritten != nullptr) outcome.failure = unwritten;
     } else {
-      written = WriteEntryFile(&level.reader, path, record, output);
-      if (written == FileOutcome::kSourceFailed) failure = "could not read the archive";
+      outcome.written = WriteEntryFile(&level.reader, request.path, record, request.output);
+      if (outcome.written == FileOutcome::kSourceFailed) outcome.failure = "could not read the archive";
     }
   }
   CloseNestedPath(&resolved);
-  CloseArchive(&top.reader);
-  if (written == FileOutcome::kNotRegular) {
+  return outcome;
+}
+
+// Tells how the copy ended; returns the exit status.
+int ReportCatOutcome(const CatRequest& request, const CatOutcome& outcome) {
+  const char* output = request.output;
+  if (outcome.written == FileOutcome::kNotRegular) {
     PrintError(output, "pzk: %s: not a regular file, which -o would replace\n", output);
     return kExitFailed;
   }
-  if (written == FileOutcome::kDamaged) {
+  if (outcome.written == FileOutcome::kDamaged) {
     PrintError(output, "pzk: %s: could not write the file in place, the file is damaged\n", output);
     return kExitFailed;
   }
-  if (written == FileOutcome::kNotWritten) {
+  if (outcome.written == FileOutcome::kNotWritten) {
     PrintError(output, "pzk: %s: could not write the file\n", output);
     return kExitFailed;
   }
-  if (failure.empty()) return kExitClean;
-  PrintError(path, "pzk: %s: %s: %s\n", path, given, failure.c_str());
-  return status;
+  if (outcome.failure.empty()) return kExitClean;
+  PrintError(request.path, "pzk: %s: %s: %s\n", request.path, request.given, outcome.failure.c_str());
+  return outcome.status;
+}
+
+}  // namespace
+
+int RunCatCommand(int count, char** words) {
+  CatRequest request;
+  int status = kExitClean;
+  if (!ReadCatRequest(count, words, &request, &status)) return status;
+  NestedLevel top;
+  const ReadProblem opened = OpenTopLevel(request.path, &top);
+  if (opened != ReadProblem::kNone) {
+    PrintError(request.path, "pzk: %s: %s\n", request.path, DescribeArchiveProblem(opened));
+    return kExitFailed;
+  }
+  const CatOutcome outcome = CopyRequestedEntry(&top, request);
+  CloseArchive(&top.reader);
+  return ReportCatOutcome(request, outcome);
 }

@@ -103,7 +103,7 @@ int ChooseFile(NestedLevel* top, const char* path, const char* given, std::size_
     } else if (first.refusal != FileRefusal::kNone) {
       failure = DescribeFileRefusal(first.refusal);
       status = kExitFound;
-    } else if (folderLength + 1 + first.name.size() > kLongestPath) {
+    } else if (!FitsPathBuffer(folderLength + 1, first.name.size())) {
       failure = "the path of its file in the folder is too long";
     } else {
       for (const NestedLevel& inner : resolved.levels) chosen->chain.push_back(inner.holder);
@@ -121,8 +121,7 @@ int ChooseFile(NestedLevel* top, const char* path, const char* given, std::size_
 }
 
 // Writes the file that `chosen` found, into the held folder.
-EntryFileProblem WriteChosenFile(NestedLevel* top, const ChosenFile& chosen, const HeldFolder& folder, char* path,
-                                 std::size_t folderEnd) {
+EntryFileProblem WriteChosenFile(NestedLevel* top, const ChosenFile& chosen, const HeldFolder& folder) {
   std::string name;
   (void)ReadNameArgument(chosen.given, &name);
   NestedPath resolved;
@@ -130,9 +129,7 @@ EntryFileProblem WriteChosenFile(NestedLevel* top, const ChosenFile& chosen, con
   if (ResolveNestedPath(*top, name, &resolved) == NestedProblem::kNone) {
     NestedLevel& level = InnermostLevel(top, &resolved);
     const EntryRecord record = RecordAt(level.reader, chosen.chain.back());
-    path[folderEnd] = '/';
-    (void)PlaceText(path, folderEnd + 1, chosen.name.data(), chosen.name.size());
-    problem = WriteEntryFileInFolder(&level.reader, record, folder, path, folderEnd);
+    problem = WriteEntryFileInFolder(&level.reader, record, folder, chosen.name.c_str());
   }
   CloseNestedPath(&resolved);
   return problem;
@@ -143,7 +140,7 @@ int64_t MeasureRoomFor(const char* folderPath) {
   const int64_t free = MeasureFreeSpace(folderPath);
   if (free >= 0) return free;
   std::string parent(folderPath);
-  const std::size_t slash = parent.find_last_of(SeparatesSteps('\\') ? "/\\" : "/");
+  const std::size_t slash = parent.find_last_of(SeparatesSteps('\\', kThisSystemsNameRules) ? "/\\" : "/");
   parent = slash == std::string::npos ? "." : parent.substr(0, slash + 1);
   return MeasureFreeSpace(parent.c_str());
 }
@@ -218,12 +215,13 @@ int RunExtractCommand(int count, char** words) {
     return kExitFailed;
   }
   for (const ChosenFile& file : chosen) {
-    const EntryFileProblem problem = WriteChosenFile(&top, file, folder, path, folderEnd);
+    const EntryFileProblem problem = WriteChosenFile(&top, file, folder);
     if (problem == EntryFileProblem::kNone) continue;
     if (problem == EntryFileProblem::kNotRead) {
       PrintError(archivePath, "pzk: %s: %s: could not read the archive\n", archivePath, file.given);
     } else {
-      PrintError(path, "pzk: %s: %s\n", path,
+      const std::string written = std::string(folderPath) + "/" + file.name;
+      PrintError(written.c_str(), "pzk: %s: %s\n", written.c_str(),
                  problem == EntryFileProblem::kNotCreated ? "could not create the file" : "could not write the file");
     }
     status = kExitFailed;

@@ -94,13 +94,14 @@ EntryProblem ProblemOf(EntryFileProblem problem) {
 
 // Extracts one entry's file and tells it on the console. A file of several
 // entries is written once, by the first of them under its name, with the
-// data of the one that the folder keeps; the later ones are told.
+// data of the one that the folder keeps; the later ones are told. The
+// folder's path is `folderEnd` bytes long.
 EntryProblem ExtractEntryFile(ArchiveReader* reader, const ExtractedFolder& extracted, const ExtractedEntry& entry,
-                              const HeldFolder& folder, char* path, std::size_t folderEnd) {
+                              const HeldFolder& folder, std::size_t folderEnd) {
   if (!entry.known) return ProblemOf(entry.stop);
   std::printf("    > %s\n", entry.name.c_str());
   if (entry.stop == EntryStop::kDataPastEnd) return EntryProblem::kDataPastEnd;
-  if (!PlaceText(path, folderEnd + 1, entry.name.data(), entry.name.size())) return EntryProblem::kPathTooLong;
+  if (!FitsPathBuffer(folderEnd + 1, entry.name.size())) return EntryProblem::kPathTooLong;
   if (entry.stop != EntryStop::kNone) return ProblemOf(entry.stop);
   if (entry.sharesFileWith != kNoEntry) {
     std::printf(kSameFile, entry.sharesFileWith);
@@ -111,15 +112,15 @@ EntryProblem ExtractEntryFile(ArchiveReader* reader, const ExtractedFolder& extr
     }
   }
   const ExtractedEntry& keeper = extracted.entries[static_cast<std::size_t>(entry.keeper)];
-  return ProblemOf(WriteEntryFileInFolder(reader, keeper.record, folder, path, folderEnd));
+  return ProblemOf(WriteEntryFileInFolder(reader, keeper.record, folder, entry.name.c_str()));
 }
 
 // Extracts the entries in table order; stops at the first entry that
 // fails, whose line is cut where it stopped, and returns its problem.
 EntryProblem ExtractEntries(ArchiveReader* reader, const ExtractedFolder& extracted, const HeldFolder& folder,
-                            char* path, std::size_t folderEnd, std::FILE* list) {
+                            std::size_t folderEnd, std::FILE* list) {
   for (const ExtractedEntry& entry : extracted.entries) {
-    const EntryProblem problem = ExtractEntryFile(reader, extracted, entry, folder, path, folderEnd);
+    const EntryProblem problem = ExtractEntryFile(reader, extracted, entry, folder, folderEnd);
     const LineExtent extent = problem == EntryProblem::kNone ? LineExtent::kWhole
                               : entry.known                  ? LineExtent::kUpToFileName
                                                              : LineExtent::kUpToCreationType;
@@ -131,7 +132,7 @@ EntryProblem ExtractEntries(ArchiveReader* reader, const ExtractedFolder& extrac
 }
 
 // Makes and holds the folder and creates the order list for the archive
-// whose path `path` holds, and fills `head`.
+// whose path `path` holds, and fills `head`; `path` becomes the folder's.
 FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* folderEnd, HeldFolder* folder,
                           ListHead* head, std::FILE** list) {
   // The text from the folder end on is the extension that the compactor
@@ -150,12 +151,10 @@ FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* 
   // Every file is made through the folder opened now, so that a rename or
   // a swap of its path meanwhile sends none of them elsewhere.
   const bool held = HoldFolder(path, *folderEnd, folder);
-  path[*folderEnd] = '/';
-  PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
   // Locked before it is cut, so that a packing of this folder that has
   // begun finishes from the old files, and one that begins later waits.
   bool busy = false;
-  *list = held ? CreateLockedInFolder(*folder, path, *folderEnd, &busy) : nullptr;
+  *list = held ? CreateLockedInFolder(*folder, kOrderListName, &busy) : nullptr;
   if (busy) return {FolderProblem::kListInUse, 0, 0};
   return {*list == nullptr ? FolderProblem::kListNotCreated : FolderProblem::kNone, 0, 0};
 }
@@ -207,7 +206,7 @@ bool ExtractFile(char* path) {
     return true;
   }
   std::size_t folderEnd = 0;
-  HeldFolder folder{kNoFolder};
+  HeldFolder folder;
   ListHead head;
   std::FILE* list = nullptr;
   const FolderFailure started = StartFolder(reader, path, &folderEnd, &folder, &head, &list);
@@ -221,7 +220,7 @@ bool ExtractFile(char* path) {
   std::printf("    Extracting:\n\n");
   ExtractedFolder entries;
   ReadExtractedFolder(&reader, &entries);
-  const EntryProblem failure = ExtractEntries(&reader, entries, folder, path, folderEnd, list);
+  const EntryProblem failure = ExtractEntries(&reader, entries, folder, folderEnd, list);
   CloseArchive(&reader);
   const bool extracted = failure == EntryProblem::kNone;
   if (!extracted) std::puts(EntryLine(failure));
@@ -229,10 +228,7 @@ bool ExtractFile(char* path) {
   if (std::fclose(list) != 0) {
     // A close that fails may have lost writes before it: a finished list
     // must not pass for a complete one.
-    if (extracted && listWritten) {
-      PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
-      MarkListUnfinished(folder, path, folderEnd);
-    }
+    if (extracted && listWritten) MarkListUnfinished(folder);
     listWritten = false;
   }
   ReleaseFolder(&folder);

@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr FolderRules kPosix{false, 0};
+constexpr FolderNameRules kPosix{NameMatching::kExactBytes, 0};
 
 BuiltEntry Named(const std::string& name, const std::string& data) { return {0x10, name, 0, data}; }
 
 TEST(NestedPath, SplitsANameIntoTheStepsOfItsArchives) {
   const struct {
     std::string name;
-    FolderRules rules;
+    FolderNameRules rules;
     std::vector<std::string> steps;
   } cases[] = {
       {"x.bin", kPosix, {"x.bin"}},
@@ -31,8 +31,8 @@ TEST(NestedPath, SplitsANameIntoTheStepsOfItsArchives) {
       {"./inner.pzk//./deep.pzk/x.bin", kPosix, {"inner.pzk", "deep.pzk", "x.bin"}},
       {"inner.pzk/x.bin/", kPosix, {"inner.pzk", "x.bin/"}},  // no file of its folder, as "x.bin/" is none
       {"inner.pzk\\x.bin", kPosix, {"inner.pzk\\x.bin"}},     // '\' is a byte of a name here
-      {"inner.pzk\\x.bin", {true, 1252}, {"inner.pzk", "x.bin"}},
-      {"\x95\x5Cx.pzk\\y.bin", {true, 932}, {"\x95\x5Cx.pzk", "y.bin"}},  // 表x.pzk: 5C ends no step
+      {"inner.pzk\\x.bin", WindowsNameRules(1252), {"inner.pzk", "x.bin"}},
+      {"\x95\x5Cx.pzk\\y.bin", WindowsNameRules(932), {"\x95\x5Cx.pzk", "y.bin"}},  // 表x.pzk: 5C ends no step
       {"../x.bin", kPosix, {"..", "x.bin"}},
   };
   for (const auto& c : cases) {

@@ -58,6 +58,16 @@ bool IsLink(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// An inner archive whose one name runs to the end of its 47 bytes without
+// a NUL, in an outer archive whose zero fill puts a NUL right after it: a
+// reader that went past the range would take the name for "abc".
+std::string NameRunsToTheEndOfItsRange() {
+  std::string inner = MakeHeader(1, 47);
+  AppendRecord(inner, 1, 44, 0, 0);
+  inner += "abc";
+  return LayOutArchive({{1, 0, 0, 0}, {Named("inner", inner)}});
+}
+
 struct NestedCase {
   const char* what;
   std::string archive;  // written as top.pzk
@@ -97,6 +107,10 @@ TEST(PzkNested, ListsNestedArchivesWithTheirPaths) {
         0, ""}},
       {"an inner table outside its range", InnerTableOutsideItsRange(), {"list", "-r", "top.pzk"},
        {kTopLines, 1, "pzk: top.pzk: inner.pzk: the entry table runs past the end of the file\n"}},
+      {"an inner name that runs to the end of its range", NameRunsToTheEndOfItsRange(), {"list", "-r", "top.pzk"},
+       {"0 00000010 00000800 47 nested inner.pzk\n"
+        "0 00000001 0000002C 0 - inner.pzk/? ! the name runs past the end of the file\n",
+        1, ""}},
       // Room for 64 records: the depth's bound comes first.
       {"an archive that holds itself", HoldsItself({"me"}, 1024), {"list", "-r", "top.pzk"},
        {selfRows, 1, "pzk: top.pzk: " + selfTooDeep + ": more than 32 archives inside one another\n"}},
@@ -219,7 +233,9 @@ TEST(PzkNested, ExtractsTheFilesThatTheExtractorWrites) {
   ASSERT_EQ(expected.x, "deepest");
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.path + "/top.pzk", archive));
-  ExpectRun({"extract", "top.pzk", "title.bin", "inner.pzk/deep.pzk/x.bin", "\"inner.pzk/z b.bin\"", "-C", "out"},
+  // Two names of one file write it once.
+  ExpectRun({"extract", "top.pzk", "title.bin", "inner.pzk/deep.pzk/x.bin", "\"inner.pzk/z b.bin\"", "./title.bin",
+             "-C", "out"},
             dir.path, {"", 0, ""});
   EXPECT_EQ(ListTree(dir.path + "/out"), (std::vector<std::string>{"title.bin", "x.bin", "z b.bin"}));
   EXPECT_EQ(ReadFileBytes(dir.path + "/out/title.bin"), expected.title);

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 EntryFileProblem WriteEntryFileInFolder(ArchiveReader* reader, const EntryRecord& keeper, const HeldFolder& folder,
-                                        const char* path, std::size_t folderEnd) {
-  std::FILE* file = CreateInFolder(folder, path, folderEnd);
+                                        const char* name) {
+  std::FILE* file = CreateInFolder(folder, name);
   if (file == nullptr) return EntryFileProblem::kNotCreated;
   CopyResult result = CopyEntryData(reader, keeper, file);
   if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
@@ -14,6 +14,6 @@ EntryFileProblem WriteEntryFileInFolder(ArchiveReader* reader, const EntryRecord
     case CopyResult::kTargetFailed: break;
   }
   // A cut-off file must not pass for the entry.
-  (void)RemoveInFolder(folder, path, folderEnd);
+  (void)RemoveInFolder(folder, name);
   return result == CopyResult::kSourceFailed ? EntryFileProblem::kNotRead : EntryFileProblem::kNotWritten;
 }

@@ -4,8 +4,6 @@
 #ifndef PZK_MODEL_ARCHIVE_ENTRY_FILE_WRITING_H
 #define PZK_MODEL_ARCHIVE_ENTRY_FILE_WRITING_H
 
-#include <cstddef>
-
 #include "model/archive/archive_reading.h"
 #include "model/system/platform.h"
 
@@ -18,9 +16,8 @@ enum class EntryFileProblem {
 };
 
 // Copies the data of `keeper` (which lie in the archive) into the file
-// `path`, where path[0, folderEnd) is the held `folder` and the name follows
-// the separator at folderEnd.
+// `name` of the held `folder`.
 EntryFileProblem WriteEntryFileInFolder(ArchiveReader* reader, const EntryRecord& keeper, const HeldFolder& folder,
-                                        const char* path, std::size_t folderEnd);
+                                        const char* name);
 
 #endif

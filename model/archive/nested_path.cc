@@ -10,9 +10,9 @@ namespace {
 // True when the byte at `at` parts two steps by `rules`: a '/', or for
 // Windows a '\' that the text reads as one (in a two-byte code page it may
 // be the second byte of another character).
-bool PartsStepsAt(const std::string& name, std::size_t at, const FolderRules& rules) {
+bool PartsStepsAt(const std::string& name, std::size_t at, const FolderNameRules& rules) {
   if (name[at] == '/') return true;
-  if (!rules.windows || name[at] != '\\') return false;
+  if (rules.matching != NameMatching::kCaseBlind || name[at] != '\\') return false;
   std::u16string text;
   return ReadNameText(rules.codePage, name.data(), at + 1, &text) && !text.empty() && text.back() == u'\\';
 }
@@ -23,7 +23,7 @@ bool IsEmptyOrHere(const std::string& name, std::size_t start, std::size_t end) 
 
 }  // namespace
 
-std::vector<std::string> SplitNestedPath(const std::string& name, const FolderRules& rules) {
+std::vector<std::string> SplitNestedPath(const std::string& name, const FolderNameRules& rules) {
   struct Piece {
     std::size_t start;
     std::size_t end;

@@ -25,7 +25,7 @@ constexpr std::size_t kDeepestNesting = 32;
 // '\', where it is a character of its own in the text), with empty and
 // "." steps left out, as they name no folder. A name with no separator is
 // one step.
-std::vector<std::string> SplitNestedPath(const std::string& name, const FolderRules& rules);
+std::vector<std::string> SplitNestedPath(const std::string& name, const FolderNameRules& rules);
 
 // Joins the files of a path into one name, '/' between them.
 std::string JoinNestedPath(const std::vector<std::string>& steps);

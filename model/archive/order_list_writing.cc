@@ -43,8 +43,8 @@ bool FinishList(std::FILE* list, const ListHead& head) {
   return std::fflush(list) == 0 && std::ferror(list) == 0;
 }
 
-void MarkListUnfinished(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
-  std::FILE* list = OpenInFolderForRewriting(folder, path, folderEnd);
+void MarkListUnfinished(const HeldFolder& folder) {
+  std::FILE* list = OpenInFolderForRewriting(folder, kOrderListName);
   if (list == nullptr) return;
   char marked[kMarkedLength];
   std::memcpy(marked, kFailureMarker, sizeof kFailureMarker - 1);

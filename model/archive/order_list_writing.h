@@ -22,9 +22,8 @@ void WriteEntryLine(std::FILE* list, const EntryLineFields& line, LineExtent ext
 // the list could not be written.
 bool FinishList(std::FILE* list, const ListHead& head);
 
-// Puts the marker back over the first bytes of the finished list at
-// `path`, in the held `folder` that `path` holds up to `folderEnd`, whose
-// close failed: what it holds cannot be trusted.
-void MarkListUnfinished(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+// Puts the marker back over the first bytes of the finished list in the
+// held `folder`, whose close failed: what it holds cannot be trusted.
+void MarkListUnfinished(const HeldFolder& folder);
 
 #endif
