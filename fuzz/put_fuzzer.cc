@@ -1,10 +1,12 @@
-// Arbitrary bytes as an archive for `pzk put`, `add` and `remove`: the
-// archive that the command writes must be the one that a real extraction
-// (ExtractFile), the same change of the folder and a real packing
-// (CompactFile) give, and the command must write nothing exactly when
-// that way stops.
+// Arbitrary bytes as an archive for `pzk put`, `add` and `remove`, one
+// change or several in one command: the archive that the command writes
+// must be the one that a real extraction (ExtractFile), the same changes
+// of the folder and a real packing (CompactFile) give, and the command
+// must write nothing exactly when that way stops, or when two changes are
+// of one file (or two adds come back as one), which it refuses.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@
 
 namespace {
 
-// base/console.txt, base/scratch/{a.pzk, a/, p.pzk, new.bin}
+// base/console.txt, base/scratch/{a.pzk, a/, p.pzk, new*.bin}
 struct Scene {
   std::string scratch;
   std::string archive;
@@ -35,7 +37,7 @@ const Scene& GetScene() {
     made.archive = made.scratch + "/a.pzk";
     made.folder = made.scratch + "/a";
     made.edited = made.scratch + "/p.pzk";
-    made.newFile = made.scratch + "/new.bin";
+    made.newFile = made.scratch + "/new";
     return made;
   }();
   return scene;
@@ -63,20 +65,59 @@ std::vector<std::string> EntryNames(const ExtractedFolder& folder) {
   return names;
 }
 
-// The folder way's change: the file's new bytes, or its line added, or
-// every line whose file is the file `edit.name` removed.
-void ChangeFolder(const Scene& scene, const ExtractedFolder& folder, const EntryChange& edit,
-                  const std::string& bytes) {
+// The folder way's changes: the files' new bytes, their lines added in
+// order, every line whose file is a removed one's deleted.
+void ChangeFolder(const Scene& scene, const ExtractedFolder& folder, const std::vector<EntryChange>& changes,
+                  const std::vector<std::string>& bytes) {
   const std::string list = scene.folder + "/" + kOrderListName;
-  if (edit.kind != ChangeKind::kRemove) WriteBytes(scene.folder + "/" + edit.name, bytes);
-  if (edit.kind == ChangeKind::kAdd) WriteBytes(list, WithEntryLineAdded(ReadFileBytes(list), "1F", edit.name));
-  if (edit.kind == ChangeKind::kRemove) {
-    std::vector<std::string> names;
-    for (const int32_t index : FindEntriesOfName(folder, edit.name)) {
-      names.push_back(folder.entries[static_cast<std::size_t>(index)].name);
+  std::string lines = ReadFileBytes(list);
+  std::vector<std::string> removed;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const EntryChange& change = changes[i];
+    if (change.kind != ChangeKind::kRemove) WriteBytes(scene.folder + "/" + change.name, bytes[i]);
+    if (change.kind == ChangeKind::kAdd) lines = WithEntryLineAdded(lines, "1F", change.name);
+    if (change.kind != ChangeKind::kRemove) continue;
+    for (const int32_t index : FindEntriesOfName(folder, change.name)) {
+      removed.push_back(folder.entries[static_cast<std::size_t>(index)].name);
     }
-    WriteBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), names));
   }
+  WriteBytes(list, WithoutEntryLinesOf(lines, removed));
+}
+
+// The change that the byte `choice` makes: an add of a name of its own
+// (every fourth one "added.txt", which comes back as "added.bin"), or a
+// put or remove of an entry's file, by another name of it from 0xC0.
+EntryChange ChooseChange(unsigned choice, std::size_t place, const std::vector<std::string>& names) {
+  EntryChange change{ChangeKind::kAdd, place == 0 ? "added.bin" : "added" + std::to_string(place) + ".bin", 0x1F,
+                     false};
+  if (place > 0 && choice % 4 == 0) change.name = "added.txt";
+  if (!names.empty() && choice % 3 != 0) {
+    change.kind = choice % 3 == 1 ? ChangeKind::kPut : ChangeKind::kRemove;
+    change.name = names[(choice / 3) % names.size()];
+    // Another name of the same file means the same entries.
+    if (choice >= 0xC0) change.name = "./" + change.name;
+  }
+  return change;
+}
+
+// True when the changes are not one per file: two of one file, an add of
+// an entry's file, or adds that come back as an entry's file or as one
+// file. pzk refuses them; the folder way would not be these changes.
+bool ChangesCollide(const ExtractedFolder& folder, const std::vector<EntryChange>& changes) {
+  std::set<std::string> files;
+  std::set<std::string> comingBack;
+  for (const EntryChange& change : changes) {
+    std::string file;
+    if (FindFileOfName(change.name.data(), change.name.size(), folder.rules, &file) && !files.insert(file).second) {
+      return true;
+    }
+    if (change.kind != ChangeKind::kAdd) continue;
+    if (!FindEntriesOfName(folder, change.name).empty()) return true;
+    const std::string back = MakeComingBackName(change.name, false);
+    if (!FindEntriesOfName(folder, back).empty()) return true;
+    if (FindFileOfName(back.data(), back.size(), folder.rules, &file) && !comingBack.insert(file).second) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -86,31 +127,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string input = PlaceInput(scene.archive, scene.folder, data, size);
   const ExtractedFolder folder = ReadFolderModel(scene.archive);
   const std::vector<std::string> names = EntryNames(folder);
-  // The input's last bytes choose the change, so that the archive's own
-  // bytes stay those of the seeds.
-  const unsigned choice = size > 0 ? data[size - 1] : 0;
-  EntryChange edit{ChangeKind::kAdd, "added.bin", 0x1F, false};
-  if (!names.empty() && choice % 3 != 0) {
-    edit.kind = choice % 3 == 1 ? ChangeKind::kPut : ChangeKind::kRemove;
-    edit.name = names[(choice / 3) % names.size()];
-    // Another name of the same file means the same entries.
-    if (choice >= 0xC0) edit.name = "./" + edit.name;
+  // The input's last bytes choose the changes, so that the archive's own
+  // bytes stay those of the seeds: the last one the first change; a byte
+  // from 0x80 before it one to four more, chosen by the bytes before it.
+  std::vector<unsigned> choices = {size > 0 ? data[size - 1] : 0u};
+  if (size >= 2 && data[size - 2] >= 0x80) {
+    for (std::size_t more = 1 + data[size - 2] % 4, at = size - 2; more > 0 && at > 0; --more) {
+      choices.push_back(data[--at]);
+    }
   }
-  // add refuses a file that is there
-  if (edit.kind == ChangeKind::kAdd && !FindEntriesOfName(folder, edit.name).empty()) return 0;
-  const std::string bytes(choice * 7 % 300, static_cast<char>(choice));
+  std::vector<EntryChange> changes;
+  std::vector<std::string> files;
+  std::vector<std::string> bytes;
+  for (std::size_t place = 0; place < choices.size(); ++place) {
+    const unsigned choice = choices[place];
+    changes.push_back(ChooseChange(choice, place, names));
+    bytes.emplace_back(choice * 7 % 300, static_cast<char>(choice));
+    files.push_back(changes.back().kind == ChangeKind::kRemove ? ""
+                                                               : scene.newFile + std::to_string(place) + ".bin");
+    if (!files.back().empty()) WriteBytes(files.back(), bytes.back());
+  }
+  // A single add of a file that is there is refused, as the folder way's
+  // add would not be one: left to the collisions of many changes.
+  const bool collide = ChangesCollide(folder, changes);
+  if (collide && changes.size() == 1) return 0;
   WriteBytes(scene.edited, input);
-  WriteBytes(scene.newFile, bytes);
-  const int status = EditArchive(scene.edited.c_str(),
-                                 MakeEditRequest({edit}, {edit.kind == ChangeKind::kRemove ? "" : scene.newFile}));
+  const int status = EditArchive(scene.edited.c_str(), MakeEditRequest(changes, files));
   const std::string edited = ReadFileBytes(scene.edited);
   if (status != 0 && edited != input) Fail("a refused change wrote the archive");
+  if (collide) {
+    if (status == 0) Fail("pzk made changes of one file, or adds that come back as one file");
+    return 0;
+  }
 
   ClearConsole();
   RunWorker(ExtractFile, scene.archive);
   bool packed = ExtractionFinished(scene.folder);
   if (packed) {
-    ChangeFolder(scene, folder, edit, bytes);
+    ChangeFolder(scene, folder, changes, bytes);
     ClearConsole();
     RunWorker(CompactFile, scene.folder);
     packed = PackingFinished(TakeConsole());
