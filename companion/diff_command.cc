@@ -26,6 +26,7 @@
 #include "model/format/list_problem_text.h"
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
+#include "model/format/order_list_lines.h"
 #include "model/format/order_list_reading.h"
 #include "model/archive/packed_image.h"
 #include "model/buffers/path_buffer.h"
@@ -37,11 +38,13 @@ namespace {
 
 constexpr int64_t kShownFindings = 100;
 
-const char kUsage[] =
+// The usage, with the order list's name between these two parts.
+const char kUsageStart[] =
     "Usage: pzk diff FOLDER\n"
     "Compares a folder that the extractor made with the archive that packing it\n"
-    "would replace (the folder's path followed by the extension line of its\n"
-    "00_OrderList.txt, as the compactor names it): entries whose file changed in\n"
+    "would replace (the folder's path followed by the extension line of its\n";
+const char kUsageRest[] =
+    ", as the compactor names it): entries whose file changed in\n"
     "size or bytes, listed files that are missing, files that are there but not\n"
     "listed, and header values, types and creation types changed in the order\n"
     "list. When the names and data agree but the archive is in another layout,\n"
@@ -57,13 +60,13 @@ const char kUsage[] =
 
 // What the folder holds, read by the compactor's own rules.
 struct PackedFolder {
-  char path[kPathBufferSize];  // the folder, then '/' and a name at folderEnd
-  std::size_t folderEnd;
+  char path[kPathBufferSize];  // the folder
+  std::size_t folderEnd;       // its length
   char archive[kPathBufferSize];
   PackedImage image;
   HeldFolder folder;  // every listed file is read through it
   bool unreadable;    // a listed file failed a read: packing would stop there
-  std::string listFailure;  // why the order list cannot be packed
+  std::string listFailure;  // why the order list cannot be opened, read or packed
 };
 
 // Sizes every listed file, showing how far it got.
@@ -71,14 +74,11 @@ PlanProblem MeasureFiles(PackedFolder* packed, ProgressLine* progress) {
   const std::vector<ListedEntry>& entries = packed->image.plan.entries;
   std::vector<int64_t>& sizes = packed->image.sizes;
   sizes.assign(entries.size(), kNotReadable);
-  packed->path[packed->folderEnd] = '/';
   PlanProblem problem = PlanProblem::kNone;
   for (std::size_t index = 0; index < entries.size() && problem == PlanProblem::kNone; ++index) {
     ShowProgress(progress, static_cast<int64_t>(index), static_cast<int64_t>(entries.size()));
-    problem = MeasureListedFile(packed->image.plan, entries[index], packed->folder, packed->path,
-                                packed->folderEnd, &sizes[index]);
+    problem = MeasureListedFile(packed->image.plan, entries[index], packed->folder, packed->folderEnd, &sizes[index]);
   }
-  packed->path[packed->folderEnd] = '\0';
   return problem;
 }
 
@@ -89,21 +89,25 @@ const char* ReadFolder(const char* folder, PackedFolder* packed, ProgressLine* p
   packed->unreadable = false;
   if (!PlaceText(packed->path, 0, folder, std::strlen(folder))) return "the folder path is too long";
   packed->folderEnd = FindFolderEnd(packed->path);
-  packed->path[packed->folderEnd] = '/';
-  if (!PlaceText(packed->path, packed->folderEnd + 1, kOrderListName, sizeof kOrderListName - 1)) {
+  if (!FitsPathBuffer(packed->folderEnd + 1, sizeof kOrderListName - 1)) {
     return "the folder path is too long";
   }
   std::FILE* list = HoldFolder(packed->path, packed->folderEnd, &packed->folder)
-                         ? OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr)
+                         ? OpenInFolder(packed->folder, kOrderListName, nullptr)
                          : nullptr;
-  packed->path[packed->folderEnd] = '\0';
-  if (list == nullptr) return "could not open \"00_OrderList.txt\"";
+  if (list == nullptr) {
+    packed->listFailure = std::string("could not open \"") + kOrderListName + '"';
+    return packed->listFailure.c_str();
+  }
   char extension[kPathBufferSize];
   ListReading reading{ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false};
   if (reading.problem == ListProblem::kNone) reading = ReadOrderList(list, &packed->image.plan);
   const bool readFailed = std::ferror(list) != 0;
   std::fclose(list);
-  if (readFailed) return "could not read \"00_OrderList.txt\"";
+  if (readFailed) {
+    packed->listFailure = std::string("could not read \"") + kOrderListName + '"';
+    return packed->listFailure.c_str();
+  }
   if (reading.problem != ListProblem::kNone) {
     packed->listFailure = DescribeListProblem(reading);
     return packed->listFailure.c_str();
@@ -125,7 +129,7 @@ std::string Describe(std::size_t index, const std::string& name) {
 
 // What entries are matched by: the file of the folder, or for a name that
 // is none the name's bytes, which no file's form holds (that has no NUL).
-std::string MatchedFile(const std::string& name, const FolderRules& rules) {
+std::string MatchedFile(const std::string& name, const FolderNameRules& rules) {
   std::string file;
   if (FindFileOfName(name.data(), name.size(), rules, &file)) return file;
   return std::string(1, '\0') + name;
@@ -135,7 +139,7 @@ std::string MatchedFile(const std::string& name, const FolderRules& rules) {
 void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report) {
   std::vector<std::string> present;
   if (!ListFolderNames(packed.path, &present)) return;
-  const FolderRules rules = ThisSystemsRules();
+  const FolderNameRules rules = kThisSystemsNameRules;
   std::set<std::string> listed;
   for (std::size_t index = 0; index < packed.image.plan.entries.size(); ++index) {
     listed.insert(MatchedFile(ListedName(packed.image.plan, index), rules));
@@ -151,10 +155,8 @@ void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report
 // True when the listed file begins with the magic, as the extraction
 // tests an entry's data to give it ".pzk".
 bool ListedFileIsNested(PackedFolder* packed, const std::string& name) {
-  if (!PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size())) return false;
-  packed->path[packed->folderEnd] = '/';
-  std::FILE* file = OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr);
-  packed->path[packed->folderEnd] = '\0';
+  if (!FitsPathBuffer(packed->folderEnd + 1, name.size())) return false;
+  std::FILE* file = OpenInFolder(packed->folder, name.c_str(), nullptr);
   if (file == nullptr) return false;
   char magic[kMagicSize];
   const bool nested =
@@ -168,7 +170,7 @@ bool ListedFileIsNested(PackedFolder* packed, const std::string& name) {
 // up to its last '.', and the extraction gives that its own extension.
 void ReportComingBack(PackedFolder* packed, FindingReport* report) {
   const PackingPlan& plan = packed->image.plan;
-  const FolderRules rules = ThisSystemsRules();
+  const FolderNameRules rules = kThisSystemsNameRules;
   std::vector<std::string> files(plan.entries.size());
   std::unordered_map<std::string, std::size_t> listedFiles;  // the last listed entry of each file
   for (std::size_t index = 0; index < plan.entries.size(); ++index) {
@@ -224,7 +226,7 @@ void ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, Extracted
     ShowProgress(progress, index, count);
     NameEntry(reader, RecordAt(*reader, index), &folder->entries[static_cast<std::size_t>(index)]);
   }
-  LinkEntryFiles(folder, ThisSystemsRules());
+  LinkEntryFiles(folder, kThisSystemsNameRules);
 }
 
 constexpr std::size_t kUnmatched = SIZE_MAX;
@@ -319,7 +321,7 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
     ReportFinding(report, "%s: name %s would become %s", subject.c_str(),
                   ShowName(archived.name.data(), archived.name.size()).c_str(), ShowName(name.data(), name.size()).c_str());
   }
-  const uint32_t creationType = archived.named ? 0 : record.nameWord;
+  const uint32_t creationType = ListedCreationType(archived.named, record.nameWord);
   if (creationType != entry.creationType) {
     ReportFinding(report, "%s: creation type %" PRIX32 " would become %" PRIX32, subject.c_str(), creationType,
                   entry.creationType);
@@ -331,10 +333,7 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
                   static_cast<long long>(MeasureEntryFile(record)), static_cast<long long>(size));
     return false;
   }
-  PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size());
-  packed->path[packed->folderEnd] = '/';
-  std::FILE* file = OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr);
-  packed->path[packed->folderEnd] = '\0';
+  std::FILE* file = OpenInFolder(packed->folder, name.c_str(), nullptr);
   ByteComparison compared = ByteComparison::kDiffer;
   if (file == nullptr) {
     compared = ByteComparison::kFirstUnreadable;
@@ -465,7 +464,8 @@ int DiffFolder(const char* folder) {
 
 int RunDiffCommand(int count, char** words) {
   CommandWords parsed;
-  if (!ReadCommandWords(count, words, "diff", kUsage, {}, &parsed)) return parsed.status;
+  const std::string usage = kUsageStart + std::string(kOrderListName) + kUsageRest;
+  if (!ReadCommandWords(count, words, "diff", usage.c_str(), {}, &parsed)) return parsed.status;
   if (parsed.operands.size() != 1) return ReportUsageError("diff", "one folder is needed");
   StartConsoleReport();
   return DiffFolder(parsed.operands[0]);

@@ -11,6 +11,7 @@
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
 #include "model/archive/order_list_writing.h"
+#include "model/format/order_list_lines.h"
 #include "model/buffers/path_buffer.h"
 #include "model/system/archive_lock.h"
 #include "model/system/platform.h"
@@ -26,9 +27,10 @@ constexpr char kNoMemory[] = "    Error: Not enough memory to load the file";
 constexpr char kShortHeader[] = "    Error: The file is shorter than the .pzk ( DOR) header";
 constexpr char kShortTable[] = "    Error: The entry table runs past the end of the file";
 constexpr char kFolderTooLong[] = "    Error: The folder path is too long";
-constexpr char kListNotCreated[] = "    Error: Could not create \"00_OrderList.txt\"";
-constexpr char kListNotWritten[] = "    Error: Could not write \"00_OrderList.txt\"";
-constexpr char kListInUse[] = "    Error: The folder is being packed, \"00_OrderList.txt\" is in use";
+// Each of these three takes the order list's name.
+constexpr char kListNotCreated[] = "    Error: Could not create \"%s\"\n";
+constexpr char kListNotWritten[] = "    Error: Could not write \"%s\"\n";
+constexpr char kListInUse[] = "    Error: The folder is being packed, \"%s\" is in use\n";
 constexpr char kNoRoom[] =
     "    Error: The entries need %lld bytes, but the disk has only %lld bytes free\n";
 
@@ -78,36 +80,29 @@ EntryProblem ProblemOf(EntryStop stop) {
 
 constexpr char kSameFile[] = "      Warning: same file as entry %d, whose data this replaces\n";
 
-// Copies the data of `keeper` into the file at `path`.
+// Copies the data of `keeper` into the file `name` of the folder.
 EntryProblem WriteEntryFile(ArchiveReader* reader, const EntryRecord& keeper, const HeldFolder& folder,
-                            const char* path, std::size_t folderEnd) {
-  std::FILE* file = CreateInFolder(folder, path, folderEnd);
+                            const char* name) {
+  std::FILE* file = CreateInFolder(folder, name);
   if (file == nullptr) return EntryProblem::kNotCreated;
   CopyResult result = CopyEntryData(reader, keeper, file);
   if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
   if (result == CopyResult::kCopied) return EntryProblem::kNone;
   // A cut-off file must not pass for the entry.
-  (void)RemoveInFolder(folder, path, folderEnd);
+  (void)RemoveInFolder(folder, name);
   return result == CopyResult::kSourceFailed ? EntryProblem::kNotRead : EntryProblem::kNotWritten;
 }
 
-// Extracts one entry: its line in the list, its console line, its file.
-// A file of several entries is written once, by the first of them under
-// its name, with the data of the one that the folder keeps; the later
-// ones are told.
-EntryProblem ExtractEntry(ArchiveReader* reader, const ExtractedFolder& extracted, const ExtractedEntry& entry,
-                          const HeldFolder& folder, char* path, std::size_t folderEnd, std::FILE* list) {
-  WriteEntryType(list, entry.record.type);
-  if (entry.named) {
-    WriteNamedCreationType(list);
-  } else {
-    WriteCreationType(list, entry.record.nameWord);
-  }
+// Extracts one entry's file and tells it on the console. A file of several
+// entries is written once, by the first of them under its name, with the
+// data of the one that the folder keeps; the later ones are told. The
+// folder's path is `folderEnd` bytes long.
+EntryProblem ExtractEntryFile(ArchiveReader* reader, const ExtractedFolder& extracted, const ExtractedEntry& entry,
+                              const HeldFolder& folder, std::size_t folderEnd) {
   if (!entry.known) return ProblemOf(entry.stop);
-  WriteFileName(list, entry.name.data(), entry.name.size());
   std::printf("    > %s\n", entry.name.c_str());
   if (entry.stop == EntryStop::kDataPastEnd) return EntryProblem::kDataPastEnd;
-  if (!PlaceText(path, folderEnd + 1, entry.name.data(), entry.name.size())) return EntryProblem::kPathTooLong;
+  if (!FitsPathBuffer(folderEnd + 1, entry.name.size())) return EntryProblem::kPathTooLong;
   if (entry.stop != EntryStop::kNone) return ProblemOf(entry.stop);
   if (entry.sharesFileWith != kNoEntry) {
     std::printf(kSameFile, entry.sharesFileWith);
@@ -118,23 +113,27 @@ EntryProblem ExtractEntry(ArchiveReader* reader, const ExtractedFolder& extracte
     }
   }
   const ExtractedEntry& keeper = extracted.entries[static_cast<std::size_t>(entry.keeper)];
-  return WriteEntryFile(reader, keeper.record, folder, path, folderEnd);
+  return WriteEntryFile(reader, keeper.record, folder, entry.name.c_str());
 }
 
 // Extracts the entries in table order; stops at the first entry that
-// fails, whose line then keeps no line end, and returns its problem.
+// fails, whose line is cut where it stopped, and returns its problem.
 EntryProblem ExtractEntries(ArchiveReader* reader, const ExtractedFolder& extracted, const HeldFolder& folder,
-                            char* path, std::size_t folderEnd, std::FILE* list) {
+                            std::size_t folderEnd, std::FILE* list) {
   for (const ExtractedEntry& entry : extracted.entries) {
-    const EntryProblem problem = ExtractEntry(reader, extracted, entry, folder, path, folderEnd, list);
+    const EntryProblem problem = ExtractEntryFile(reader, extracted, entry, folder, folderEnd);
+    const LineExtent extent = problem == EntryProblem::kNone ? LineExtent::kWhole
+                              : entry.known                  ? LineExtent::kUpToFileName
+                                                             : LineExtent::kUpToCreationType;
+    WriteEntryLine(list, {entry.record.type, entry.named, entry.record.nameWord, entry.name.data(), entry.name.size()},
+                   extent);
     if (problem != EntryProblem::kNone) return problem;
-    WriteLineEnd(list);
   }
   return EntryProblem::kNone;
 }
 
 // Makes and holds the folder and creates the order list for the archive
-// whose path `path` holds, and fills `head`.
+// whose path `path` holds, and fills `head`; `path` becomes the folder's.
 FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* folderEnd, HeldFolder* folder,
                           ListHead* head, std::FILE** list) {
   // The text from the folder end on is the extension that the compactor
@@ -153,12 +152,10 @@ FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* 
   // Every file is made through the folder opened now, so that a rename or
   // a swap of its path meanwhile sends none of them elsewhere.
   const bool held = HoldFolder(path, *folderEnd, folder);
-  path[*folderEnd] = '/';
-  PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
   // Locked before it is cut, so that a packing of this folder that has
   // begun finishes from the old files, and one that begins later waits.
   bool busy = false;
-  *list = held ? CreateLockedInFolder(*folder, path, *folderEnd, &busy) : nullptr;
+  *list = held ? CreateLockedInFolder(*folder, kOrderListName, &busy) : nullptr;
   if (busy) return {FolderProblem::kListInUse, 0, 0};
   return {*list == nullptr ? FolderProblem::kListNotCreated : FolderProblem::kNone, 0, 0};
 }
@@ -183,8 +180,8 @@ void ReportFolderFailure(const FolderFailure& failure) {
     case FolderProblem::kNoRoom:
       std::printf(kNoRoom, static_cast<long long>(failure.needed), static_cast<long long>(failure.available));
       break;
-    case FolderProblem::kListInUse: std::puts(kListInUse); break;
-    default: std::puts(kListNotCreated); break;
+    case FolderProblem::kListInUse: std::printf(kListInUse, kOrderListName); break;
+    default: std::printf(kListNotCreated, kOrderListName); break;
   }
 }
 
@@ -210,7 +207,7 @@ bool ExtractFile(char* path) {
     return true;
   }
   std::size_t folderEnd = 0;
-  HeldFolder folder{kNoFolder};
+  HeldFolder folder;
   ListHead head;
   std::FILE* list = nullptr;
   const FolderFailure started = StartFolder(reader, path, &folderEnd, &folder, &head, &list);
@@ -224,7 +221,7 @@ bool ExtractFile(char* path) {
   std::printf("    Extracting:\n\n");
   ExtractedFolder entries;
   ReadExtractedFolder(&reader, &entries);
-  const EntryProblem failure = ExtractEntries(&reader, entries, folder, path, folderEnd, list);
+  const EntryProblem failure = ExtractEntries(&reader, entries, folder, folderEnd, list);
   CloseArchive(&reader);
   const bool extracted = failure == EntryProblem::kNone;
   if (!extracted) std::puts(EntryLine(failure));
@@ -232,13 +229,10 @@ bool ExtractFile(char* path) {
   if (std::fclose(list) != 0) {
     // A close that fails may have lost writes before it: a finished list
     // must not pass for a complete one.
-    if (extracted && listWritten) {
-      PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
-      MarkListUnfinished(folder, path, folderEnd);
-    }
+    if (extracted && listWritten) MarkListUnfinished(folder);
     listWritten = false;
   }
   ReleaseFolder(&folder);
-  if (!listWritten) std::puts(kListNotWritten);
+  if (!listWritten) std::printf(kListNotWritten, kOrderListName);
   return !extracted || !listWritten;
 }

@@ -12,6 +12,7 @@
 
 #include "model/archive/packed_image.h"
 #include "model/buffers/byte_buffer.h"
+#include "model/format/alignment.h"
 #include "model/format/archive_layout.h"
 #include "model/system/platform.h"
 #include "tests/support/archive_builder.h"
@@ -110,7 +111,7 @@ TEST(ArchiveAssembly, ARunGivesTheBytesOfEachEntryCopiedAlone) {
     const std::string path = dir.path + "/old";
     std::string file;
     const std::vector<Piece> pieces =
-        LayOut(&file, c.start, c.sizes, ChooseAlignmentUnit(c.alignmentWord), c.fill, c.offsets);
+        LayOut(&file, c.start, c.sizes, AlignmentOf(c.alignmentWord).unit, c.fill, c.offsets);
     ASSERT_TRUE(WriteFileBytes(path, file));
 
     const std::string grouped = Assemble(path, pieces, c.alignmentWord, false);

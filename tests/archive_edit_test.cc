@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr FolderRules kPosix{false, 0};
+constexpr FolderNameRules kPosix{NameMatching::kExactBytes, 0};
 
 // A folder of written, named entries of these file names.
-ExtractedFolder FolderOf(const std::vector<std::string>& names, const FolderRules& rules) {
+ExtractedFolder FolderOf(const std::vector<std::string>& names, const FolderNameRules& rules) {
   ExtractedFolder folder;
   for (std::size_t i = 0; i < names.size(); ++i) {
     ExtractedEntry entry{};
@@ -61,7 +61,7 @@ TEST(ArchiveEdit, RefusesChangesThatTheFolderWayCannotMakeAsOne) {
   const struct {
     const char* what;
     std::vector<std::string> names;
-    FolderRules rules;
+    FolderNameRules rules;
     std::vector<EntryChange> changes;
     EditProblem problem;
     int32_t refused;
@@ -71,7 +71,7 @@ TEST(ArchiveEdit, RefusesChangesThatTheFolderWayCannotMakeAsOne) {
       {"two names of one file", {"x.bin"}, kPosix, {Remove("x.bin"), Put("./x.bin")}, EditProblem::kSameFile, 1, 0},
       {"names that differ in case on Windows",
        {"caf\xE9.bin"},
-       {true, 1252},
+       WindowsNameRules(1252),
        {Put("caf\xE9.bin"), Put("CAF\xC9.bin")},
        EditProblem::kSameFile,
        1,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/format/alignment.h"
 #include "model/format/archive_layout.h"
 #include "model/archive/archive_plan.h"
 #include "model/format/pad_data.h"
@@ -201,7 +202,8 @@ void StartRun(const EntryData& source, const Layout& layout, SourceRun* run) {
 bool JoinsRun(const EntryData& source, const Layout& layout, const SourceRun& run) {
   if (source.file != run.file || source.closeAfter) return false;
   if (source.size == 0 || !run.hasBytes) return true;
-  return run.shift % layout.unit == 0 && source.offset == AlignPosition(run.end, layout.unit);
+  const int32_t unit = layout.alignment.unit;
+  return run.shift % unit == 0 && source.offset == AlignPosition(run.end, unit);
 }
 
 // Copies the run's bytes to the output, its gaps given `fill` (each gap's
@@ -245,9 +247,8 @@ AssemblyProblem AssembleArchive(const PackingPlan& plan, const EntrySources& sou
   }
   // Every gap after an entry starts its fill afresh and is shorter than
   // one unit: one unit of fill serves them all.
-  char fill[kLargeAlignmentUnit];
-  char* filled = fill;
-  PadData(0, layout.unit, filled, layout.alignmentWord);
+  char fill[kLargestAlignmentUnit];
+  PadData(fill, 0, layout.alignment.unit, layout.alignment.fill);
 
   if (sources.begin != nullptr) sources.begin(sources.context);
   ArchiveWriter out{output, buffer, static_cast<std::size_t>(bufferLength), 0, 0, 0, 0, false};

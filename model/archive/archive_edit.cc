@@ -5,6 +5,7 @@
 
 #include "model/format/archive_layout.h"
 #include "model/format/order_list_format.h"
+#include "model/format/order_list_lines.h"
 #include "model/archive/packed_image.h"
 
 EditProblem FindComingBackProblem(const ExtractedFolder& folder, const std::string& name, bool nested,
@@ -71,6 +72,13 @@ EditProblem CheckChange(const ExtractedFolder& folder, const EntryChange& change
   return EditProblem::kNone;
 }
 
+// An empty plan with the archive's header values that the order list
+// carries; the rest is the magic, or made by the layout.
+void StartPlan(const char* header, PackingPlan* plan) {
+  StartPackingPlan(plan);
+  for (int32_t offset : kHeaderValueOffsets) std::memcpy(plan->header + offset, header + offset, kWordSize);
+}
+
 }  // namespace
 
 EditProblem PlanEditedArchive(const char* header, const ExtractedFolder& folder, const ArchiveEdit& edit,
@@ -94,24 +102,16 @@ EditProblem PlanEditedArchive(const char* header, const ExtractedFolder& folder,
     if (changes[index].kind == ChangeKind::kAdd) continue;
     for (const int32_t entry : edited->entriesOfChange[index]) changeOf[static_cast<std::size_t>(entry)] = at;
   }
-  // The header values that the order list carries; the rest is the
-  // magic, or made by the layout.
   PackingPlan& plan = edited->plan;
-  std::memset(plan.header, 0, sizeof plan.header);
-  std::memcpy(plan.header, kArchiveMagic, kMagicSize);
-  for (int32_t offset : kHeaderValueOffsets) std::memcpy(plan.header + offset, header + offset, kWordSize);
-  plan.entries.clear();
-  plan.fileNames.clear();
-  plan.nameBlockSize = 0;
+  StartPlan(header, &plan);
   edited->sources.clear();
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const ExtractedEntry& entry = entries[index];
     const int32_t change = changeOf[index];
     if (change >= 0 && changes[static_cast<std::size_t>(change)].kind == ChangeKind::kRemove) continue;
-    // A named entry's line says 0; an unnamed one's its name word, which
-    // reads back as a named entry when it is 0.
-    AddListedEntry(&plan, entry.record.type, entry.named ? 0 : entry.record.nameWord, entry.name.data(),
-                   entry.name.size());
+    // An unnamed entry's name word reads back as a named entry when it is 0.
+    AddListedEntry(&plan, entry.record.type, ListedCreationType(entry.named, entry.record.nameWord),
+                   entry.name.data(), entry.name.size());
     edited->sources.push_back(change >= 0 ? EntrySource{true, change} : EntrySource{false, entry.keeper});
   }
   for (std::size_t index = 0; index < changes.size(); ++index) {

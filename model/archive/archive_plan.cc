@@ -8,9 +8,9 @@
 #include "model/buffers/path_buffer.h"
 #include "model/system/platform.h"
 
-bool ListedPathsFit(const PackingPlan& plan, char* path, std::size_t folderEnd) {
+bool ListedPathsFit(const PackingPlan& plan, std::size_t nameStart) {
   for (const ListedEntry& entry : plan.entries) {
-    if (!PlaceText(path, folderEnd + 1, ListedFileName(plan, entry), entry.nameLength)) return false;
+    if (!FitsPathBuffer(nameStart, entry.nameLength)) return false;
   }
   return true;
 }
@@ -20,11 +20,13 @@ const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry) {
 }
 
 PlanProblem MeasureListedFile(const PackingPlan& plan, const ListedEntry& entry, const HeldFolder& folder,
-                              char* path, std::size_t folderEnd, int64_t* size) {
-  const char* name = ListedFileName(plan, entry);
-  if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) return PlanProblem::kListedPathTooLong;
-  const int64_t measured =
-      PacksListedFile(name, entry.nameLength) ? MeasureInFolder(folder, path, folderEnd) : -1;
+                              std::size_t folderEnd, int64_t* size) {
+  const char* listed = ListedFileName(plan, entry);
+  if (!FitsPathBuffer(folderEnd + 1, entry.nameLength)) return PlanProblem::kListedPathTooLong;
+  // The plan keeps its names back to back; the system takes one that ends.
+  char name[kPathBufferSize];
+  PlaceText(name, 0, listed, entry.nameLength);
+  const int64_t measured = PacksListedFile(listed, entry.nameLength) ? MeasureInFolder(folder, name) : -1;
   *size = measured < 0 ? kNotReadable : measured;
   return PlanProblem::kNone;
 }
@@ -33,10 +35,9 @@ void PlanLayout(const PackingPlan& plan, const std::vector<int64_t>& sizes, Layo
   const int64_t entryCount = static_cast<int64_t>(plan.entries.size());
   layout->tableEnd = kHeaderSize + entryCount * kEntryRecordSize;
   layout->nameBlockEnd = layout->tableEnd + plan.nameBlockSize;
-  layout->alignmentWord = LoadWord(plan.header + kAlignmentWordOffset);
-  layout->unit = ChooseAlignmentUnit(layout->alignmentWord);
+  layout->alignment = ArchiveAlignment(plan.header);
   layout->dataOffsets.clear();
-  layout->total = AlignPosition(layout->nameBlockEnd, layout->unit);
+  layout->total = AlignPosition(layout->nameBlockEnd, layout->alignment.unit);
   for (int64_t size : sizes) {
     if (size == kNotReadable || layout->total > kLargestArchiveSize) break;
     PlaceEntry(layout, size);
@@ -51,10 +52,10 @@ PlanProblem CheckArchiveSize(const PackingPlan& plan, const std::vector<int64_t>
 
 void PlaceEntry(Layout* layout, int64_t size) {
   layout->dataOffsets.push_back(layout->total);
-  layout->total = AlignPosition(layout->total + size, layout->unit);
+  layout->total = AlignPosition(layout->total + size, layout->alignment.unit);
 }
 
-int64_t MeasureHead(const Layout& layout) { return AlignPosition(layout.nameBlockEnd, layout.unit); }
+int64_t MeasureHead(const Layout& layout) { return AlignPosition(layout.nameBlockEnd, layout.alignment.unit); }
 
 void LayOutHead(const PackingPlan& plan, const std::vector<int64_t>& sizes, const Layout& layout,
                 char* head) {
@@ -82,6 +83,5 @@ void LayOutHead(const PackingPlan& plan, const std::vector<int64_t>& sizes, cons
     StoreWord(record + kRecordDataSizeOffset, static_cast<uint32_t>(sizes[index]));
     StoreWord(record + kRecordNameWordOffset, nameWord);
   }
-  char* filled = head;
-  PadData(static_cast<int32_t>(nameCursor), static_cast<int32_t>(dataStart), filled, layout.alignmentWord);
+  PadData(head, nameCursor, dataStart, layout.alignment.fill);
 }

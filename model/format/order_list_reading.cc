@@ -115,6 +115,16 @@ ListProblem ReadQuotedName(Cursor* cursor, std::vector<char>* names, std::size_t
   return problem == UnquoteProblem::kBadEscape ? ListProblem::kBadEscape : ListProblem::kQuoteNotEnded;
 }
 
+// Adds `entry`, whose file name ends plan->fileNames, and counts its
+// stored name with its NUL in the name block when it is named.
+void ListEntry(PackingPlan* plan, const ListedEntry& entry) {
+  if (entry.creationType == 0) {
+    const char* name = plan->fileNames.data() + entry.nameStart;
+    plan->nameBlockSize += static_cast<int64_t>(MeasureStoredName(name, entry.nameLength)) + 1;
+  }
+  plan->entries.push_back(entry);
+}
+
 // Reads one entry line, which holds more than spaces and a comment.
 ListReading ReadEntryLine(const Line& line, PackingPlan* plan) {
   Cursor cursor{line.bytes.data(), line.bytes.size(), 0};
@@ -162,11 +172,7 @@ ListReading ReadEntryLine(const Line& line, PackingPlan* plan) {
     plan->fileNames.resize(entry.nameStart);
     return Outcome(ListProblem::kTextAfterName, line, cursor.text + cursor.at, TokenEnd(cursor) - cursor.at);
   }
-  if (entry.creationType == 0) {
-    const char* name = plan->fileNames.data() + entry.nameStart;
-    plan->nameBlockSize += static_cast<int64_t>(MeasureStoredName(name, entry.nameLength)) + 1;
-  }
-  plan->entries.push_back(entry);
+  ListEntry(plan, entry);
   return Outcome(ListProblem::kNone, line);
 }
 
@@ -196,6 +202,21 @@ ListReading ReadHeaderLine(const Line& line, PackingPlan* plan, int32_t* count, 
 
 }  // namespace
 
+void StartPackingPlan(PackingPlan* plan) {
+  std::memset(plan->header, 0, sizeof plan->header);
+  std::memcpy(plan->header, kArchiveMagic, kMagicSize);
+  plan->entries.clear();
+  plan->fileNames.clear();
+  plan->nameBlockSize = 0;
+}
+
+void AddListedEntry(PackingPlan* plan, uint32_t type, uint32_t creationType, const char* name,
+                    std::size_t length) {
+  const ListedEntry entry{type, creationType, plan->fileNames.size(), length};
+  plan->fileNames.insert(plan->fileNames.end(), name, name + length);
+  ListEntry(plan, entry);
+}
+
 std::size_t MeasureStoredName(const char* fileName, std::size_t length) {
   for (std::size_t i = length; i > 0; --i) {
     if (fileName[i - 1] == '.') return i - 1;
@@ -203,42 +224,62 @@ std::size_t MeasureStoredName(const char* fileName, std::size_t length) {
   return length;
 }
 
+namespace {
+
+// Reads the list's first line into `line`, up to its '\n' or `capacity`
+// bytes, whichever comes first; `*length` gets the bytes read. Returns
+// the byte that ended it: '\n', EOF, or the first that did not fit.
+int ReadFirstLine(std::FILE* list, char* line, std::size_t capacity, std::size_t* length) {
+  *length = 0;
+  int byte = std::getc(list);
+  while (byte != EOF && byte != '\n' && *length < capacity) {
+    line[(*length)++] = static_cast<char>(byte);
+    byte = std::getc(list);
+  }
+  return byte;
+}
+
+// Where the line's text begins: after a UTF-8 byte order mark, if it has one.
+std::size_t SkipByteOrderMark(const char* line, std::size_t length) {
+  const bool marked =
+      length >= sizeof kByteOrderMark && std::memcmp(line, kByteOrderMark, sizeof kByteOrderMark) == 0;
+  return marked ? sizeof kByteOrderMark : 0;
+}
+
+// True for no extension, or one '.' and a name's own characters. The
+// extension is appended to the folder's path: anything else could put the
+// archive somewhere else.
+bool IsPlainExtension(const char* text, std::size_t length) {
+  if (length == 0) return true;
+  if (length < 2 || text[0] != '.') return false;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F || c == ' ' || c == '.' || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 ListProblem ReadExtensionLine(std::FILE* list, char* extension, std::size_t capacity) {
   char line[kPathBufferSize];
   std::size_t length = 0;
-  int byte = std::getc(list);
-  while (byte != EOF && byte != '\n' && length < sizeof line) {
-    line[length++] = static_cast<char>(byte);
-    byte = std::getc(list);
-  }
+  const int stop = ReadFirstLine(list, line, sizeof line, &length);
   // An editor's other encodings and line ends are named as such, before
   // the line is taken for what it holds.
   if (SavedAsUtf16(line, length)) return ListProblem::kSavedAsUtf16;
   if (HasLoneCarriageReturn(line, length)) return ListProblem::kCarriageReturnLines;
-  if (byte == EOF) return ListProblem::kHeaderIncomplete;
-  if (byte != '\n') return ListProblem::kExtensionTooLong;
+  if (stop == EOF) return ListProblem::kHeaderIncomplete;
+  if (stop != '\n') return ListProblem::kExtensionTooLong;
   if (length > 0 && line[length - 1] == '\r') --length;
-  std::size_t start = 0;
-  if (length >= sizeof kByteOrderMark && std::memcmp(line, kByteOrderMark, sizeof kByteOrderMark) == 0) {
-    start = sizeof kByteOrderMark;
-  }
+  const std::size_t start = SkipByteOrderMark(line, length);
   const std::size_t markerLength = sizeof kFailureMarker - 1;
   if (length - start >= markerLength && std::memcmp(line + start, kFailureMarker, markerLength) == 0) {
     return ListProblem::kFailedExtraction;
   }
-  // The extension is appended to the folder's path: anything but one '.'
-  // and a name's own characters could put the archive somewhere else.
   const char* text = line + start;
   const std::size_t textLength = length - start;
-  if (textLength > 0) {
-    if (textLength < 2 || text[0] != '.') return ListProblem::kExtensionNotPlain;
-    for (std::size_t i = 1; i < textLength; ++i) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c < 0x20 || c == 0x7F || c == ' ' || c == '.' || c == '/' || c == '\\' || c == ':') {
-        return ListProblem::kExtensionNotPlain;
-      }
-    }
-  }
+  if (!IsPlainExtension(text, textLength)) return ListProblem::kExtensionNotPlain;
   if (textLength >= capacity) return ListProblem::kExtensionTooLong;
   std::memcpy(extension, text, textLength);
   extension[textLength] = '\0';
@@ -247,11 +288,7 @@ ListProblem ReadExtensionLine(std::FILE* list, char* extension, std::size_t capa
 
 ListReading ReadOrderList(std::FILE* list, PackingPlan* plan) {
   // Bytes that no pair sets stay zero.
-  std::memset(plan->header, 0, sizeof plan->header);
-  std::memcpy(plan->header, kArchiveMagic, kMagicSize);
-  plan->entries.clear();
-  plan->fileNames.clear();
-  plan->nameBlockSize = 0;
+  StartPackingPlan(plan);
   Line line{{}, 1};
   int32_t numbers = 0;
   uint32_t offset = 0;
