@@ -141,7 +141,8 @@ bool ReadWholeFolder(ArchiveReader* reader, const char* path, ExtractedFolder* f
 std::string ShowChangeName(const EntryChange& change) { return ShowName(change.name.data(), change.name.size()); }
 
 // Why the edit cannot be made, as one line's words.
-std::string DescribeRefusedEdit(EditProblem problem, const EditRequest& request, const EditedArchive& edited) {
+std::string DescribeRefusedEdit(EditProblem problem, const EditRequest& request, const ExtractedFolder& folder,
+                                const EditedArchive& edited) {
   const std::vector<EntryChange>& changes = request.edit.changes;
   const std::string comingBack = ShowName(edited.comingBack.data(), edited.comingBack.size());
   const std::string earlier =
@@ -162,10 +163,17 @@ std::string DescribeRefusedEdit(EditProblem problem, const EditRequest& request,
       }
       return DescribeEditProblem(problem);
     case EditProblem::kSameFile: return "the same file as " + earlier + ", given before";
-    case EditProblem::kNoSuchName:
-      // A file of a folder that no entry has is added only when asked.
-      if (request.from != nullptr) return std::string(DescribeEditProblem(problem)) + " (--add --type HEX adds it)";
+    case EditProblem::kNoSuchName: {
+      // A file of a folder that no entry has is added only when asked, and
+      // only one that an add would take is said to be.
+      const EntryChange& change = changes[static_cast<std::size_t>(edited.refused)];
+      EditedArchive tried;
+      if (request.from != nullptr && FindComingBackProblem(folder, change.name, change.nested, &tried) ==
+                                         EditProblem::kNone) {
+        return std::string(DescribeEditProblem(problem)) + " (--add --type HEX adds it)";
+      }
       return DescribeEditProblem(problem);
+    }
     case EditProblem::kNameTaken:
     case EditProblem::kNone: return DescribeEditProblem(problem);
   }
@@ -371,7 +379,7 @@ int EditReadArchive(const char* path, EditRequest* request, ArchiveReader* reade
   EditedArchive edited;
   const EditProblem problem = PlanEditedArchive(reader->header, folder, request->edit, &edited);
   if (problem != EditProblem::kNone) {
-    const std::string why = DescribeRefusedEdit(problem, *request, edited);
+    const std::string why = DescribeRefusedEdit(problem, *request, folder, edited);
     if (request->namesShown) {
       const std::string name = ShowChangeName(changes[static_cast<std::size_t>(edited.refused)]);
       PrintError(path, "pzk: %s: %s: %s; nothing was written\n", path, name.c_str(), why.c_str());
