@@ -161,10 +161,12 @@ bool ExtractsWholeFolder(const ArchiveReader& reader, const ExtractedFolder& fol
 
 std::string ShowChangeName(const EntryChange& change) { return ShowName(change.name.data(), change.name.size()); }
 
-// Why the edit cannot be made, as one line's words; `shown` names each
-// change of the level as the request gave it.
-std::string DescribeRefusedEdit(EditProblem problem, const EditRequest& request, const std::vector<std::string>& shown,
-                                const EditedArchive& edited) {
+// Why the edit cannot be made, as one line's words: `changes` are the
+// changes of the level whose `folder` it is, and `shown` names each as the
+// request gave it.
+std::string DescribeRefusedEdit(EditProblem problem, const EditRequest& request,
+                                const std::vector<EntryChange>& changes, const std::vector<std::string>& shown,
+                                const ExtractedFolder& folder, const EditedArchive& edited) {
   const std::string comingBack = ShowName(edited.comingBack.data(), edited.comingBack.size());
   const std::string earlier = edited.earlier >= 0 ? shown[static_cast<std::size_t>(edited.earlier)] : std::string();
   const char* const stored = "the archive stores the new entry's name without its extension, ";
@@ -183,10 +185,17 @@ std::string DescribeRefusedEdit(EditProblem problem, const EditRequest& request,
       }
       return DescribeEditProblem(problem);
     case EditProblem::kSameFile: return "the same file as " + earlier + ", given before";
-    case EditProblem::kNoSuchName:
-      // A file of a folder that no entry has is added only when asked.
-      if (request.from != nullptr) return std::string(DescribeEditProblem(problem)) + " (--add --type HEX adds it)";
+    case EditProblem::kNoSuchName: {
+      // A file of a folder that no entry has is added only when asked, and
+      // only one that an add would take is said to be.
+      const EntryChange& change = changes[static_cast<std::size_t>(edited.refused)];
+      EditedArchive tried;
+      if (request.from != nullptr && FindComingBackProblem(folder, change.name, change.nested, &tried) ==
+                                         EditProblem::kNone) {
+        return std::string(DescribeEditProblem(problem)) + " (--add --type HEX adds it)";
+      }
       return DescribeEditProblem(problem);
+    }
     case EditProblem::kNameTaken:
     case EditProblem::kNone: return DescribeEditProblem(problem);
   }
@@ -592,7 +601,8 @@ int EditReadArchive(const char* path, EditRequest* request, std::deque<EditNode>
     }
     const EditProblem problem = PlanEditedArchive(node.level->reader.header, node.level->folder, node.edit, &node.edited);
     if (problem == EditProblem::kNone) continue;
-    const std::string why = DescribeRefusedEdit(problem, *request, node.shown, node.edited);
+    const std::string why =
+        DescribeRefusedEdit(problem, *request, node.edit.changes, node.shown, node.level->folder, node.edited);
     if (request->namesShown || !node.steps.empty()) {
       const std::string& name = node.shown[static_cast<std::size_t>(node.edited.refused)];
       PrintError(path, "pzk: %s: %s: %s; nothing was written\n", path, name.c_str(), why.c_str());

@@ -105,6 +105,14 @@ std::vector<std::string> ExtractionSeeds() {
   shared += std::string(1030, 'n') + '\0' + std::string(1100, 'm');
   PutWord(shared, 24, static_cast<uint32_t>(shared.size()));
   seeds.push_back(shared);
+  // Archives that end in the choices of several changes for the put
+  // fuzzer (the last byte the first change, one from 0x80 before it how
+  // many more): a put, a remove and an add; a remove and adds that come
+  // back as one file; two names of one file.
+  const std::string worked = LayOutArchive(WorkedExample(1));
+  seeds.push_back(worked + std::string("\x03\x05\x81\x01", 4));
+  seeds.push_back(LayOutArchive(PackFolderArchive(0)) + std::string("\x0C\x00\x0C\x83\x02", 5));
+  seeds.push_back(worked + std::string("\xC1\x80\x01", 3));
   return seeds;
 }
 

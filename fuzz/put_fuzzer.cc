@@ -1,12 +1,15 @@
-// Arbitrary bytes as an archive for `pzk put`, `add` and `remove`: the
-// archive that the command writes must be the one that a real extraction
-// (ExtractFile), the same change of the folder and a real packing
-// (CompactFile) give, and the command must write nothing exactly when
-// that way stops. The change may lie inside nested archives: the folder
-// way then extracts each nested archive's file in its folder, changes the
-// deepest folder and packs every folder again, the deepest first.
+// Arbitrary bytes as an archive for `pzk put`, `add` and `remove`, one
+// change or several in one command: the archive that the command writes
+// must be the one that a real extraction (ExtractFile), the same changes
+// of the folder and a real packing (CompactFile) give, and the command
+// must write nothing exactly when that way stops, or when two changes are
+// of one file (or two adds come back as one), which it refuses. The
+// changes may lie inside nested archives: the folder way then extracts
+// each nested archive's file in its folder, changes the deepest folder and
+// packs every folder again, the deepest first.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,7 @@
 
 namespace {
 
-// base/console.txt, base/scratch/{a.pzk, a/, p.pzk, new.bin}
+// base/console.txt, base/scratch/{a.pzk, a/, p.pzk, new*.bin}
 struct Scene {
   std::string scratch;
   std::string archive;
@@ -38,7 +41,7 @@ const Scene& GetScene() {
     made.archive = made.scratch + "/a.pzk";
     made.folder = made.scratch + "/a";
     made.edited = made.scratch + "/p.pzk";
-    made.newFile = made.scratch + "/new.bin";
+    made.newFile = made.scratch + "/new";
     return made;
   }();
   return scene;
@@ -66,20 +69,60 @@ std::vector<std::string> EntryNames(const ExtractedFolder& folder) {
   return names;
 }
 
-// The folder way's change in `folderPath`: the file's new bytes, or its
-// line added, or every line whose file is the file `name` removed.
-void ChangeFolder(const std::string& folderPath, const ExtractedFolder& folder, ChangeKind kind,
-                  const std::string& name, const std::string& bytes) {
-  const std::string list = folderPath + "/" + kOrderListName;
-  if (kind != ChangeKind::kRemove) WriteBytes(folderPath + "/" + name, bytes);
-  if (kind == ChangeKind::kAdd) WriteBytes(list, WithEntryLineAdded(ReadFileBytes(list), "1F", name));
-  if (kind == ChangeKind::kRemove) {
-    std::vector<std::string> names;
-    for (const int32_t index : FindEntriesOfName(folder, name)) {
-      names.push_back(folder.entries[static_cast<std::size_t>(index)].name);
+// The folder way's changes in the folder `path`: the files' new bytes,
+// their lines added in order, every line whose file is a removed one's
+// deleted.
+void ChangeFolder(const std::string& path, const ExtractedFolder& folder, const std::vector<EntryChange>& changes,
+                  const std::vector<std::string>& bytes) {
+  const std::string list = path + "/" + kOrderListName;
+  std::string lines = ReadFileBytes(list);
+  std::vector<std::string> removed;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const EntryChange& change = changes[i];
+    if (change.kind != ChangeKind::kRemove) WriteBytes(path + "/" + change.name, bytes[i]);
+    if (change.kind == ChangeKind::kAdd) lines = WithEntryLineAdded(lines, "1F", change.name);
+    if (change.kind != ChangeKind::kRemove) continue;
+    for (const int32_t index : FindEntriesOfName(folder, change.name)) {
+      removed.push_back(folder.entries[static_cast<std::size_t>(index)].name);
     }
-    WriteBytes(list, WithoutEntryLinesOf(ReadFileBytes(list), names));
   }
+  WriteBytes(list, WithoutEntryLinesOf(lines, removed));
+}
+
+// The change that the byte `choice` makes: an add of a name of its own
+// (every fourth one "added.txt", which comes back as "added.bin"), or a
+// put or remove of an entry's file, by another name of it from 0xC0.
+EntryChange ChooseChange(unsigned choice, std::size_t place, const std::vector<std::string>& names) {
+  EntryChange change{ChangeKind::kAdd, place == 0 ? "added.bin" : "added" + std::to_string(place) + ".bin", 0x1F,
+                     false};
+  if (place > 0 && choice % 4 == 0) change.name = "added.txt";
+  if (!names.empty() && choice % 3 != 0) {
+    change.kind = choice % 3 == 1 ? ChangeKind::kPut : ChangeKind::kRemove;
+    change.name = names[(choice / 3) % names.size()];
+    // Another name of the same file means the same entries.
+    if (choice >= 0xC0) change.name = "./" + change.name;
+  }
+  return change;
+}
+
+// True when the changes are not one per file: two of one file, an add of
+// an entry's file, or adds that come back as an entry's file or as one
+// file. pzk refuses them; the folder way would not be these changes.
+bool ChangesCollide(const ExtractedFolder& folder, const std::vector<EntryChange>& changes) {
+  std::set<std::string> files;
+  std::set<std::string> comingBack;
+  for (const EntryChange& change : changes) {
+    std::string file;
+    if (FindFileOfName(change.name.data(), change.name.size(), folder.rules, &file) && !files.insert(file).second) {
+      return true;
+    }
+    if (change.kind != ChangeKind::kAdd) continue;
+    if (!FindEntriesOfName(folder, change.name).empty()) return true;
+    const std::string back = MakeComingBackName(change.name, false);
+    if (!FindEntriesOfName(folder, back).empty()) return true;
+    if (FindFileOfName(back.data(), back.size(), folder.rules, &file) && !comingBack.insert(file).second) return true;
+  }
+  return false;
 }
 
 // The named files of nested archives among `names`.
@@ -99,17 +142,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ClearConsole();
   RunWorker(ExtractFile, scene.archive);
   bool extracted = ExtractionFinished(scene.folder);
-  // The folder way down: while the bytes before the last one ask for it
-  // (an even byte, as fill mostly is), the change goes into one of the
-  // nested archives, which is extracted in its folder. The levels' folders,
-  // the outer one first.
+  // The folder way down: while the header's bytes 5 to 7 (of a value that
+  // the order list keeps as it is) ask for it with an odd value, the
+  // changes go into one of the nested archives, which is extracted in its
+  // folder. The levels' folders, the outer one first.
   std::vector<std::string> folders = {scene.folder};
   ExtractedFolder folder = ReadFolderModel(scene.archive);
   std::string nestedPath;
-  for (std::size_t back = 2; extracted && back <= size && back <= 4 && data[size - back] % 2 == 0; ++back) {
+  for (std::size_t at = 5; extracted && at < 8 && at < size && data[at] % 2 == 1; ++at) {
     const std::vector<std::string> nested = NestedFiles(folder, EntryNames(folder));
     if (nested.empty()) break;
-    const std::string file = nested[data[size - back] / 2 % nested.size()];
+    const std::string file = nested[data[at] / 2 % nested.size()];
     const std::string archive = folders.back() + "/" + file;
     ClearConsole();
     RunWorker(ExtractFile, archive);
@@ -124,31 +167,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
   const std::vector<std::string> names = EntryNames(folder);
-  // The input's last byte chooses the change, so that the archive's own
-  // bytes stay those of the seeds.
-  const unsigned choice = size > 0 ? data[size - 1] : 0;
-  EntryChange edit{ChangeKind::kAdd, "added.bin", 0x1F, false};
-  std::string name = edit.name;
-  if (!names.empty() && choice % 3 != 0) {
-    edit.kind = choice % 3 == 1 ? ChangeKind::kPut : ChangeKind::kRemove;
-    name = names[(choice / 3) % names.size()];
-    // Another name of the same file means the same entries.
-    if (choice >= 0xC0) name = "./" + name;
+  // The input's last bytes choose the changes, so that the archive's own
+  // bytes stay those of the seeds: the last one the first change; a byte
+  // from 0x80 before it one to four more, chosen by the bytes before it.
+  std::vector<unsigned> choices = {size > 0 ? data[size - 1] : 0u};
+  if (size >= 2 && data[size - 2] >= 0x80) {
+    for (std::size_t more = 1 + data[size - 2] % 4, at = size - 2; more > 0 && at > 0; --more) {
+      choices.push_back(data[--at]);
+    }
   }
-  // add refuses a file that is there
-  if (extracted && edit.kind == ChangeKind::kAdd && !FindEntriesOfName(folder, name).empty()) return 0;
-  edit.name = nestedPath + name;
-  const std::string bytes(choice * 7 % 300, static_cast<char>(choice));
+  std::vector<EntryChange> changes;
+  std::vector<std::string> files;
+  std::vector<std::string> bytes;
+  for (std::size_t place = 0; place < choices.size(); ++place) {
+    const unsigned choice = choices[place];
+    changes.push_back(ChooseChange(choice, place, names));
+    bytes.emplace_back(choice * 7 % 300, static_cast<char>(choice));
+    files.push_back(changes.back().kind == ChangeKind::kRemove ? ""
+                                                               : scene.newFile + std::to_string(place) + ".bin");
+    if (!files.back().empty()) WriteBytes(files.back(), bytes.back());
+  }
+  // A single add of a file that is there is refused, as the folder way's
+  // add would not be one: left to the collisions of many changes.
+  const bool collide = ChangesCollide(folder, changes);
+  if (collide && changes.size() == 1) return 0;
+  std::vector<EntryChange> nestedChanges = changes;
+  for (EntryChange& change : nestedChanges) change.name = nestedPath + change.name;
   WriteBytes(scene.edited, input);
-  WriteBytes(scene.newFile, bytes);
-  const int status = EditArchive(scene.edited.c_str(),
-                                 MakeEditRequest({edit}, {edit.kind == ChangeKind::kRemove ? "" : scene.newFile}));
+  const int status = EditArchive(scene.edited.c_str(), MakeEditRequest(nestedChanges, files));
   const std::string edited = ReadFileBytes(scene.edited);
   if (status != 0 && edited != input) Fail("a refused change wrote the archive");
+  if (collide) {
+    if (status == 0) Fail("pzk made changes of one file, or adds that come back as one file");
+    return 0;
+  }
 
-  // The folder way up: the change, then every folder packed, the deepest first.
+  // The folder way up: the changes, then every folder packed, the deepest first.
   bool packed = extracted;
-  if (packed) ChangeFolder(folders.back(), folder, edit.kind, name, bytes);
+  if (packed) ChangeFolder(folders.back(), folder, changes, bytes);
   for (std::size_t level = folders.size(); packed && level-- > 0;) {
     ClearConsole();
     RunWorker(CompactFile, folders[level]);
@@ -156,8 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (packed != (status == 0)) {
     Fail(packed ? "pzk refused a change that the folder way makes" : "pzk made a change where the folder way stops",
-         edit.name);
+         nestedPath);
   }
-  if (packed && ReadFileBytes(scene.archive) != edited) Fail("pzk's archive is not the folder way's", edit.name);
+  if (packed && ReadFileBytes(scene.archive) != edited) Fail("pzk's archive is not the folder way's", nestedPath);
   return 0;
 }

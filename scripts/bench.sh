@@ -8,8 +8,9 @@
 # entries, the time of `pzk list` on archives whose records all share one
 # name that runs without its NUL to the end, against their size, pzk put of
 # one entry, and of one entry inside a nested archive, against the folder
-# way and cat, pzk extract of three entries of 20,000 against three runs of
-# pzk cat -o, and then the micro-benchmarks.
+# way and cat, pzk put --from of 1,000 files against the folder way and cat
+# followed by sync, pzk extract of three entries of 20,000 against three
+# runs of pzk cat -o, and then the micro-benchmarks.
 #
 #   scripts/bench.sh                 full sets (about 4.5 GiB of scratch space)
 #   QUICK=1 scripts/bench.sh         smaller sets, for a first look
@@ -297,6 +298,40 @@ done
 rm -rf p p.pzk
 cd "$scratch"
 
+# A mod in one step: pzk put --from of a folder that replaces every 20th
+# entry (1,000 of 20,000 entries of 25.6 KiB, 500 MiB; 100 of 2,000 with
+# QUICK=1) with files of other sizes, against the folder way (extract,
+# copy the folder's files over, pack) and against cat of the archive
+# followed by sync, the floor of a rewrite that reaches the disk as
+# pzk put's does.
+echo "Many entries replaced: generating..."
+mkdir -p "$scratch/mod"
+cd "$scratch/mod"
+mod_count=20000
+[ "$quick" = 1 ] && mod_count=2000
+"$generator" a.pzk "$mod_count" 26214
+echo "mod|archive|$(stat -c %s a.pzk)" >>"$scratch/sizes"
+echo "mod|entries|$mod_count" >>"$scratch/sizes"
+mkdir mod
+"$companion" list a.pzk | awk 'NR % 20 == 1 { print $NF }' >names
+n=0
+while read -r name; do
+  head -c $((26214 + n % 3 * 100)) /dev/urandom >"mod/$name"
+  n=$((n + 1))
+done <names
+echo "mod|changed|$n" >>"$scratch/sizes"
+for round in $(seq 0 "$runs"); do
+  [ "$round" -eq 0 ] && tag=warm || tag=mod
+  fresh_copy
+  measure "$tag" "pzk put --from" /dev/null "$companion" put p.pzk --from mod
+  fresh_copy
+  measure "$tag" "folder way" /dev/null sh -c \
+    '"$0" p.pzk </dev/null >/dev/null && cp mod/* p/ && "$1" p </dev/null >/dev/null' "$extractor" "$compactor"
+  measure "$tag" "cat+sync" /dev/null sh -c 'cat a.pzk >w && sync w'
+done
+rm -rf p p.pzk
+cd "$scratch"
+
 # A few entries extracted: pzk extract of 3 entries (the first, the middle
 # and the last) of an archive of 20,000 entries of 1 KiB, against three
 # runs of pzk cat -o, one per entry. Both read the table and the names
@@ -326,7 +361,10 @@ awk -F'|' -v runs="$runs" '
     }
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
-  FILENAME ~ /sizes$/ { if ($2 == "entries") entries[$1] = $3; else size[$1] = $3; next }
+  FILENAME ~ /sizes$/ {
+    if ($2 == "entries") entries[$1] = $3; else if ($2 == "changed") changed[$1] = $3; else size[$1] = $3
+    next
+  }
   $1 == "warm" { next }
   {
     key = $1 "|" $2
@@ -362,7 +400,7 @@ awk -F'|' -v runs="$runs" '
     print "|-----------------|-------------------|-------------------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
     for (i = 1; i <= sets; i++) {
       s = order[i]
-      if (s ~ /^(scale|shared) / || s == "start" || s == "put" || s == "nested" || s == "pick") continue
+      if (s ~ /^(scale|shared) / || s == "start" || s == "put" || s == "nested" || s == "pick" || s == "mod") continue
       small = entries[s] >= 20000
       row(s, "extractor", "tar -xf", small ? 1.0 : 0.6)
       row(s, "extractor", "cp -r", small ? "" : 1.1)
@@ -438,6 +476,20 @@ awk -F'|' -v runs="$runs" '
         printf "| %-11s | %9.3f | %12.2f | %6.1f |\n", ways[w], t, t / c, peak["pick|" ways[w]] / 1024
       }
       print "(medians of " runs " alternating runs; cat -o x3 is three runs of pzk cat -o, one per entry)"
+    }
+    if ("mod|pzk put --from" in times) {
+      print ""
+      printf "Many entries replaced: %d of %d entries in %.0f MiB by one pzk put --from:\n", changed["mod"],
+        entries["mod"], size["mod"] / 1048576
+      print "| way            | s         | ratio to cat+sync | MiB    |"
+      print "|----------------|-----------|-------------------|--------|"
+      c = median("mod|cat+sync")
+      split("pzk put --from|folder way|cat+sync", ways, "|")
+      for (w = 1; w <= 3; w++) {
+        t = median("mod|" ways[w])
+        printf "| %-14s | %9.3f | %17.2f | %6.1f |\n", ways[w], t, t / c, peak["mod|" ways[w]] / 1024
+      }
+      print "(medians of " runs " alternating runs; target: pzk put --from at most 1.1 times cat+sync)"
     }
   }
 ' "$scratch/sizes" "$results"

@@ -1,8 +1,7 @@
 // The assembly's runs: entries whose data lie in one file as the new
 // archive lays them out go as one range, and give the very bytes that
 // copying each entry on its own gives, whatever lies between them in the
-// file, wherever the first one starts, and through the system's copy for
-// large ones.
+// file, wherever the first one starts, and wherever the stage's reads end.
 #include "model/archive/archive_assembly.h"
 
 #include <gtest/gtest.h>
@@ -102,8 +101,9 @@ TEST(ArchiveAssembly, ARunGivesTheBytesOfEachEntryCopiedAlone) {
       {"a first entry that starts inside a unit", 1, 1029, {100, 300, 50}, pad, {}},
       {"empty entries anywhere", 1, 1024, {100, 0, 300, 0, 50}, pad, {-1, 7, -1, 99999, -1}},
       {"data in reverse", 1, 1024, {100, 300, 50}, pad, {1024 + 640, 1024 + 128, 1024}},
-      // Above the floor of the system's copy, from an offset inside a page.
-      {"large, through the system", 0, 6144, {7 << 20, 6 << 20, 5 << 20}, zero, {}},
+      {"large", 0, 6144, {(7 << 20) + 3, 6 << 20, (5 << 20) + 1001}, zero, {}},
+      // Gaps of other bytes in runs longer than the stage.
+      {"many one-byte entries", 1, 1024, std::vector<int64_t>(20000, 1), "#", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

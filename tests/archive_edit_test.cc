@@ -71,7 +71,7 @@ TEST(ArchiveEdit, RefusesChangesThatTheFolderWayCannotMakeAsOne) {
       {"two names of one file", {"x.bin"}, kPosix, {Remove("x.bin"), Put("./x.bin")}, EditProblem::kSameFile, 1, 0},
       {"names that differ in case on Windows",
        {"caf\xE9.bin"},
-       {NameMatching::kCaseBlind, 1252},
+       WindowsNameRules(1252),
        {Put("caf\xE9.bin"), Put("CAF\xC9.bin")},
        EditProblem::kSameFile,
        1,

@@ -72,6 +72,13 @@ EditProblem CheckChange(const ExtractedFolder& folder, const EntryChange& change
   return EditProblem::kNone;
 }
 
+// An empty plan with the archive's header values that the order list
+// carries; the rest is the magic, or made by the layout.
+void StartPlan(const char* header, PackingPlan* plan) {
+  StartPackingPlan(plan);
+  for (int32_t offset : kHeaderValueOffsets) std::memcpy(plan->header + offset, header + offset, kWordSize);
+}
+
 }  // namespace
 
 EditProblem PlanEditedArchive(const char* header, const ExtractedFolder& folder, const ArchiveEdit& edit,
@@ -95,11 +102,8 @@ EditProblem PlanEditedArchive(const char* header, const ExtractedFolder& folder,
     if (changes[index].kind == ChangeKind::kAdd) continue;
     for (const int32_t entry : edited->entriesOfChange[index]) changeOf[static_cast<std::size_t>(entry)] = at;
   }
-  // The header values that the order list carries; the rest is the
-  // magic, or made by the layout.
   PackingPlan& plan = edited->plan;
-  StartPackingPlan(&plan);
-  for (int32_t offset : kHeaderValueOffsets) std::memcpy(plan.header + offset, header + offset, kWordSize);
+  StartPlan(header, &plan);
   edited->sources.clear();
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const ExtractedEntry& entry = entries[index];

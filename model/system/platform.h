@@ -95,11 +95,6 @@ int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size)
 // inside the system; CopyBytes gets the larger ones.
 constexpr int64_t kBufferedCopyLimit = 64 * 1024;
 
-// The system copies inside itself only from offsets that are multiples of
-// this: a source that starts inside a page of its cache (an entry's data
-// in an archive) measured slower there than through the buffer.
-constexpr int64_t kInSystemCopyGrain = 4096;
-
 // How a copy ended.
 enum class CopyResult { kCopied, kSourceFailed, kTargetFailed };
 

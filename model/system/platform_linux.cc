@@ -323,6 +323,11 @@ int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size)
 
 namespace {
 
+// The kernel copies whole pages of the page cache fast, but a source that
+// starts inside a page (an entry's data in an archive) measured slower
+// than reads and writes through the buffer.
+constexpr int64_t kPageSize = 4096;
+
 // Moves bytes inside the kernel. Returns the count moved before the copy
 // stopped: -1 when the system cannot copy between these files (the caller
 // then uses the buffer), else *result tells why it stopped early.
@@ -360,7 +365,7 @@ CopyResult CopyBytes(std::FILE* source, int64_t offset, std::FILE* target, int64
   const int from = DescriptorOf(source);
   const int to = DescriptorOf(target);
   int64_t done = 0;
-  if (size > kBufferedCopyLimit && offset % kInSystemCopyGrain == 0) {
+  if (size > kBufferedCopyLimit && offset % kPageSize == 0) {
     CopyResult result = CopyResult::kCopied;
     const int64_t moved = CopyInKernel(from, offset, to, size, &result);
     if (moved >= 0) return result;
