@@ -261,7 +261,8 @@ bool ReadFolderLevel(const NestedLevel& level, const std::string& from, const st
     // takes the subfolder's files as the folder way at its level would.
     const std::vector<int32_t> entries = FindEntriesOfName(level.folder, name);
     if (entries.empty()) continue;
-    const ExtractedEntry& keeper = level.folder.entries[static_cast<std::size_t>(FindKeeperOfEntries(level.folder, entries))];
+    const ExtractedEntry& keeper =
+        level.folder.entries[static_cast<std::size_t>(FindKeeperOfEntries(level.folder, entries))];
     if (!keeper.nested) {
       PrintError(file.c_str(), "pzk: %s: a folder cannot replace the file of entry %d; nothing was written\n",
                  file.c_str(), entries.back());
@@ -349,8 +350,8 @@ struct RoutedChange {
 // puts that archive's file; any other is the level's own. False, with the
 // reason told, where the folder way would stop: the level's extraction,
 // or a nested archive that it cannot extract.
-bool RouteChanges(const char* path, const EditRequest& request, std::size_t index, const std::vector<RoutedChange>& routed,
-                  NestedBudget* budget, std::deque<EditNode>* nodes) {
+bool RouteChanges(const char* path, const EditRequest& request, std::size_t index,
+                  const std::vector<RoutedChange>& routed, NestedBudget* budget, std::deque<EditNode>* nodes) {
   EditNode& node = (*nodes)[index];
   const ExtractedFolder& folder = node.level->folder;
   if (!ExtractsWholeFolder(node.level->reader, folder, path, Where(node))) return false;
@@ -360,7 +361,8 @@ bool RouteChanges(const char* path, const EditRequest& request, std::size_t inde
     const EntryChange& asked = request.edit.changes[item.change];
     const std::string shown = ShowChangeName(asked);
     const std::vector<std::string> steps = SplitNestedPath(item.name, folder.rules);
-    const std::vector<int32_t> entries = steps.size() > 1 ? FindEntriesOfName(folder, steps[0]) : std::vector<int32_t>();
+    const std::vector<int32_t> entries =
+        steps.size() > 1 ? FindEntriesOfName(folder, steps[0]) : std::vector<int32_t>();
     if (entries.empty()) {
       // A name of this level; the top's as it was given.
       EntryChange change = asked;
@@ -383,7 +385,8 @@ bool RouteChanges(const char* path, const EditRequest& request, std::size_t inde
     nodes->push_back(EditNode{});
     EditNode& made = nodes->back();
     made.level = &made.nested;
-    const NestedProblem problem = OpenNestedLevel(node.level->reader, keeper, reached.size(), budget, &made.nested, &read);
+    const NestedProblem problem =
+        OpenNestedLevel(node.level->reader, keeper, reached.size(), budget, &made.nested, &read);
     if (problem != NestedProblem::kNone) {
       PrintError(path, "pzk: %s: %s: %s; nothing was written\n", path, shown.c_str(),
                  DescribeNestedProblem(problem, whole, reached.size() - 1, read).c_str());
@@ -449,9 +452,10 @@ int64_t PrintDryRun(const std::deque<EditNode>& nodes, std::size_t index) {
     const EntryChange& added = changes[change];
     if (added.kind != ChangeKind::kAdd) continue;
     ++changed;
-    std::printf("%s: added as type %08" PRIX32 ", data from %s, %lld bytes\n",
-                (prefix + DescribeEntry(edited.entriesOfChange[change][0], added.name.data(), added.name.size())).c_str(),
-                added.type, node.files[change].c_str(), static_cast<long long>(node.found[change].size));
+    const std::string subject =
+        prefix + DescribeEntry(edited.entriesOfChange[change][0], added.name.data(), added.name.size());
+    std::printf("%s: added as type %08" PRIX32 ", data from %s, %lld bytes\n", subject.c_str(), added.type,
+                node.files[change].c_str(), static_cast<long long>(node.found[change].size));
   }
   for (std::size_t child = index + 1; child < nodes.size(); ++child) {
     if (nodes[child].parent == index) changed += PrintDryRun(nodes, child);
@@ -599,7 +603,8 @@ int EditReadArchive(const char* path, EditRequest* request, std::deque<EditNode>
       node.found[index] = found[index];
       node.edit.changes[index].nested = found[index].nested;
     }
-    const EditProblem problem = PlanEditedArchive(node.level->reader.header, node.level->folder, node.edit, &node.edited);
+    const EditProblem problem =
+        PlanEditedArchive(node.level->reader.header, node.level->folder, node.edit, &node.edited);
     if (problem == EditProblem::kNone) continue;
     const std::string why =
         DescribeRefusedEdit(problem, *request, node.edit.changes, node.shown, node.level->folder, node.edited);

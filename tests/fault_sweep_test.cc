@@ -359,7 +359,8 @@ TEST(FaultSweep, ANestedPutFaultedAtAnyCallLeavesTheOldOrTheNewArchive) {
   if (FaultShimPath().empty()) GTEST_SKIP() << "the fault shim cannot be loaded into these tools";
   const std::string deeper = LayOutArchive({{1, 0, 0, 0}, {{1, "x", 0, std::string(70000, 'x')}, {2, "y", 0, "y"}}});
   const std::string inner = LayOutArchive({{1, 1, 0, 0}, {{1, "deeper", 0, deeper}, {2, "z", 0, "z"}}});
-  const std::string old = LayOutArchive({{1, 1, 0, 0}, {{1, "t", 0, "t"}, {2, "inner", 0, inner}, {3, "./inner", 0, inner}}});
+  const std::string old =
+      LayOutArchive({{1, 1, 0, 0}, {{1, "t", 0, "t"}, {2, "inner", 0, inner}, {3, "./inner", 0, inner}}});
   const std::vector<std::string> arguments = {"put", "a.pzk", "inner.pzk/deeper.pzk/x.bin", "new.bin"};
   const std::string newBytes(90000, 'n');
   ScopedTempDir scenes[kWorkers];

@@ -133,7 +133,8 @@ TEST(PzkNestedEdit, RefusesWhereTheFolderWayStopsAtAnyLevel) {
                                               {0x21, "broken", 0, stops},
                                               {0x22, "short", 0, " DOR and no more"},
                                               {0x23, "", 0, Deepest("no name")},
-                                              {0x24, "holder", 0, LayOutArchive({{1, 1, 0, 0}, {{1, "cut", 0, stops}}})}}});
+                                              {0x24, "holder", 0, LayOutArchive({{1, 1, 0, 0}, {{1, "cut", 0, stops}}})},
+                                          }});
   const std::string nothing = "; nothing was written\n";
   const struct {
     std::vector<std::string> arguments;
