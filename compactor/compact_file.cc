@@ -70,8 +70,11 @@ EarlyStop PrescanStop(PlanProblem problem) {
   switch (problem) {
     case PlanProblem::kListedPathTooLong: return EarlyStop::kListedPathTooLong;
     case PlanProblem::kTooLarge: return EarlyStop::kTooLarge;
-    default: return EarlyStop::kNone;
+    // A file that cannot be read now stops the packing at its entry.
+    case PlanProblem::kNone:
+    case PlanProblem::kFileNotReadable: return EarlyStop::kNone;
   }
+  return EarlyStop::kNone;
 }
 
 EarlyStop OutputStop(OutputProblem problem) {
@@ -82,8 +85,9 @@ EarlyStop OutputStop(OutputProblem problem) {
     case OutputProblem::kNoScratch: return EarlyStop::kNoScratch;
     case OutputProblem::kInUse: return EarlyStop::kArchiveInUse;
     case OutputProblem::kPathTooLong: return EarlyStop::kArchivePathTooLong;
-    default: return EarlyStop::kNotCreated;
+    case OutputProblem::kNotCreated: return EarlyStop::kNotCreated;
   }
+  return EarlyStop::kNotCreated;
 }
 
 // True when the user is told too that the archive was not touched: when
@@ -109,7 +113,9 @@ void ReportEarlyFailure(const EarlyFailure& failure) {
     case EarlyStop::kFolderMoved: std::puts(kFolderMoved); break;
     case EarlyStop::kListedPathTooLong: std::puts(kListedPathTooLong); break;
     case EarlyStop::kTooLarge: std::puts(kTooLarge); break;
-    default: std::puts(kNotCreated); break;
+    case EarlyStop::kNone:  // not reported: the caller goes on
+    case EarlyStop::kNotCreated:
+    case EarlyStop::kNotWritable: std::puts(kNotCreated); break;
   }
   if (KeepsAnArchive(failure.stop)) std::puts(kLeftUnchanged);
 }
@@ -120,8 +126,10 @@ const char* AssemblyLine(AssemblyProblem problem) {
     case AssemblyProblem::kFileNotOpened: return kFileNotOpened;
     case AssemblyProblem::kFileNotRead: return kFileNotRead;
     case AssemblyProblem::kTooLarge: return kTooLarge;
-    default: return kNotWritten;
+    case AssemblyProblem::kNone:  // a commit that failed after a whole archive
+    case AssemblyProblem::kNotWritten: return kNotWritten;
   }
+  return kNotWritten;
 }
 
 // Holds the folder of the archive `target` and opens its output there. That

@@ -109,8 +109,9 @@ FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const
   switch (CommitArchiveOutput(&output, reader->buffer, static_cast<std::size_t>(reader->bufferLength))) {
     case CommitResult::kReplaced: return FileOutcome::kWritten;
     case CommitResult::kDamaged: return FileOutcome::kDamaged;
-    default: return FileOutcome::kNotWritten;
+    case CommitResult::kUnchanged: return FileOutcome::kNotWritten;
   }
+  return FileOutcome::kNotWritten;
 }
 
 // Writes the entry's data to standard output; the failure's text, or nullptr.

@@ -106,8 +106,11 @@ std::string DescribeRefusedEdit(EditProblem problem, const EditedArchive& edited
         return std::string(DescribeEditProblem(problem)) + ": " + DescribeFileRefusal(edited.refusal);
       }
       return DescribeEditProblem(problem);
-    default: return DescribeEditProblem(problem);
+    case EditProblem::kNone:
+    case EditProblem::kNoSuchName:
+    case EditProblem::kNameTaken: return DescribeEditProblem(problem);
   }
+  return DescribeEditProblem(problem);
 }
 
 // True when the file at `path` begins with the archive magic, as the

@@ -17,8 +17,9 @@ const char* DescribeFileRefusal(FileRefusal refusal) {
     case FileRefusal::kReserved: return DescribeEntryStop(EntryStop::kNameReserved);
     case FileRefusal::kInSubfolder: return "the name leads into a subfolder, which extraction does not make";
     case FileRefusal::kStepTooLong: return "the file name is longer than 255 bytes";
-    default: return "the name holds a byte that a Windows folder cannot hold";
+    case FileRefusal::kRefusedCharacter: return "the name holds a byte that a Windows folder cannot hold";
   }
+  return nullptr;
 }
 
 void DescribeEntryProblems(const ArchiveReader& reader, const ExtractedEntry& entry, EntryProblems* problems) {

@@ -72,8 +72,9 @@ EntryProblem ProblemOf(EntryStop stop) {
     case EntryStop::kDataPastEnd: return EntryProblem::kDataPastEnd;
     case EntryStop::kNameLeavesFolder:
     case EntryStop::kNameReserved: return EntryProblem::kNotCreated;
-    default: return EntryProblem::kNotRead;
+    case EntryStop::kNotRead: return EntryProblem::kNotRead;
   }
+  return EntryProblem::kNotRead;
 }
 
 constexpr char kSameFile[] = "      Warning: same file as entry %d, whose data this replaces\n";
@@ -173,8 +174,14 @@ const char* ArchiveLine(ReadProblem problem) {
     case ReadProblem::kNoMemory: return kNoMemory;
     case ReadProblem::kShortHeader: return kShortHeader;
     case ReadProblem::kShortTable: return kShortTable;
-    default: return kCouldNotRead;
+    // The others are met at an entry, after the archive is open.
+    case ReadProblem::kNone:
+    case ReadProblem::kReadError:
+    case ReadProblem::kNamePastEnd:
+    case ReadProblem::kNameTooLong:
+    case ReadProblem::kDataPastEnd: return kCouldNotRead;
   }
+  return kCouldNotRead;
 }
 
 void ReportFolderFailure(const FolderFailure& failure) {
@@ -184,7 +191,8 @@ void ReportFolderFailure(const FolderFailure& failure) {
       std::printf(kNoRoom, static_cast<long long>(failure.needed), static_cast<long long>(failure.available));
       break;
     case FolderProblem::kListInUse: std::puts(kListInUse); break;
-    default: std::puts(kListNotCreated); break;
+    case FolderProblem::kNone:  // not reported: the extraction goes on
+    case FolderProblem::kListNotCreated: std::puts(kListNotCreated); break;
   }
 }
 
@@ -196,8 +204,10 @@ const char* EntryLine(EntryProblem problem) {
     case EntryProblem::kNameTooLong: return kNameTooLong;
     case EntryProblem::kDataPastEnd: return kDataPastEnd;
     case EntryProblem::kPathTooLong: return kPathTooLong;
-    default: return kEntryNotRead;
+    case EntryProblem::kNone:  // not reported: every entry was extracted
+    case EntryProblem::kNotRead: return kEntryNotRead;
   }
+  return kEntryNotRead;
 }
 
 }  // namespace

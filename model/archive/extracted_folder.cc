@@ -17,16 +17,30 @@ EntryStop StopOf(ReadProblem problem) {
     case ReadProblem::kNamePastEnd: return EntryStop::kNamePastEnd;
     case ReadProblem::kNameTooLong: return EntryStop::kNameTooLong;
     case ReadProblem::kDataPastEnd: return EntryStop::kDataPastEnd;
-    default: return EntryStop::kNotRead;
+    // An entry's reads fail only as the system's reads do.
+    case ReadProblem::kNotOpened:
+    case ReadProblem::kInUse:
+    case ReadProblem::kNotAnArchive:
+    case ReadProblem::kReadError:
+    case ReadProblem::kTooLarge:
+    case ReadProblem::kNoMemory:
+    case ReadProblem::kShortHeader:
+    case ReadProblem::kShortTable: return EntryStop::kNotRead;
   }
+  return EntryStop::kNotRead;
 }
 
 EntryStop StopOf(FileRefusal refusal) {
   switch (refusal) {
     case FileRefusal::kLeavesFolder: return EntryStop::kNameLeavesFolder;
     case FileRefusal::kReserved: return EntryStop::kNameReserved;
-    default: return EntryStop::kNone;
+    // The folder refuses these files, but the extraction tries them.
+    case FileRefusal::kNone:
+    case FileRefusal::kInSubfolder:
+    case FileRefusal::kStepTooLong:
+    case FileRefusal::kRefusedCharacter: return EntryStop::kNone;
   }
+  return EntryStop::kNone;
 }
 
 // Index of the last step of the bytes, with '/' and, on Windows, '\' between steps.
@@ -91,7 +105,9 @@ bool FindFileOfName(const char* name, std::size_t length, const FolderRules& rul
     case FileRefusal::kLeavesFolder:
     case FileRefusal::kReserved:
     case FileRefusal::kInSubfolder: return false;
-    default: break;
+    case FileRefusal::kNone:
+    case FileRefusal::kStepTooLong:
+    case FileRefusal::kRefusedCharacter: break;
   }
   if (!rules.windows) {
     const std::size_t start = FindLastByteStep(name, length, false);
