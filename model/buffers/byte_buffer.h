@@ -7,10 +7,10 @@
 
 // Gives the buffer (`block`, `length`) the length `newLength`: a fresh block
 // of newLength + 1 bytes receives the bytes both lengths share, and the old
-// block is released with std::free. Returns 0 on success; returns 1, leaving
-// block and length untouched, when no block could be had or newLength is
-// negative. Added bytes are not cleared.
-int AllocChar(char*& block, int32_t& length, int32_t newLength);
+// block is released with std::free. Returns true on success; returns false,
+// leaving block and length untouched, when no block could be had or
+// newLength is negative. Added bytes are not cleared.
+bool AllocChar(char*& block, int32_t& length, int32_t newLength);
 
 // Releases the buffer's block and makes it the empty buffer again.
 void FreeBuffer(char*& block, int32_t& length);
