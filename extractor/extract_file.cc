@@ -158,10 +158,13 @@ FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* 
   PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
   // Locked before it is cut, so that a packing of this folder that has
   // begun finishes from the old files, and one that begins later waits.
-  bool busy = false;
-  *list = held ? CreateLockedInFolder(*folder, path, *folderEnd, &busy) : nullptr;
-  if (busy) return {FolderProblem::kListInUse, 0, 0};
-  return {*list == nullptr ? FolderProblem::kListNotCreated : FolderProblem::kNone, 0, 0};
+  *list = nullptr;
+  switch (held ? CreateLockedInFolder(*folder, path, *folderEnd, list) : LockOutcome::kNotOpened) {
+    case LockOutcome::kLocked: return {FolderProblem::kNone, 0, 0};
+    case LockOutcome::kBusy: return {FolderProblem::kListInUse, 0, 0};
+    case LockOutcome::kNotOpened: return {FolderProblem::kListNotCreated, 0, 0};
+  }
+  return {FolderProblem::kListNotCreated, 0, 0};
 }
 
 // The line for a problem of the whole archive.

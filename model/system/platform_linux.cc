@@ -529,23 +529,25 @@ bool ReplaceLockedInFolder(const HeldFolder& folder, const char* source, const c
   return replaced;
 }
 
-std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, bool* busy) {
-  *busy = false;
+LockOutcome CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd,
+                                 std::FILE** stream) {
+  *stream = nullptr;
   const char* leaf = nullptr;
   const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
-  if (at < 0) return nullptr;
+  if (at < 0) return LockOutcome::kNotOpened;
   int descriptor = CreateAt(at, leaf, 0);
   CloseStepsBefore(folder, at);
-  if (descriptor >= 0 && !LockDescriptor(descriptor, true, true)) {
-    *busy = true;
+  if (descriptor < 0) return LockOutcome::kNotOpened;
+  if (!LockDescriptor(descriptor, true, true)) {
     close(descriptor);
-    return nullptr;
+    return LockOutcome::kBusy;
   }
-  if (descriptor >= 0 && ftruncate(descriptor, 0) != 0) {
+  if (ftruncate(descriptor, 0) != 0) {
     close(descriptor);
-    return nullptr;
+    return LockOutcome::kNotOpened;
   }
-  return StreamOf(descriptor, "wb");
+  *stream = StreamOf(descriptor, "wb");
+  return *stream != nullptr ? LockOutcome::kLocked : LockOutcome::kNotOpened;
 }
 
 bool ShareLock(std::FILE* stream) { return LockDescriptor(DescriptorOf(stream), false, false); }
