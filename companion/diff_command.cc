@@ -63,7 +63,19 @@ struct PackedFolder {
   PackedImage image;
   HeldFolder folder;  // every listed file is read through it
   bool unreadable;    // a listed file failed a read: packing would stop there
-  std::string listFailure;  // why the order list cannot be packed
+  ListReading listReading;  // why the order list cannot be packed
+  PlanProblem planProblem;  // why the listed files cannot be measured
+};
+
+// Why a folder cannot be compared.
+enum class FolderProblem {
+  kNone,
+  kPathTooLong,
+  kListNotOpened,
+  kListNotRead,
+  kListRefused,         // `listReading` tells why
+  kArchivePathTooLong,  // or it cannot be resolved
+  kNotMeasured,         // `planProblem` tells why
 };
 
 // Sizes every listed file, showing how far it got.
@@ -82,36 +94,51 @@ PlanProblem MeasureFiles(PackedFolder* packed, ProgressLine* progress) {
   return problem;
 }
 
-// Reads the folder's order list and measures its files. Returns nullptr, or
-// why the folder cannot be compared.
-const char* ReadFolder(const char* folder, PackedFolder* packed, ProgressLine* progress) {
+// Reads the folder's order list and measures its files.
+FolderProblem ReadFolder(const char* folder, PackedFolder* packed, ProgressLine* progress) {
   packed->folder.handle = kNoFolder;
   packed->unreadable = false;
-  if (!PlaceText(packed->path, 0, folder, std::strlen(folder))) return "the folder path is too long";
+  packed->planProblem = PlanProblem::kNone;
+  if (!PlaceText(packed->path, 0, folder, std::strlen(folder))) return FolderProblem::kPathTooLong;
   packed->folderEnd = FindFolderEnd(packed->path);
   packed->path[packed->folderEnd] = '/';
   if (!PlaceText(packed->path, packed->folderEnd + 1, kOrderListName, sizeof kOrderListName - 1)) {
-    return "the folder path is too long";
+    return FolderProblem::kPathTooLong;
   }
   std::FILE* list = HoldFolder(packed->path, packed->folderEnd, &packed->folder)
                          ? OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr)
                          : nullptr;
   packed->path[packed->folderEnd] = '\0';
-  if (list == nullptr) return "could not open \"00_OrderList.txt\"";
+  if (list == nullptr) return FolderProblem::kListNotOpened;
   char extension[kPathBufferSize];
-  ListReading reading{ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false};
+  ListReading& reading = packed->listReading;
+  reading = {ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false};
   if (reading.problem == ListProblem::kNone) reading = ReadOrderList(list, &packed->image.plan);
+  // The list is only read: its error flag, looked at once it is read to
+  // its end, tells whether an early end was a failed read.
   const bool readFailed = std::ferror(list) != 0;
   std::fclose(list);
-  if (readFailed) return "could not read \"00_OrderList.txt\"";
-  if (reading.problem != ListProblem::kNone) {
-    packed->listFailure = DescribeListProblem(reading);
-    return packed->listFailure.c_str();
-  }
+  if (readFailed) return FolderProblem::kListNotRead;
+  if (reading.problem != ListProblem::kNone) return FolderProblem::kListRefused;
   if (!MakeArchivePath(packed->path, packed->folderEnd, extension, packed->archive)) {
-    return "the archive path is too long or cannot be resolved";
+    return FolderProblem::kArchivePathTooLong;
   }
-  return DescribePlanProblem(MeasureFiles(packed, progress));
+  packed->planProblem = MeasureFiles(packed, progress);
+  return packed->planProblem == PlanProblem::kNone ? FolderProblem::kNone : FolderProblem::kNotMeasured;
+}
+
+// Why the folder read as `packed` cannot be compared, for kNone none.
+std::string DescribeFolderProblem(FolderProblem problem, const PackedFolder& packed) {
+  switch (problem) {
+    case FolderProblem::kNone: return std::string();
+    case FolderProblem::kPathTooLong: return "the folder path is too long";
+    case FolderProblem::kListNotOpened: return "could not open \"00_OrderList.txt\"";
+    case FolderProblem::kListNotRead: return "could not read \"00_OrderList.txt\"";
+    case FolderProblem::kListRefused: return DescribeListProblem(packed.listReading);
+    case FolderProblem::kArchivePathTooLong: return "the archive path is too long or cannot be resolved";
+    case FolderProblem::kNotMeasured: return DescribePlanProblem(packed.planProblem);
+  }
+  return std::string();
 }
 
 std::string ListedName(const PackingPlan& plan, std::size_t index) {
@@ -409,11 +436,11 @@ int DiffFolder(const char* folder) {
   PackedFolder packed;
   ProgressLine progress;
   StartProgress(&progress, "measuring", folder);
-  const char* failure = ReadFolder(folder, &packed, &progress);
-  if (failure != nullptr) {
+  const FolderProblem failure = ReadFolder(folder, &packed, &progress);
+  if (failure != FolderProblem::kNone) {
     ClearProgress(&progress);
     ReleaseFolder(&packed.folder);
-    PrintError(folder, "pzk: %s: %s\n", folder, failure);
+    PrintError(folder, "pzk: %s: %s\n", folder, DescribeFolderProblem(failure, packed).c_str());
     return kExitFailed;
   }
   FindingReport report = StartFindingReport(folder, kShownFindings);

@@ -28,5 +28,10 @@ void DescribeEntryProblems(const ArchiveReader& reader, const ExtractedEntry& en
   if (!entry.known) AddProblem(problems, DescribeEntryStop(entry.stop));
   if (!DataLieInFile(reader, entry.record)) AddProblem(problems, DescribeEntryStop(EntryStop::kDataPastEnd));
   if (entry.known) AddProblem(problems, DescribeFileRefusal(entry.refusal));
-  problems->stop = problems->count > 0 ? problems->texts[0] : nullptr;
+}
+
+bool StopsExtraction(const EntryProblems& problems) { return problems.count > 0; }
+
+const char* DescribeStop(const EntryProblems& problems) {
+  return StopsExtraction(problems) ? problems.texts[0] : nullptr;
 }
