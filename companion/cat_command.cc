@@ -13,7 +13,6 @@
 #include "companion/name_argument.h"
 #include "companion/problem_texts.h"
 #include "companion/standard_error.h"
-#include "companion/standard_output.h"
 #include "model/archive/archive_reading.h"
 #include "model/format/hex_text.h"
 #include "model/format/listed_name.h"
@@ -114,14 +113,11 @@ FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const
   return FileOutcome::kNotWritten;
 }
 
-// Writes the entry's data to standard output; the failure's text, or nullptr.
-const char* WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
+// Writes the entry's data to standard output. The bytes go past stdio,
+// whose error flag then does not tell: a failed write is returned.
+CopyResult WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
   SetOutputToBytes();
-  const CopyResult copied = CopyEntryData(reader, record, stdout);
-  // The bytes go past stdio, whose error flag then does not tell; the
-  // failure is told, and the status set, with every other failed write.
-  if (copied == CopyResult::kTargetFailed) NoteOutputFailed();
-  return copied == CopyResult::kSourceFailed ? "could not read the archive" : nullptr;
+  return CopyEntryData(reader, record, stdout);
 }
 
 }  // namespace
@@ -164,6 +160,7 @@ int RunCatCommand(int count, char** words) {
   const bool toFile = output != nullptr && std::strcmp(output, "-") != 0;
   const char* failure = nullptr;
   FileOutcome written = FileOutcome::kWritten;
+  CopyResult shown = CopyResult::kCopied;
   int status = kExitFailed;
   if (index < 0) {
     failure = "no entry has that file name";
@@ -172,7 +169,8 @@ int RunCatCommand(int count, char** words) {
     failure = "the entry's data run past the end of the file";
     status = kExitFound;
   } else if (!toFile) {
-    failure = WriteEntryOutput(&reader, RecordAt(reader, index));
+    shown = WriteEntryOutput(&reader, RecordAt(reader, index));
+    if (shown == CopyResult::kSourceFailed) failure = "could not read the archive";
   } else {
     written = WriteEntryFile(&reader, path, RecordAt(reader, index), output);
     if (written == FileOutcome::kSourceFailed) failure = "could not read the archive";
@@ -190,6 +188,8 @@ int RunCatCommand(int count, char** words) {
     PrintError(output, "pzk: %s: could not write the file\n", output);
     return kExitFailed;
   }
+  // Told with every other failed write to standard output.
+  if (shown == CopyResult::kTargetFailed) return kOutputNotWritten;
   if (failure == nullptr) return kExitClean;
   PrintError(path, "pzk: %s: %s: %s\n", path, given, failure);
   return status;
