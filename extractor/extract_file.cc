@@ -150,10 +150,11 @@ FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* 
   const int64_t needed = MeasureEntryData(reader);
   const int64_t available = MeasureFreeSpace(path);
   if (available >= 0 && needed > available) return {FolderProblem::kNoRoom, needed, available};
-  MakeFolder(path);
   // Every file is made through the folder opened now, so that a rename or
-  // a swap of its path meanwhile sends none of them elsewhere.
-  const bool held = HoldFolder(path, *folderEnd, folder);
+  // a swap of its path meanwhile sends none of them elsewhere. A folder
+  // that cannot be made or held is told as the list that cannot be created
+  // in it.
+  const bool held = MakeFolder(path) && HoldFolder(path, *folderEnd, folder);
   path[*folderEnd] = '/';
   PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
   // Locked before it is cut, so that a packing of this folder that has
@@ -244,10 +245,11 @@ bool ExtractFile(char* path) {
   bool listWritten = extracted ? FinishList(list, head) : std::fflush(list) == 0 && std::ferror(list) == 0;
   if (std::fclose(list) != 0) {
     // A close that fails may have lost writes before it: a finished list
-    // must not pass for a complete one.
+    // must not pass for a complete one. One that cannot be marked so is
+    // removed; should that fail too, nothing more can be done from here.
     if (extracted && listWritten) {
       PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
-      MarkListUnfinished(folder, path, folderEnd);
+      if (!MarkListUnfinished(folder, path, folderEnd)) (void)RemoveInFolder(folder, path, folderEnd);
     }
     listWritten = false;
   }

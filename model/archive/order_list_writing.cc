@@ -85,12 +85,13 @@ bool FinishList(std::FILE* list, const ListHead& head) {
   return std::fflush(list) == 0 && std::ferror(list) == 0;
 }
 
-void MarkListUnfinished(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+bool MarkListUnfinished(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
   std::FILE* list = OpenInFolderForRewriting(folder, path, folderEnd);
-  if (list == nullptr) return;
+  if (list == nullptr) return false;
   char marked[kMarkedLength];
   std::memcpy(marked, kFailureMarker, sizeof kFailureMarker - 1);
   std::memcpy(marked + sizeof kFailureMarker - 1, kLineEnd, sizeof kLineEnd - 1);
-  (void)WriteAllBytes(list, marked, sizeof marked);
-  std::fclose(list);
+  const bool written = WriteAllBytes(list, marked, sizeof marked);
+  // A close that fails may have lost the marker, as the list's own did.
+  return std::fclose(list) == 0 && written;
 }

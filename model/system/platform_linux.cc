@@ -398,7 +398,7 @@ int64_t MeasureStream(std::FILE* stream) {
 
 // --- Files that are written ----------------------------------------------
 
-void MakeFolder(const char* path) { (void)mkdir(path, 0777); }
+bool MakeFolder(const char* path) { return mkdir(path, 0777) == 0 || errno == EEXIST; }
 
 namespace {
 

@@ -240,9 +240,10 @@ int64_t MeasureStream(std::FILE* stream) {
 
 // --- Files that are written ----------------------------------------------
 
-void MakeFolder(const char* path) {
+bool MakeFolder(const char* path) {
   WidePath wide;
-  if (ToWidePath(path, &wide)) (void)CreateDirectoryW(wide.text, nullptr);
+  if (!ToWidePath(path, &wide)) return false;
+  return CreateDirectoryW(wide.text, nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 namespace {
