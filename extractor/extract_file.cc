@@ -242,7 +242,7 @@ bool ExtractFile(char* path) {
   CloseArchive(&reader);
   const bool extracted = failure == EntryProblem::kNone;
   if (!extracted) std::puts(EntryLine(failure));
-  bool listWritten = extracted ? FinishList(list, head) : std::fflush(list) == 0 && std::ferror(list) == 0;
+  bool listWritten = extracted ? FinishList(list, head) : FlushList(list);
   if (std::fclose(list) != 0) {
     // A close that fails may have lost writes before it: a finished list
     // must not pass for a complete one. One that cannot be marked so is

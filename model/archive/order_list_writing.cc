@@ -78,11 +78,12 @@ void WriteFileName(std::FILE* list, const char* name, std::size_t length) {
 
 void WriteLineEnd(std::FILE* list) { WriteText(list, kLineEnd, sizeof kLineEnd - 1); }
 
+bool FlushList(std::FILE* list) { return std::fflush(list) == 0 && std::ferror(list) == 0; }
+
 bool FinishList(std::FILE* list, const ListHead& head) {
-  if (std::fflush(list) != 0 || std::ferror(list) != 0) return false;
-  if (std::fseek(list, 0, SEEK_SET) != 0) return false;
+  if (!FlushList(list) || std::fseek(list, 0, SEEK_SET) != 0) return false;
   WriteText(list, head.text, kMarkedLength);
-  return std::fflush(list) == 0 && std::ferror(list) == 0;
+  return FlushList(list);
 }
 
 bool MarkListUnfinished(const HeldFolder& folder, const char* path, std::size_t folderEnd) {

@@ -42,6 +42,11 @@ void WriteFileName(std::FILE* list, const char* name, std::size_t length);
 // Ends an entry line.
 void WriteLineEnd(std::FILE* list);
 
+// Writes what the list's stream buffers. False when that or any write to
+// the list before failed: the stream remembers a failed write, and this is
+// where the list's writers ask.
+bool FlushList(std::FILE* list);
+
 // Puts the head's real first bytes over the marker. False when any part of
 // the list could not be written.
 bool FinishList(std::FILE* list, const ListHead& head);
