@@ -141,7 +141,8 @@ int WriteEdited(ArchiveReader* reader, ArchiveOutput* output, const char* path, 
     return kExitFailed;
   }
   if (OpenHeldArchiveOutput(output) != OutputProblem::kNone) {
-    PrintError(path, "pzk: %s: could not write the archive; it was left unchanged\n", path);
+    PrintError(path, "pzk: %s: %s; it was left unchanged\n", path,
+               DescribeAssemblyProblem(AssemblyProblem::kNotWritten));
     return kExitFailed;
   }
   const EntrySources sources{nullptr, OpenSource, &context};
