@@ -52,6 +52,7 @@ enum class EarlyStop {
   kFolderMoved,
   kListedPathTooLong,
   kTooLarge,  // the listed files' sizes pass the format's limit
+  kNoMemory,  // no room to hold the order list
 };
 
 struct EarlyFailure {
@@ -63,6 +64,7 @@ struct EarlyFailure {
 // the list was in truth.
 EarlyFailure ListFailure(std::FILE* list, const ListReading& reading) {
   if (std::ferror(list) != 0) return {EarlyStop::kListNotRead, reading};
+  if (reading.problem == ListProblem::kNoMemory) return {EarlyStop::kNoMemory, reading};
   return {reading.problem == ListProblem::kNone ? EarlyStop::kNone : EarlyStop::kListRefused, reading};
 }
 
@@ -98,7 +100,7 @@ EarlyStop OutputStop(OutputProblem problem) {
 bool KeepsAnArchive(EarlyStop stop) {
   return stop == EarlyStop::kListNotRead || stop == EarlyStop::kNotWritable || stop == EarlyStop::kNotInspected ||
          stop == EarlyStop::kNoScratch || stop == EarlyStop::kArchiveInUse || stop == EarlyStop::kFolderMoved ||
-         stop == EarlyStop::kListedPathTooLong || stop == EarlyStop::kTooLarge;
+         stop == EarlyStop::kListedPathTooLong || stop == EarlyStop::kTooLarge || stop == EarlyStop::kNoMemory;
 }
 
 // Prints the failure of a folder that stops before its files are packed.
@@ -113,6 +115,7 @@ void ReportEarlyFailure(const EarlyFailure& failure) {
     case EarlyStop::kFolderMoved: std::puts(kFolderMoved); break;
     case EarlyStop::kListedPathTooLong: std::puts(kListedPathTooLong); break;
     case EarlyStop::kTooLarge: std::puts(kTooLarge); break;
+    case EarlyStop::kNoMemory: std::puts(kNoMemory); break;
     case EarlyStop::kNone:  // not reported: the caller goes on
     case EarlyStop::kNotCreated:
     case EarlyStop::kNotWritable: std::puts(kNotCreated); break;

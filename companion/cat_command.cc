@@ -47,12 +47,14 @@ const char kUsage[] =
     "given, or the output fails.\n";
 
 // The entry whose data the extraction leaves in the file that `name`
-// means, or -1 when it means none.
-int32_t FindEntry(ArchiveReader* reader, const std::string& name) {
+// means into `*index`, or -1 when it means none. False when the heap has
+// no room for the archive's entries.
+bool FindEntry(ArchiveReader* reader, const std::string& name, int32_t* index) {
   ExtractedFolder folder;
-  ReadExtractedFolder(reader, &folder);
+  if (!ReadExtractedFolder(reader, &folder)) return false;
   const std::vector<int32_t> entries = FindEntriesOfName(folder, name);
-  return entries.empty() ? -1 : folder.entries[static_cast<std::size_t>(entries.back())].keeper;
+  *index = entries.empty() ? -1 : folder.entries[static_cast<std::size_t>(entries.back())].keeper;
+  return true;
 }
 
 // What went wrong with the output file.
@@ -156,7 +158,12 @@ int RunCatCommand(int count, char** words) {
     PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
     return kExitFailed;
   }
-  const int32_t index = FindEntry(&reader, name);
+  int32_t index = -1;
+  if (!FindEntry(&reader, name, &index)) {
+    CloseArchive(&reader);
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+    return kExitFailed;
+  }
   const bool toFile = output != nullptr && std::strcmp(output, "-") != 0;
   const char* failure = nullptr;
   FileOutcome written = FileOutcome::kWritten;

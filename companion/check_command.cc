@@ -196,7 +196,13 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage) {
   FindingReport problems = StartFindingReport(path, kShownFindings);
   problems.progress = &progress;
   ExtractedFolder folder;
-  ReadExtractedFolder(&reader, &folder);
+  if (!ReadExtractedFolder(&reader, &folder)) {
+    ClearProgress(&progress);
+    CloseArchive(&reader);
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+    verdict.opened = false;
+    return verdict;
+  }
   const std::vector<ExtractedEntry>& entries = folder.entries;
   int32_t firstStop = -1;
   EntryProblems found;

@@ -244,14 +244,17 @@ void CompareHeaders(const ArchiveReader& reader, const PackedFolder& packed, Fin
   }
 }
 
-void ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, ExtractedFolder* folder) {
-  const int32_t count = reader->entryCount > 0 ? reader->entryCount : 0;
-  folder->entries.assign(static_cast<std::size_t>(count), ExtractedEntry{});
+// ReadExtractedFolder, showing how far it got. False when the heap has no
+// room for the entries.
+bool ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, ExtractedFolder* folder) {
+  if (!HoldEntries(folder, reader->entryCount)) return false;
+  const int32_t count = static_cast<int32_t>(folder->entries.size());
   for (int32_t index = 0; index < count; ++index) {
     ShowProgress(progress, index, count);
     NameEntry(reader, RecordAt(*reader, index), &folder->entries[static_cast<std::size_t>(index)]);
   }
   LinkEntryFiles(folder, ThisSystemsRules());
+  return true;
 }
 
 constexpr std::size_t kUnmatched = SIZE_MAX;
@@ -381,14 +384,11 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
   return compared == ByteComparison::kSame;
 }
 
-// Compares what packing would write with the archive; true when it would
-// write the same bytes.
-bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOut, ProgressLine* progress,
-                        FindingReport* report) {
+// Compares what packing would write with the archive, whose entries are
+// `folder`; true when it would write the same bytes.
+bool CompareWithArchive(ArchiveReader* reader, const ExtractedFolder& folder, PackedFolder* packed, bool laidOut,
+                        ProgressLine* progress, FindingReport* report) {
   const PackingPlan& plan = packed->image.plan;
-  ExtractedFolder folder;
-  MoveProgressOn(progress, "reading", packed->archive);
-  ReadArchiveEntries(reader, progress, &folder);
   const std::vector<ExtractedEntry>& entries = folder.entries;
   Matching matching;
   MatchEntries(plan, folder, &matching);
@@ -476,7 +476,15 @@ int DiffFolder(const char* folder) {
     ReportFinding(&report, "%s: %s; packing would replace it", packed.archive, DescribeArchiveProblem(opened));
     archiveUnreadable = true;
   } else {
-    same = CompareWithArchive(&reader, &packed, laidOut, &progress, &report);
+    ExtractedFolder archived;
+    MoveProgressOn(&progress, "reading", packed.archive);
+    if (ReadArchiveEntries(&reader, &progress, &archived)) {
+      same = CompareWithArchive(&reader, archived, &packed, laidOut, &progress, &report);
+    } else {
+      ReportFinding(&report, "%s: %s; packing would replace it", packed.archive,
+                    DescribeArchiveProblem(ReadProblem::kNoMemory));
+      archiveUnreadable = true;
+    }
     CloseArchive(&reader);
   }
   EndProgress(&progress);

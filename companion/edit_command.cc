@@ -78,7 +78,10 @@ EntryData OpenSource(void* context, std::size_t index) {
 // extraction stops at one of its entries, or when the folder would refuse
 // a file that it makes.
 bool ReadWholeFolder(ArchiveReader* reader, const char* path, ExtractedFolder* folder) {
-  ReadExtractedFolder(reader, folder);
+  if (!ReadExtractedFolder(reader, folder)) {
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+    return false;
+  }
   EntryProblems problems;
   for (const ExtractedEntry& entry : folder->entries) {
     DescribeEntryProblems(*reader, entry, &problems);

@@ -61,6 +61,7 @@ enum class EntryProblem {
   kNameTooLong,
   kDataPastEnd,
   kPathTooLong,
+  kNoMemory,  // no room for the entries: none is extracted
 };
 
 // The extraction's problem for a stop that the entry's name or data give.
@@ -208,6 +209,7 @@ const char* EntryLine(EntryProblem problem) {
     case EntryProblem::kNameTooLong: return kNameTooLong;
     case EntryProblem::kDataPastEnd: return kDataPastEnd;
     case EntryProblem::kPathTooLong: return kPathTooLong;
+    case EntryProblem::kNoMemory: return kNoMemory;
     case EntryProblem::kNone:  // not reported: every entry was extracted
     case EntryProblem::kNotRead: return kEntryNotRead;
   }
@@ -237,8 +239,9 @@ bool ExtractFile(char* path) {
   WriteMarkedHead(list, head);
   std::printf("    Extracting:\n\n");
   ExtractedFolder entries;
-  ReadExtractedFolder(&reader, &entries);
-  const EntryProblem failure = ExtractEntries(&reader, entries, folder, path, folderEnd, list);
+  const EntryProblem failure = ReadExtractedFolder(&reader, &entries)
+                                   ? ExtractEntries(&reader, entries, folder, path, folderEnd, list)
+                                   : EntryProblem::kNoMemory;
   CloseArchive(&reader);
   const bool extracted = failure == EntryProblem::kNone;
   if (!extracted) std::puts(EntryLine(failure));

@@ -6,7 +6,9 @@
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
+#include "model/buffers/byte_buffer.h"
 #include "model/buffers/path_buffer.h"
+#include "model/buffers/vector_room.h"
 #include "model/system/name_text.h"
 
 namespace {
@@ -184,13 +186,27 @@ void LinkEntryFiles(ExtractedFolder* folder, const FolderRules& rules) {
   }
 }
 
-void ReadExtractedFolder(ArchiveReader* reader, ExtractedFolder* folder) {
-  const int32_t count = reader->entryCount > 0 ? reader->entryCount : 0;
-  folder->entries.assign(static_cast<std::size_t>(count), ExtractedEntry{});
-  for (int32_t index = 0; index < count; ++index) {
-    NameEntry(reader, RecordAt(*reader, index), &folder->entries[static_cast<std::size_t>(index)]);
+bool HoldEntries(ExtractedFolder* folder, int32_t count) {
+  // A file's place in the index: its key, its entries and the map's node.
+  constexpr std::size_t kIndexBytes = sizeof(std::string) + sizeof(std::vector<int32_t>) + 4 * sizeof(void*);
+  const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
+  folder->entries.clear();
+  folder->entriesOfFile.clear();
+  if (wanted > SIZE_MAX / kIndexBytes || !MakeRoomFor(&folder->entries, wanted) ||
+      !HeapHasRoom(wanted * kIndexBytes)) {
+    return false;
+  }
+  folder->entries.assign(wanted, ExtractedEntry{});
+  return true;
+}
+
+bool ReadExtractedFolder(ArchiveReader* reader, ExtractedFolder* folder) {
+  if (!HoldEntries(folder, reader->entryCount)) return false;
+  for (std::size_t index = 0; index < folder->entries.size(); ++index) {
+    NameEntry(reader, RecordAt(*reader, static_cast<int32_t>(index)), &folder->entries[index]);
   }
   LinkEntryFiles(folder, ThisSystemsRules());
+  return true;
 }
 
 std::vector<int32_t> FindEntriesOfName(const ExtractedFolder& folder, const std::string& name) {

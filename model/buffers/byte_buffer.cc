@@ -24,6 +24,12 @@ bool AllocChar(char*& block, int32_t& length, int32_t newLength) {
   return true;
 }
 
+bool HeapHasRoom(std::size_t size) {
+  void* block = g_allocator ? g_allocator(size) : std::malloc(size);
+  std::free(block);
+  return block != nullptr;
+}
+
 void FreeBuffer(char*& block, int32_t& length) {
   std::free(block);
   block = nullptr;

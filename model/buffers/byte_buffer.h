@@ -12,6 +12,10 @@
 // newLength is negative. Added bytes are not cleared.
 bool AllocChar(char*& block, int32_t& length, int32_t newLength);
 
+// True when the heap has a block of `size` bytes to give now: asked of the
+// allocator behind AllocChar, and given back at once.
+bool HeapHasRoom(std::size_t size);
+
 // Releases the buffer's block and makes it the empty buffer again.
 void FreeBuffer(char*& block, int32_t& length);
 

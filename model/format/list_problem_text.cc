@@ -21,6 +21,7 @@ const char* Fixed(ListProblem problem) {
       return "\"00_OrderList.txt\" is left from an extraction that did not finish";
     case ListProblem::kOffsetOutside:
       return "A header line in \"00_OrderList.txt\" names an offset beyond the header";
+    case ListProblem::kNoMemory: return "Not enough memory to read \"00_OrderList.txt\"";
     // The line's own fault, told with its text by Fault.
     case ListProblem::kNone:
     case ListProblem::kNotANumber:
@@ -121,7 +122,8 @@ std::string Fault(ListProblem problem, const std::string& shown, const std::stri
     case ListProblem::kSavedAsUtf16:
     case ListProblem::kCarriageReturnLines:
     case ListProblem::kFailedExtraction:
-    case ListProblem::kOffsetOutside: break;
+    case ListProblem::kOffsetOutside:
+    case ListProblem::kNoMemory: break;
   }
   return shown + " follows the file name (a comment starts with \";\" after a space)";
 }
