@@ -16,7 +16,8 @@ EntryData Open(void* context, std::size_t index) {
   ListedFiles* files = static_cast<ListedFiles*>(context);
   const ListedEntry& entry = files->plan->entries[index];
   const char* name = ListedFileName(*files->plan, entry);
-  PlaceText(files->path, files->folderEnd + 1, name, entry.nameLength);
+  // Fits: every listed path was measured against the buffer before.
+  (void)PlaceText(files->path, files->folderEnd + 1, name, entry.nameLength);
   std::printf("    > %s\n", files->path);
   int64_t size = 0;
   std::FILE* file = PacksListedFile(name, entry.nameLength)
@@ -36,7 +37,7 @@ PlanProblem PrescanListedFiles(const ListedFiles& files) {
   sizes.reserve(plan.entries.size());
   for (const ListedEntry& entry : plan.entries) {
     const char* name = ListedFileName(plan, entry);
-    PlaceText(files.path, files.folderEnd + 1, name, entry.nameLength);
+    (void)PlaceText(files.path, files.folderEnd + 1, name, entry.nameLength);  // fits, as just checked
     const int64_t size = PacksListedFile(name, entry.nameLength)
                              ? SizeInFolder(*files.folder, files.path, files.folderEnd)
                              : -1;

@@ -361,7 +361,8 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
                   static_cast<long long>(MeasureEntryFile(record)), static_cast<long long>(size));
     return false;
   }
-  PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size());
+  // A file that was measured has a path that fits.
+  if (!PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size())) return false;
   packed->path[packed->folderEnd] = '/';
   std::FILE* file = OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr);
   packed->path[packed->folderEnd] = '\0';

@@ -157,7 +157,8 @@ FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* 
   // in it.
   const bool held = MakeFolder(path) && HoldFolder(path, *folderEnd, folder);
   path[*folderEnd] = '/';
-  PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
+  // Fits: the folder's length was checked for the list's name above.
+  (void)PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
   // Locked before it is cut, so that a packing of this folder that has
   // begun finishes from the old files, and one that begins later waits.
   *list = nullptr;
@@ -251,7 +252,7 @@ bool ExtractFile(char* path) {
     // must not pass for a complete one. One that cannot be marked so is
     // removed; should that fail too, nothing more can be done from here.
     if (extracted && listWritten) {
-      PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
+      (void)PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);  // it fitted at the start
       if (!MarkListUnfinished(folder, path, folderEnd)) (void)RemoveInFolder(folder, path, folderEnd);
     }
     listWritten = false;
