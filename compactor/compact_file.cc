@@ -163,11 +163,11 @@ EarlyStop OpenOutputBeside(const HeldFolder& folder, const char* target, const c
   return EarlyStop::kFolderMoved;
 }
 
-// Packs the held folder whose path `path` holds up to `folderEnd`, from
+// Packs the held folder whose path `path` holds, `folderEnd` bytes, from
 // its order list, open and locked as `list`, which it closes. The lock is
 // held until the archive is in place: no extraction can rewrite the files
 // meanwhile. Returns true when it failed.
-bool PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd, std::FILE* list) {
+bool PackHeldFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, std::FILE* list) {
   char extension[kPathBufferSize];
   char target[kPathBufferSize];
   EarlyFailure failure = ListFailure(list, {ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false});
@@ -176,9 +176,9 @@ bool PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
   }
   PackingPlan plan;
   if (failure.stop == EarlyStop::kNone) failure = ListFailure(list, ReadOrderList(list, &plan));
-  path[folderEnd] = '/';
-  ListedFiles files{&plan, &folder, path, folderEnd};
-  if (failure.stop == EarlyStop::kNone) failure.stop = PrescanStop(PrescanListedFiles(files));
+  ListedFiles files;
+  StartListedFiles(&plan, &folder, path, folderEnd, &files);
+  if (failure.stop == EarlyStop::kNone) failure.stop = PrescanStop(PrescanListedFiles(&files));
   // Only a folder that can be packed, as far as the list and the sizes of
   // its files tell, gets a file made for its archive.
   ArchiveOutput output;
@@ -212,17 +212,14 @@ bool PackHeldFolder(const HeldFolder& folder, char* path, std::size_t folderEnd,
 
 bool CompactFile(char* path) {
   const std::size_t folderEnd = FindFolderEnd(path);
-  path[folderEnd] = '/';
-  if (!PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1)) {
-    path[folderEnd] = '\0';
+  if (!FitsPathBuffer(folderEnd + 1, sizeof kOrderListName - 1)) {
     std::puts(kFolderTooLong);
     return true;
   }
   // Every file of the folder is reached from here on through the folder
   // opened now: nothing that is renamed or swapped meanwhile can change it.
   HeldFolder folder;
-  std::FILE* list = HoldFolder(path, folderEnd, &folder) ? OpenInFolder(folder, path, folderEnd, nullptr) : nullptr;
-  path[folderEnd] = '\0';
+  std::FILE* list = HoldFolder(path, folderEnd, &folder) ? OpenInFolder(folder, kOrderListName, nullptr) : nullptr;
   bool failed = true;
   if (list == nullptr) {
     std::printf(kListNotOpened, kOrderListName);

@@ -122,82 +122,132 @@ CopyResult WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
   return CopyEntryData(reader, record, stdout);
 }
 
-}  // namespace
-
-int RunCatCommand(int count, char** words) {
-  CommandWords parsed;
-  if (!ReadCommandWords(count, words, "cat", kUsage, {}, &parsed, {"--hex", "-o"})) return parsed.status;
-  const char* hex = OptionValue(parsed, "--hex");
-  const char* output = OptionValue(parsed, "-o");
-  if (parsed.operands.size() != (hex != nullptr ? 1u : 2u)) {
-    return ReportUsageError("cat", hex != nullptr ? "--hex and one archive are needed"
-                                                  : "an archive and one entry's file name are needed");
-  }
-  const char* path = parsed.operands[0];
-  const char* given = hex != nullptr ? hex : parsed.operands[1];
+// What `pzk cat` is asked for: the entry of the archive `path` whose file
+// is `name` (as the user gave it: `given`), its bytes sent to `output`
+// (nullptr or "-" for standard output).
+struct CatRequest {
+  const char* path;
+  const char* given;
   std::string name;
-  if (hex != nullptr && !ReadHexBytes(hex, &name)) {
-    return ReportUsageError("cat", "--hex takes the name's bytes, two hex digits each");
+  const char* output;
+};
+
+// Reads the request from the command's words. False, with the exit status
+// in `*status` and the reason told, when they ask for nothing that can be
+// done: a usage error, a name that the code page cannot spell, or bytes
+// sent to a terminal.
+bool ReadCatRequest(int count, char** words, CatRequest* request, int* status) {
+  CommandWords parsed;
+  *status = kExitFailed;
+  if (!ReadCommandWords(count, words, "cat", kUsage, {}, &parsed, {"--hex", "-o"})) {
+    *status = parsed.status;
+    return false;
   }
-  const NameArgumentProblem unread = hex == nullptr ? ReadNameArgument(given, &name) : NameArgumentProblem::kNone;
+  const char* hex = OptionValue(parsed, "--hex");
+  request->output = OptionValue(parsed, "-o");
+  if (parsed.operands.size() != (hex != nullptr ? 1u : 2u)) {
+    *status = ReportUsageError("cat", hex != nullptr ? "--hex and one archive are needed"
+                                                     : "an archive and one entry's file name are needed");
+    return false;
+  }
+  request->path = parsed.operands[0];
+  request->given = hex != nullptr ? hex : parsed.operands[1];
+  if (hex != nullptr && !ReadHexBytes(hex, &request->name)) {
+    *status = ReportUsageError("cat", "--hex takes the name's bytes, two hex digits each");
+    return false;
+  }
+  const NameArgumentProblem unread =
+      hex == nullptr ? ReadNameArgument(request->given, &request->name) : NameArgumentProblem::kNone;
   if (unread == NameArgumentProblem::kQuoteNotEnded) {
-    return ReportUsageError("cat", "a NAME that starts with '\"' is read as quoted, and this one does not end there");
+    *status =
+        ReportUsageError("cat", "a NAME that starts with '\"' is read as quoted, and this one does not end there");
+    return false;
   }
   if (unread == NameArgumentProblem::kNotInCodePage) {
-    PrintError(path, "pzk: %s: %s: %s\n", path, given, DescribeUnspelledName().c_str());
-    return kExitFailed;
+    PrintError(request->path, "pzk: %s: %s: %s\n", request->path, request->given, DescribeUnspelledName().c_str());
+    return false;
   }
   // An entry's bytes would be taken by the terminal for its own controls.
-  if (output == nullptr && OutputIsTerminal()) {
+  if (request->output == nullptr && OutputIsTerminal()) {
     PrintError(nullptr, "pzk cat: standard output is a terminal; give -o FILE, or -o - to write the bytes there\n");
-    return kExitFailed;
+    return false;
   }
-  ArchiveReader reader;
-  const ReadProblem opened = OpenArchive(path, &reader);
-  if (opened != ReadProblem::kNone) {
-    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
-    return kExitFailed;
-  }
-  int32_t index = -1;
-  if (!FindEntry(&reader, name, &index)) {
-    CloseArchive(&reader);
-    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
-    return kExitFailed;
-  }
-  const bool toFile = output != nullptr && std::strcmp(output, "-") != 0;
-  const char* failure = nullptr;
-  FileOutcome written = FileOutcome::kWritten;
-  CopyResult shown = CopyResult::kCopied;
-  int status = kExitFailed;
+  return true;
+}
+
+// How the copy of the entry's bytes ended: `failure` tells why none were
+// given (nullptr when they were), with the exit status `status`;
+// `written` is the outcome of a file that -o names, `shown` that of bytes
+// sent to standard output.
+struct CatOutcome {
+  const char* failure;
+  FileOutcome written;
+  CopyResult shown;
+  int status;
+};
+
+// Copies the bytes of the requested entry `index` (-1 for none) of the
+// open archive.
+CatOutcome CopyRequestedEntry(ArchiveReader* reader, const CatRequest& request, int32_t index) {
+  const bool toFile = request.output != nullptr && std::strcmp(request.output, "-") != 0;
+  CatOutcome outcome{nullptr, FileOutcome::kWritten, CopyResult::kCopied, kExitFailed};
   if (index < 0) {
-    failure = "no entry has that file name";
-  } else if (!DataLieInFile(reader, RecordAt(reader, index))) {
+    outcome.failure = "no entry has that file name";
+  } else if (!DataLieInFile(*reader, RecordAt(*reader, index))) {
     // A problem of the archive, as list and check report it.
-    failure = "the entry's data run past the end of the file";
-    status = kExitFound;
+    outcome.failure = "the entry's data run past the end of the file";
+    outcome.status = kExitFound;
   } else if (!toFile) {
-    shown = WriteEntryOutput(&reader, RecordAt(reader, index));
-    if (shown == CopyResult::kSourceFailed) failure = "could not read the archive";
+    outcome.shown = WriteEntryOutput(reader, RecordAt(*reader, index));
+    if (outcome.shown == CopyResult::kSourceFailed) outcome.failure = "could not read the archive";
   } else {
-    written = WriteEntryFile(&reader, path, RecordAt(reader, index), output);
-    if (written == FileOutcome::kSourceFailed) failure = "could not read the archive";
+    outcome.written = WriteEntryFile(reader, request.path, RecordAt(*reader, index), request.output);
+    if (outcome.written == FileOutcome::kSourceFailed) outcome.failure = "could not read the archive";
   }
-  CloseArchive(&reader);
-  if (written == FileOutcome::kNotRegular) {
+  return outcome;
+}
+
+// Tells how the copy ended; returns the exit status.
+int ReportCatOutcome(const CatRequest& request, const CatOutcome& outcome) {
+  const char* output = request.output;
+  if (outcome.written == FileOutcome::kNotRegular) {
     PrintError(output, "pzk: %s: not a regular file, which -o would replace\n", output);
     return kExitFailed;
   }
-  if (written == FileOutcome::kDamaged) {
+  if (outcome.written == FileOutcome::kDamaged) {
     PrintError(output, "pzk: %s: could not write the file in place, the file is damaged\n", output);
     return kExitFailed;
   }
-  if (written == FileOutcome::kNotWritten) {
+  if (outcome.written == FileOutcome::kNotWritten) {
     PrintError(output, "pzk: %s: could not write the file\n", output);
     return kExitFailed;
   }
   // Told with every other failed write to standard output.
-  if (shown == CopyResult::kTargetFailed) return kOutputNotWritten;
-  if (failure == nullptr) return kExitClean;
-  PrintError(path, "pzk: %s: %s: %s\n", path, given, failure);
-  return status;
+  if (outcome.shown == CopyResult::kTargetFailed) return kOutputNotWritten;
+  if (outcome.failure == nullptr) return kExitClean;
+  PrintError(request.path, "pzk: %s: %s: %s\n", request.path, request.given, outcome.failure);
+  return outcome.status;
+}
+
+}  // namespace
+
+int RunCatCommand(int count, char** words) {
+  CatRequest request;
+  int status = kExitClean;
+  if (!ReadCatRequest(count, words, &request, &status)) return status;
+  ArchiveReader reader;
+  const ReadProblem opened = OpenArchive(request.path, &reader);
+  if (opened != ReadProblem::kNone) {
+    PrintError(request.path, "pzk: %s: %s\n", request.path, DescribeArchiveProblem(opened));
+    return kExitFailed;
+  }
+  int32_t index = -1;
+  if (!FindEntry(&reader, request.name, &index)) {
+    CloseArchive(&reader);
+    PrintError(request.path, "pzk: %s: %s\n", request.path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+    return kExitFailed;
+  }
+  const CatOutcome outcome = CopyRequestedEntry(&reader, request, index);
+  CloseArchive(&reader);
+  return ReportCatOutcome(request, outcome);
 }

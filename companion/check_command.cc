@@ -61,7 +61,7 @@ void ReportNameProblems(const ExtractedFolder& folder, unsigned codePage, Findin
     // The same folder on a Windows system of that code page; a name that
     // is no text there keeps its bytes, and is told below.
     std::string foldedKey;
-    if (!FindFileOfName(name, length, {true, codePage}, &foldedKey)) foldedKey = "B" + entry.name;
+    if (!FindFileOfName(name, length, WindowsNameRules(codePage), &foldedKey)) foldedKey = "B" + entry.name;
     const auto same = exact.find(entry.file);
     const auto similar = folded.find(foldedKey);
     if (same != exact.end()) {

@@ -42,6 +42,36 @@ bool TakeOption(const char* command, const char* option, const char* value, Comm
   return true;
 }
 
+// Takes the valued `option` that words[*i] gives, with its value after
+// '=' or as the next word, which *i then passes. False, the usage error
+// told, when no value follows.
+bool TakeValuedOption(int count, char** words, int* i, const char* option, const char* command,
+                      CommandWords* parsed) {
+  const char* word = words[*i];
+  const char* value = word[std::strlen(option)] == '=' ? word + std::strlen(option) + 1 : nullptr;
+  if (value == nullptr && *i + 1 < count) value = words[++*i];
+  if (value == nullptr) {
+    PrintError(option, "pzk %s: option '%s' needs a value\n", command, option);
+    parsed->status = ReportUsageError(command, nullptr);
+    return false;
+  }
+  return TakeOption(command, option, value, parsed);
+}
+
+// Takes the option `word`, which has no value. False, the usage error
+// told, when it is none of `allowed`.
+bool TakeAllowedOption(const char* word, std::initializer_list<const char*> allowed, const char* command,
+                       CommandWords* parsed) {
+  bool known = false;
+  for (const char* option : allowed) known = known || std::strcmp(word, option) == 0;
+  if (!known) {
+    PrintError(word, "pzk %s: unknown option '%s'\n", command, word);
+    parsed->status = ReportUsageError(command, nullptr);
+    return false;
+  }
+  return TakeOption(command, word, nullptr, parsed);
+}
+
 }  // namespace
 
 bool ReadCommandWords(int count, char** words, const char* command, const char* usage,
@@ -62,23 +92,9 @@ bool ReadCommandWords(int count, char** words, const char* command, const char* 
       std::fputs(usage, stdout);
       return false;
     } else if (const char* option = FindValued(valued, word)) {
-      const char* value = word[std::strlen(option)] == '=' ? word + std::strlen(option) + 1 : nullptr;
-      if (value == nullptr && i + 1 < count) value = words[++i];
-      if (value == nullptr) {
-        PrintError(option, "pzk %s: option '%s' needs a value\n", command, option);
-        parsed->status = ReportUsageError(command, nullptr);
-        return false;
-      }
-      if (!TakeOption(command, option, value, parsed)) return false;
-    } else {
-      bool known = false;
-      for (const char* option : allowed) known = known || std::strcmp(word, option) == 0;
-      if (!known) {
-        PrintError(word, "pzk %s: unknown option '%s'\n", command, word);
-        parsed->status = ReportUsageError(command, nullptr);
-        return false;
-      }
-      if (!TakeOption(command, word, nullptr, parsed)) return false;
+      if (!TakeValuedOption(count, words, &i, option, command, parsed)) return false;
+    } else if (!TakeAllowedOption(word, allowed, command, parsed)) {
+      return false;
     }
   }
   return true;

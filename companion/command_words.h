@@ -34,7 +34,8 @@ const char* OptionValue(const CommandWords& parsed, const char* option);
 
 // The code page by which the names are read unless the user names one:
 // the system's own on Windows, elsewhere the Western one.
-constexpr unsigned kDefaultCodePage = kFoldersFollowWindowsRules ? kSystemCodePage : 1252;
+constexpr unsigned kDefaultCodePage =
+    kThisSystemsNameRules.matching == NameMatching::kCaseBlind ? kThisSystemsNameRules.codePage : 1252;
 
 // Sets `*codePage` to the one that "--codepage N" gives, or to
 // kDefaultCodePage without it. False, the usage error told and its status

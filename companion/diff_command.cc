@@ -60,8 +60,8 @@ const char kUsageRest[] =
 
 // What the folder holds, read by the compactor's own rules.
 struct PackedFolder {
-  char path[kPathBufferSize];  // the folder, then '/' and a name at folderEnd
-  std::size_t folderEnd;
+  char path[kPathBufferSize];  // the folder
+  std::size_t folderEnd;       // its length
   char archive[kPathBufferSize];
   PackedImage image;
   HeldFolder folder;  // every listed file is read through it
@@ -86,14 +86,11 @@ PlanProblem MeasureFiles(PackedFolder* packed, ProgressLine* progress) {
   const std::vector<ListedEntry>& entries = packed->image.plan.entries;
   std::vector<int64_t>& sizes = packed->image.sizes;
   sizes.assign(entries.size(), kNotReadable);
-  packed->path[packed->folderEnd] = '/';
   PlanProblem problem = PlanProblem::kNone;
   for (std::size_t index = 0; index < entries.size() && problem == PlanProblem::kNone; ++index) {
     ShowProgress(progress, static_cast<int64_t>(index), static_cast<int64_t>(entries.size()));
-    problem = MeasureListedFile(packed->image.plan, entries[index], packed->folder, packed->path,
-                                packed->folderEnd, &sizes[index]);
+    problem = MeasureListedFile(packed->image.plan, entries[index], packed->folder, packed->folderEnd, &sizes[index]);
   }
-  packed->path[packed->folderEnd] = '\0';
   return problem;
 }
 
@@ -104,14 +101,10 @@ FolderProblem ReadFolder(const char* folder, PackedFolder* packed, ProgressLine*
   packed->planProblem = PlanProblem::kNone;
   if (!PlaceText(packed->path, 0, folder, std::strlen(folder))) return FolderProblem::kPathTooLong;
   packed->folderEnd = FindFolderEnd(packed->path);
-  packed->path[packed->folderEnd] = '/';
-  if (!PlaceText(packed->path, packed->folderEnd + 1, kOrderListName, sizeof kOrderListName - 1)) {
-    return FolderProblem::kPathTooLong;
-  }
+  if (!FitsPathBuffer(packed->folderEnd + 1, sizeof kOrderListName - 1)) return FolderProblem::kPathTooLong;
   std::FILE* list = HoldFolder(packed->path, packed->folderEnd, &packed->folder)
-                         ? OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr)
+                         ? OpenInFolder(packed->folder, kOrderListName, nullptr)
                          : nullptr;
-  packed->path[packed->folderEnd] = '\0';
   if (list == nullptr) return FolderProblem::kListNotOpened;
   char extension[kPathBufferSize];
   ListReading& reading = packed->listReading;
@@ -155,7 +148,7 @@ std::string Describe(std::size_t index, const std::string& name) {
 
 // What entries are matched by: the file of the folder, or for a name that
 // is none the name's bytes, which no file's form holds (that has no NUL).
-std::string MatchedFile(const std::string& name, const FolderRules& rules) {
+std::string MatchedFile(const std::string& name, const FolderNameRules& rules) {
   std::string file;
   if (FindFileOfName(name.data(), name.size(), rules, &file)) return file;
   return std::string(1, '\0') + name;
@@ -165,7 +158,7 @@ std::string MatchedFile(const std::string& name, const FolderRules& rules) {
 void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report) {
   std::vector<std::string> present;
   if (!ListFolderNames(packed.path, &present)) return;
-  const FolderRules rules = ThisSystemsRules();
+  const FolderNameRules rules = kThisSystemsNameRules;
   std::set<std::string> listed;
   for (std::size_t index = 0; index < packed.image.plan.entries.size(); ++index) {
     listed.insert(MatchedFile(ListedName(packed.image.plan, index), rules));
@@ -181,10 +174,8 @@ void ReportUnlistedFiles(const PackedFolder& packed, const FindingReport& report
 // True when the listed file begins with the magic, as the extraction
 // tests an entry's data to give it ".pzk".
 bool ListedFileIsNested(PackedFolder* packed, const std::string& name) {
-  if (!PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size())) return false;
-  packed->path[packed->folderEnd] = '/';
-  std::FILE* file = OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr);
-  packed->path[packed->folderEnd] = '\0';
+  if (!FitsPathBuffer(packed->folderEnd + 1, name.size())) return false;
+  std::FILE* file = OpenInFolder(packed->folder, name.c_str(), nullptr);
   if (file == nullptr) return false;
   char magic[kMagicSize];
   const bool nested =
@@ -198,7 +189,7 @@ bool ListedFileIsNested(PackedFolder* packed, const std::string& name) {
 // up to its last '.', and the extraction gives that its own extension.
 void ReportComingBack(PackedFolder* packed, FindingReport* report) {
   const PackingPlan& plan = packed->image.plan;
-  const FolderRules rules = ThisSystemsRules();
+  const FolderNameRules rules = kThisSystemsNameRules;
   std::vector<std::string> files(plan.entries.size());
   std::unordered_map<std::string, std::size_t> listedFiles;  // the last listed entry of each file
   for (std::size_t index = 0; index < plan.entries.size(); ++index) {
@@ -256,7 +247,7 @@ bool ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, Extracted
     ShowProgress(progress, index, count);
     NameEntry(reader, RecordAt(*reader, index), &folder->entries[static_cast<std::size_t>(index)]);
   }
-  LinkEntryFiles(folder, ThisSystemsRules());
+  LinkEntryFiles(folder, kThisSystemsNameRules);
   return true;
 }
 
@@ -364,11 +355,7 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
                   static_cast<long long>(MeasureEntryFile(record)), static_cast<long long>(size));
     return false;
   }
-  // A file that was measured has a path that fits.
-  if (!PlaceText(packed->path, packed->folderEnd + 1, name.data(), name.size())) return false;
-  packed->path[packed->folderEnd] = '/';
-  std::FILE* file = OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr);
-  packed->path[packed->folderEnd] = '\0';
+  std::FILE* file = OpenInFolder(packed->folder, name.c_str(), nullptr);
   ByteComparison compared = ByteComparison::kDiffer;
   if (file == nullptr) {
     compared = ByteComparison::kFirstUnreadable;

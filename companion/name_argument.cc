@@ -34,7 +34,9 @@ NameArgumentProblem ReadNameArgument(const char* argument, std::string* name) {
   }
   // On Windows the argument's closing quote has become a separator, which
   // no name holds (console_platform.h, ReadArguments).
-  if (kFoldersFollowWindowsRules && spelled.size() > 1 && spelled.back() == '\\') spelled.back() = kNameQuote;
+  if (SeparatesSteps('\\', kThisSystemsNameRules) && spelled.size() > 1 && spelled.back() == '\\') {
+    spelled.back() = kNameQuote;
+  }
   std::vector<char> unquoted;
   std::size_t end = 0;
   if (UnquoteName(spelled.data(), spelled.size(), &unquoted, &end) != UnquoteProblem::kNone ||

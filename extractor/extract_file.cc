@@ -82,28 +82,29 @@ EntryProblem ProblemOf(EntryStop stop) {
 
 constexpr char kSameFile[] = "      Warning: same file as entry %d, whose data this replaces\n";
 
-// Copies the data of `keeper` into the file at `path`.
+// Copies the data of `keeper` into the file `name` of the folder.
 EntryProblem WriteEntryFile(ArchiveReader* reader, const EntryRecord& keeper, const HeldFolder& folder,
-                            const char* path, std::size_t folderEnd) {
-  std::FILE* file = CreateInFolder(folder, path, folderEnd);
+                            const char* name) {
+  std::FILE* file = CreateInFolder(folder, name);
   if (file == nullptr) return EntryProblem::kNotCreated;
   CopyResult result = CopyEntryData(reader, keeper, file);
   if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
   if (result == CopyResult::kCopied) return EntryProblem::kNone;
   // A cut-off file must not pass for the entry.
-  (void)RemoveInFolder(folder, path, folderEnd);
+  (void)RemoveInFolder(folder, name);
   return result == CopyResult::kSourceFailed ? EntryProblem::kNotRead : EntryProblem::kNotWritten;
 }
 
 // Extracts one entry's file and tells it on the console. A file of several
 // entries is written once, by the first of them under its name, with the
-// data of the one that the folder keeps; the later ones are told.
+// data of the one that the folder keeps; the later ones are told. The
+// folder's path is `folderEnd` bytes long.
 EntryProblem ExtractEntryFile(ArchiveReader* reader, const ExtractedFolder& extracted, const ExtractedEntry& entry,
-                              const HeldFolder& folder, char* path, std::size_t folderEnd) {
+                              const HeldFolder& folder, std::size_t folderEnd) {
   if (!entry.known) return ProblemOf(entry.stop);
   std::printf("    > %s\n", entry.name.c_str());
   if (entry.stop == EntryStop::kDataPastEnd) return EntryProblem::kDataPastEnd;
-  if (!PlaceText(path, folderEnd + 1, entry.name.data(), entry.name.size())) return EntryProblem::kPathTooLong;
+  if (!FitsPathBuffer(folderEnd + 1, entry.name.size())) return EntryProblem::kPathTooLong;
   if (entry.stop != EntryStop::kNone) return ProblemOf(entry.stop);
   if (entry.sharesFileWith != kNoEntry) {
     std::printf(kSameFile, entry.sharesFileWith);
@@ -114,15 +115,15 @@ EntryProblem ExtractEntryFile(ArchiveReader* reader, const ExtractedFolder& extr
     }
   }
   const ExtractedEntry& keeper = extracted.entries[static_cast<std::size_t>(entry.keeper)];
-  return WriteEntryFile(reader, keeper.record, folder, path, folderEnd);
+  return WriteEntryFile(reader, keeper.record, folder, entry.name.c_str());
 }
 
 // Extracts the entries in table order; stops at the first entry that
 // fails, whose line is cut where it stopped, and returns its problem.
 EntryProblem ExtractEntries(ArchiveReader* reader, const ExtractedFolder& extracted, const HeldFolder& folder,
-                            char* path, std::size_t folderEnd, std::FILE* list) {
+                            std::size_t folderEnd, std::FILE* list) {
   for (const ExtractedEntry& entry : extracted.entries) {
-    const EntryProblem problem = ExtractEntryFile(reader, extracted, entry, folder, path, folderEnd);
+    const EntryProblem problem = ExtractEntryFile(reader, extracted, entry, folder, folderEnd);
     const LineExtent extent = problem == EntryProblem::kNone ? LineExtent::kWhole
                               : entry.known                  ? LineExtent::kUpToFileName
                                                              : LineExtent::kUpToCreationType;
@@ -134,7 +135,7 @@ EntryProblem ExtractEntries(ArchiveReader* reader, const ExtractedFolder& extrac
 }
 
 // Makes and holds the folder and creates the order list for the archive
-// whose path `path` holds, and fills `head`.
+// whose path `path` holds, and fills `head`; `path` becomes the folder's.
 FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* folderEnd, HeldFolder* folder,
                           ListHead* head, std::FILE** list) {
   // The text from the folder end on is the extension that the compactor
@@ -154,13 +155,10 @@ FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* 
   // that cannot be made or held is told as the list that cannot be created
   // in it.
   const bool held = MakeFolder(path) && HoldFolder(path, *folderEnd, folder);
-  path[*folderEnd] = '/';
-  // Fits: the folder's length was checked for the list's name above.
-  (void)PlaceText(path, *folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);
   // Locked before it is cut, so that a packing of this folder that has
   // begun finishes from the old files, and one that begins later waits.
   *list = nullptr;
-  switch (held ? CreateLockedInFolder(*folder, path, *folderEnd, list) : LockOutcome::kNotOpened) {
+  switch (held ? CreateLockedInFolder(*folder, kOrderListName, list) : LockOutcome::kNotOpened) {
     case LockOutcome::kLocked: return {FolderProblem::kNone, 0, 0};
     case LockOutcome::kBusy: return {FolderProblem::kListInUse, 0, 0};
     case LockOutcome::kNotOpened: return {FolderProblem::kListNotCreated, 0, 0};
@@ -225,7 +223,7 @@ bool ExtractFile(char* path) {
     return true;
   }
   std::size_t folderEnd = 0;
-  HeldFolder folder{kNoFolder};
+  HeldFolder folder;
   ListHead head;
   std::FILE* list = nullptr;
   const FolderFailure started = StartFolder(reader, path, &folderEnd, &folder, &head, &list);
@@ -239,7 +237,7 @@ bool ExtractFile(char* path) {
   std::printf("    Extracting:\n\n");
   ExtractedFolder entries;
   const EntryProblem failure = ReadExtractedFolder(&reader, &entries)
-                                   ? ExtractEntries(&reader, entries, folder, path, folderEnd, list)
+                                   ? ExtractEntries(&reader, entries, folder, folderEnd, list)
                                    : EntryProblem::kNoMemory;
   CloseArchive(&reader);
   const bool extracted = failure == EntryProblem::kNone;
@@ -249,10 +247,7 @@ bool ExtractFile(char* path) {
     // A close that fails may have lost writes before it: a finished list
     // must not pass for a complete one. One that cannot be marked so is
     // removed; should that fail too, nothing more can be done from here.
-    if (extracted && listWritten) {
-      (void)PlaceText(path, folderEnd + 1, kOrderListName, sizeof kOrderListName - 1);  // it fitted at the start
-      if (!MarkListUnfinished(folder, path, folderEnd)) (void)RemoveInFolder(folder, path, folderEnd);
-    }
+    if (extracted && listWritten && !MarkListUnfinished(folder)) (void)RemoveInFolder(folder, kOrderListName);
     listWritten = false;
   }
   ReleaseFolder(&folder);

@@ -44,7 +44,7 @@ const Scene& GetScene() {
 // The folder that extraction makes of the archive.
 ExtractedFolder ReadFolderModel(const std::string& archive) {
   ExtractedFolder folder;
-  folder.rules = ThisSystemsRules();
+  folder.rules = kThisSystemsNameRules;
   ArchiveReader reader;
   if (OpenArchive(archive.c_str(), &reader) != ReadProblem::kNone) return folder;
   // The fuzzer's archives are small: the heap has room for their entries.

@@ -100,7 +100,7 @@ TEST(NameEntry, GivesEachEntryItsFileNameOrTheStopOfTheExtraction) {
       {"a parent step and data past the end: the data first", OneRecord(100, 44, 9, 0, std::string("../x\0", 5)),
        0, EntryStop::kDataPastEnd, "../x.bin"},
       {"a device name", OneNamedRecord("NUL", "data"), 0,
-       kFoldersFollowWindowsRules ? EntryStop::kNameReserved : EntryStop::kNone, "NUL.bin"},
+       kThisSystemsNameRules.matching == NameMatching::kCaseBlind ? EntryStop::kNameReserved : EntryStop::kNone, "NUL.bin"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr FolderRules kPosix{false, 0};
+constexpr FolderNameRules kPosix{NameMatching::kExactBytes, 0};
 
-FolderRules Windows(unsigned codePage) { return {true, codePage}; }
+constexpr FolderNameRules Windows(unsigned codePage) { return WindowsNameRules(codePage); }
 
 TEST(ExtractedFolder, GivesEachNameItsFileAndWhyAFolderWouldNotHoldIt) {
   const std::string longStep(252, 'n');
   const struct {
     std::string name;
-    FolderRules rules;
+    FolderNameRules rules;
     std::string sameFileAs;  // a name of the same file, "" when it is no file
     std::string otherFile;   // a name of another file, "" for none
     FileRefusal refusal;
@@ -49,7 +49,7 @@ TEST(ExtractedFolder, GivesEachNameItsFileAndWhyAFolderWouldNotHoldIt) {
       {"..\\x.bin", Windows(1252), "", "", FileRefusal::kLeavesFolder},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE((c.rules.windows ? "Windows " + std::to_string(c.rules.codePage) + ": " : "POSIX: ") + c.name);
+    SCOPED_TRACE((c.rules.matching == NameMatching::kCaseBlind ? "Windows " + std::to_string(c.rules.codePage) + ": " : "POSIX: ") + c.name);
     EXPECT_EQ(FindFileRefusal(c.name.data(), c.name.size(), c.rules), c.refusal);
     std::string file, same, other;
     const bool isFile = FindFileOfName(c.name.data(), c.name.size(), c.rules, &file);
@@ -78,7 +78,7 @@ TEST(ExtractedFolder, TellsWhichEntriesShareAFileAndWhoseDataItKeeps) {
   const struct {
     const char* what;
     std::vector<std::string> names;
-    FolderRules rules;
+    FolderNameRules rules;
     std::vector<int32_t> sharesFileWith;
     std::vector<int32_t> keeper;
     int32_t firstUnwritten;

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr FolderNameRules kBytes{NameMatching::kExactBytes, kSystemCodePage};
+
 std::u16string TextOf(unsigned codePage, const char* name) {
   std::u16string text;
   EXPECT_TRUE(ReadNameText(codePage, name, std::strlen(name), &text)) << name;
@@ -39,8 +41,10 @@ TEST(NameLeavesFolder, StaysByteWiseWhateverTheText) {
   EXPECT_TRUE(NameLeavesFolder(name, std::strlen(name)));
   EXPECT_FALSE(TextLeavesFolder(TextOf(932, name)));
   EXPECT_TRUE(TextLeavesFolder(TextOf(1252, name)));
-  EXPECT_FALSE(NameStaysInFolder(name, std::strlen(name)));
-  EXPECT_FALSE(NamesAFileInTheFolder(name, std::strlen(name)));
+  for (const FolderNameRules& rules : {kBytes, WindowsNameRules(932), WindowsNameRules(1252)}) {
+    EXPECT_FALSE(NameStaysInFolder(name, std::strlen(name), rules));
+    EXPECT_FALSE(NamesAFileInTheFolder(name, std::strlen(name), rules));
+  }
 }
 
 TEST(TextIsWindowsDevice, FindsDeviceNamesWhateverFollowsThem) {
@@ -152,14 +156,18 @@ TEST(UpperCaseNameText, MapsOnlyPairsThatMapBack) {
   EXPECT_EQ(text, u"AZ\u00C9\u0424\u0178\u0131\u017F\u00B5\u01C5\u01C4\u03C2\u30A2\U0001F600");
 }
 
-// On this system the bytes alone decide: '/' separates, and no device or
-// case rule applies.
-TEST(NameRules, KeepTheBytesOnThisSystem) {
-  if (kFoldersFollowWindowsRules) GTEST_SKIP() << "for a POSIX build";
-  EXPECT_TRUE(NameStaysInFolder("CON.bin", 7));
-  EXPECT_TRUE(StaysInTopFolder("a\\b.bin", 7));
-  EXPECT_FALSE(StaysInTopFolder("a/b.bin", 7));
-  EXPECT_TRUE(StaysInTopFolder("./b.bin", 7));
+// In a folder of exact bytes the bytes alone decide: '/' separates, and no
+// device or case rule applies; a case-blind one reads the text.
+TEST(NameRules, KeepTheBytesInAFolderOfExactBytes) {
+  const FolderNameRules windows = WindowsNameRules(1252);
+  EXPECT_TRUE(NameStaysInFolder("CON.bin", 7, kBytes));
+  EXPECT_FALSE(NameStaysInFolder("CON.bin", 7, windows));
+  EXPECT_TRUE(StaysInTopFolder("a\\b.bin", 7, kBytes));
+  EXPECT_FALSE(StaysInTopFolder("a\\b.bin", 7, windows));
+  EXPECT_FALSE(StaysInTopFolder("a/b.bin", 7, kBytes));
+  EXPECT_TRUE(StaysInTopFolder("./b.bin", 7, kBytes));
+  EXPECT_EQ(FindLastStep("a\\b.bin", 7, kBytes), 0u);
+  EXPECT_EQ(FindLastStep("a\\b.bin", 7, windows), 2u);
 }
 
 }  // namespace

@@ -33,25 +33,46 @@ EditProblem FindComingBackProblem(const ExtractedFolder& folder, const std::stri
   return EditProblem::kNone;
 }
 
-EditProblem PlanEditedArchive(const char* header, const ExtractedFolder& folder, const ArchiveEdit& edit,
-                              EditedArchive* edited) {
-  const std::vector<ExtractedEntry>& entries = folder.entries;
-  std::vector<bool> isEdited(entries.size(), false);
+namespace {
+
+// Which entries the edit's name means: every entry of its file.
+std::vector<bool> MarkEditedEntries(const ExtractedFolder& folder, const ArchiveEdit& edit) {
+  std::vector<bool> isEdited(folder.entries.size(), false);
   if (edit.kind != EditKind::kNone) {
     for (const int32_t index : FindEntriesOfName(folder, edit.name)) isEdited[static_cast<std::size_t>(index)] = true;
   }
-  const bool known = std::find(isEdited.begin(), isEdited.end(), true) != isEdited.end();
+  return isEdited;
+}
+
+// Whether the edit's name suits it: a put or a removal needs an entry of
+// that name (`known`), an addition a name that no entry has and that comes
+// back as itself.
+EditProblem CheckEditedName(const ExtractedFolder& folder, const ArchiveEdit& edit, bool known,
+                            EditedArchive* edited) {
   if ((edit.kind == EditKind::kPut || edit.kind == EditKind::kRemove) && !known) return EditProblem::kNoSuchName;
-  if (edit.kind == EditKind::kAdd) {
-    if (known) return EditProblem::kNameTaken;
-    const EditProblem problem = FindComingBackProblem(folder, edit.name, edit.nested, edited);
-    if (problem != EditProblem::kNone) return problem;
-  }
-  // The header values that the order list carries; the rest is the
-  // magic, or made by the layout.
+  if (edit.kind != EditKind::kAdd) return EditProblem::kNone;
+  if (known) return EditProblem::kNameTaken;
+  return FindComingBackProblem(folder, edit.name, edit.nested, edited);
+}
+
+// An empty plan with the archive's header values that the order list
+// carries; the rest is the magic, or made by the layout.
+void StartPlan(const char* header, PackingPlan* plan) {
+  StartPackingPlan(plan);
+  for (int32_t offset : kHeaderValueOffsets) std::memcpy(plan->header + offset, header + offset, kWordSize);
+}
+
+}  // namespace
+
+EditProblem PlanEditedArchive(const char* header, const ExtractedFolder& folder, const ArchiveEdit& edit,
+                              EditedArchive* edited) {
+  const std::vector<ExtractedEntry>& entries = folder.entries;
+  const std::vector<bool> isEdited = MarkEditedEntries(folder, edit);
+  const bool known = std::find(isEdited.begin(), isEdited.end(), true) != isEdited.end();
+  const EditProblem problem = CheckEditedName(folder, edit, known, edited);
+  if (problem != EditProblem::kNone) return problem;
   PackingPlan& plan = edited->plan;
-  StartPackingPlan(&plan);
-  for (int32_t offset : kHeaderValueOffsets) std::memcpy(plan.header + offset, header + offset, kWordSize);
+  StartPlan(header, &plan);
   edited->sources.clear();
   edited->touched = 0;
   for (std::size_t index = 0; index < entries.size(); ++index) {

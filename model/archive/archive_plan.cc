@@ -8,9 +8,9 @@
 #include "model/buffers/path_buffer.h"
 #include "model/system/platform.h"
 
-bool ListedPathsFit(const PackingPlan& plan, char* path, std::size_t folderEnd) {
+bool ListedPathsFit(const PackingPlan& plan, std::size_t nameStart) {
   for (const ListedEntry& entry : plan.entries) {
-    if (!PlaceText(path, folderEnd + 1, ListedFileName(plan, entry), entry.nameLength)) return false;
+    if (!FitsPathBuffer(nameStart, entry.nameLength)) return false;
   }
   return true;
 }
@@ -20,11 +20,13 @@ const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry) {
 }
 
 PlanProblem MeasureListedFile(const PackingPlan& plan, const ListedEntry& entry, const HeldFolder& folder,
-                              char* path, std::size_t folderEnd, int64_t* size) {
-  const char* name = ListedFileName(plan, entry);
-  if (!PlaceText(path, folderEnd + 1, name, entry.nameLength)) return PlanProblem::kListedPathTooLong;
-  const int64_t measured =
-      PacksListedFile(name, entry.nameLength) ? MeasureInFolder(folder, path, folderEnd) : -1;
+                              std::size_t folderEnd, int64_t* size) {
+  const char* listed = ListedFileName(plan, entry);
+  if (!FitsPathBuffer(folderEnd + 1, entry.nameLength)) return PlanProblem::kListedPathTooLong;
+  // The plan keeps its names back to back; the system takes one that ends.
+  char name[kPathBufferSize];
+  (void)PlaceText(name, 0, listed, entry.nameLength);  // fits: it fits after the folder
+  const int64_t measured = PacksListedFile(listed, entry.nameLength) ? MeasureInFolder(folder, name) : -1;
   *size = measured < 0 ? kNotReadable : measured;
   return PlanProblem::kNone;
 }

@@ -30,16 +30,16 @@ enum class PlanProblem {
 // The file name that the plan lists for `entry`.
 const char* ListedFileName(const PackingPlan& plan, const ListedEntry& entry);
 
-// True when the path of every listed file fits the path buffer `path`, which
-// holds the folder up to `folderEnd`.
-bool ListedPathsFit(const PackingPlan& plan, char* path, std::size_t folderEnd);
+// True when the path of every listed file fits a path buffer, where its
+// name would start at `nameStart`, after the folder and a separator.
+bool ListedPathsFit(const PackingPlan& plan, std::size_t nameStart);
 
-// Sizes the file of `entry`, found in the held `folder`, whose path `path`
-// holds up to `folderEnd`: kNotReadable when it cannot be packed. Returns
-// kListedPathTooLong when its path does not fit, else kNone. One file at a
-// time, so that a caller can tell how far it got.
+// Sizes the file of `entry`, found in the held `folder`, whose path is
+// `folderEnd` bytes long: kNotReadable when it cannot be packed. Returns
+// kListedPathTooLong when the file's path does not fit a path buffer, else
+// kNone. One file at a time, so that a caller can tell how far it got.
 PlanProblem MeasureListedFile(const PackingPlan& plan, const ListedEntry& entry, const HeldFolder& folder,
-                              char* path, std::size_t folderEnd, int64_t* size);
+                              std::size_t folderEnd, int64_t* size);
 
 // The layout that the sizes give: each entry's data offset, and the
 // archive's length, up to the data of the first file that cannot be packed.

@@ -45,15 +45,6 @@ EntryStop StopOf(FileRefusal refusal) {
   return EntryStop::kNone;
 }
 
-// Index of the last step of the bytes, with '/' and, on Windows, '\' between steps.
-std::size_t FindLastByteStep(const char* name, std::size_t length, bool windows) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (name[i] == '/' || (windows && name[i] == '\\')) start = i + 1;
-  }
-  return start;
-}
-
 // The text's last step, where a Windows folder's file name is.
 std::u16string LastTextStep(const std::u16string& text) {
   std::size_t start = 0;
@@ -65,16 +56,14 @@ std::u16string LastTextStep(const std::u16string& text) {
 
 }  // namespace
 
-FolderRules ThisSystemsRules() { return {kFoldersFollowWindowsRules, kSystemCodePage}; }
-
 bool IsWritten(const ExtractedEntry& entry) {
   return entry.stop == EntryStop::kNone && entry.refusal == FileRefusal::kNone;
 }
 
-FileRefusal FindFileRefusal(const char* name, std::size_t length, const FolderRules& rules) {
+FileRefusal FindFileRefusal(const char* name, std::size_t length, const FolderNameRules& rules) {
   if (NameLeavesFolder(name, length)) return FileRefusal::kLeavesFolder;
-  const bool stepTooLong = length - FindLastByteStep(name, length, rules.windows) > kLongestStepName;
-  if (!rules.windows) {
+  const bool stepTooLong = length - FindLastStep(name, length, rules) > kLongestStepName;
+  if (rules.matching == NameMatching::kExactBytes) {
     if (!BytesStayInTopFolder(name, length)) return FileRefusal::kInSubfolder;
     return stepTooLong ? FileRefusal::kStepTooLong : FileRefusal::kNone;
   }
@@ -91,16 +80,16 @@ FileRefusal FindFileRefusal(const char* name, std::size_t length, const FolderRu
 }
 
 EntryStop FindNameStop(const char* name, std::size_t length) {
-  return StopOf(FindFileRefusal(name, length, ThisSystemsRules()));
+  return StopOf(FindFileRefusal(name, length, kThisSystemsNameRules));
 }
 
 bool PacksListedFile(const char* name, std::size_t length) {
-  const FileRefusal refusal = FindFileRefusal(name, length, ThisSystemsRules());
+  const FileRefusal refusal = FindFileRefusal(name, length, kThisSystemsNameRules);
   return std::memchr(name, '\0', length) == nullptr && refusal != FileRefusal::kLeavesFolder &&
          refusal != FileRefusal::kReserved;
 }
 
-bool FindFileOfName(const char* name, std::size_t length, const FolderRules& rules, std::string* file) {
+bool FindFileOfName(const char* name, std::size_t length, const FolderNameRules& rules, std::string* file) {
   file->clear();
   if (std::memchr(name, '\0', length) != nullptr) return false;
   switch (FindFileRefusal(name, length, rules)) {
@@ -111,8 +100,8 @@ bool FindFileOfName(const char* name, std::size_t length, const FolderRules& rul
     case FileRefusal::kStepTooLong:
     case FileRefusal::kRefusedCharacter: break;
   }
-  if (!rules.windows) {
-    const std::size_t start = FindLastByteStep(name, length, false);
+  if (rules.matching == NameMatching::kExactBytes) {
+    const std::size_t start = FindLastStep(name, length, rules);
     file->assign(name + start, length - start);
     return !file->empty();
   }
@@ -147,12 +136,12 @@ void NameEntry(ArchiveReader* reader, const EntryRecord& record, ExtractedEntry*
   named->name.assign(text, length);
   named->name.append(named->nested ? kArchiveFileExtension : kDataFileExtension, kEntryExtensionLength);
   named->known = true;
-  named->refusal = FindFileRefusal(named->name.data(), named->name.size(), ThisSystemsRules());
+  named->refusal = FindFileRefusal(named->name.data(), named->name.size(), kThisSystemsNameRules);
   named->stop = DataLieInFile(*reader, record) ? StopOf(named->refusal) : EntryStop::kDataPastEnd;
-  (void)FindFileOfName(named->name.data(), named->name.size(), ThisSystemsRules(), &named->file);
+  (void)FindFileOfName(named->name.data(), named->name.size(), kThisSystemsNameRules, &named->file);
 }
 
-void LinkEntryFiles(ExtractedFolder* folder, const FolderRules& rules) {
+void LinkEntryFiles(ExtractedFolder* folder, const FolderNameRules& rules) {
   folder->rules = rules;
   folder->entriesOfFile.clear();
   std::vector<ExtractedEntry>& entries = folder->entries;
@@ -205,7 +194,7 @@ bool ReadExtractedFolder(ArchiveReader* reader, ExtractedFolder* folder) {
   for (std::size_t index = 0; index < folder->entries.size(); ++index) {
     NameEntry(reader, RecordAt(*reader, static_cast<int32_t>(index)), &folder->entries[index]);
   }
-  LinkEntryFiles(folder, ThisSystemsRules());
+  LinkEntryFiles(folder, kThisSystemsNameRules);
   return true;
 }
 

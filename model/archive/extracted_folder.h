@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/archive/archive_reading.h"
+#include "model/system/name_text.h"
 
 // Why extraction stops at an entry.
 enum class EntryStop {
@@ -36,16 +37,6 @@ enum class FileRefusal {
   kStepTooLong,        // the last step is longer than kLongestStepName bytes
   kRefusedCharacter,   // a character that a Windows folder cannot hold
 };
-
-// The rules of the system whose folder it is: bytes as they are, or text
-// by a Windows code page, compared without case.
-struct FolderRules {
-  bool windows;
-  unsigned codePage;  // for `windows`
-};
-
-// This system's own rules.
-FolderRules ThisSystemsRules();
 
 constexpr int32_t kNoEntry = -1;
 
@@ -70,15 +61,18 @@ bool IsWritten(const ExtractedEntry& entry);
 // The data size that the entry's file has: no bytes for a size below zero.
 int64_t MeasureEntryFile(const EntryRecord& record);
 
+// The folder is one of a system whose name rules (model/system/name_text.h)
+// are `rules`: this system's kThisSystemsNameRules, or those of another
+// system that a pzk command asks about.
 struct ExtractedFolder {
-  FolderRules rules;
+  FolderNameRules rules;
   std::vector<ExtractedEntry> entries;
   int32_t firstUnwritten;  // the first entry that is not written, or the count
   std::unordered_map<std::string, std::vector<int32_t>> entriesOfFile;  // in table order
 };
 
 // Why the folder by `rules` would not hold a file named `name`.
-FileRefusal FindFileRefusal(const char* name, std::size_t length, const FolderRules& rules);
+FileRefusal FindFileRefusal(const char* name, std::size_t length, const FolderNameRules& rules);
 
 // Why extraction stops at the known file name `name` by this system's
 // rules: kNameLeavesFolder, kNameReserved, or kNone.
@@ -89,7 +83,7 @@ EntryStop FindNameStop(const char* name, std::size_t length);
 // for two names exactly when they are one file: false when the name is no
 // file at the top of the folder. "./" steps and leading separators name no
 // folder.
-bool FindFileOfName(const char* name, std::size_t length, const FolderRules& rules, std::string* file);
+bool FindFileOfName(const char* name, std::size_t length, const FolderNameRules& rules, std::string* file);
 
 // True when packing reads the listed file `name` by this system's rules:
 // no NUL, which would cut the path short, and no name out of the folder or
@@ -106,7 +100,7 @@ void NameEntry(ArchiveReader* reader, const EntryRecord& entry, ExtractedEntry* 
 // entry before it of that file and the keeper: the last entry of the file
 // that is written before the first entry that is not, or for entries
 // after that one the last of the file.
-void LinkEntryFiles(ExtractedFolder* folder, const FolderRules& rules);
+void LinkEntryFiles(ExtractedFolder* folder, const FolderNameRules& rules);
 
 // Gives the folder `count` entries, not yet named, once the heap is found
 // to have room for them and, roughly, for the index of their files: a

@@ -44,8 +44,8 @@ bool FinishList(std::FILE* list, const ListHead& head) {
   return FlushList(list);
 }
 
-bool MarkListUnfinished(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
-  std::FILE* list = OpenInFolderForRewriting(folder, path, folderEnd);
+bool MarkListUnfinished(const HeldFolder& folder) {
+  std::FILE* list = OpenInFolderForRewriting(folder, kOrderListName);
   if (list == nullptr) return false;
   char marked[kMarkedLength];
   std::memcpy(marked, kFailureMarker, sizeof kFailureMarker - 1);

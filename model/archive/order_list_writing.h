@@ -27,10 +27,9 @@ bool FlushList(std::FILE* list);
 // the list could not be written.
 bool FinishList(std::FILE* list, const ListHead& head);
 
-// Puts the marker back over the first bytes of the finished list at
-// `path`, in the held `folder` that `path` holds up to `folderEnd`, whose
-// close failed: what it holds cannot be trusted. False when the marker may
-// not have reached the file.
-bool MarkListUnfinished(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+// Puts the marker back over the first bytes of the finished list in the
+// held `folder`, whose close failed: what it holds cannot be trusted.
+// False when the marker may not have reached the file.
+bool MarkListUnfinished(const HeldFolder& folder);
 
 #endif

@@ -74,10 +74,9 @@ bool StepIsWindowsDevice(const char16_t* step, std::size_t length) {
 
 bool SeparatesTextSteps(char16_t c) { return IsSeparatorUnit(c); }
 
-// The system's own reading of the name; false when it has none.
-bool ReadOnWindows(const char* name, std::size_t length, std::u16string* text) {
-  return kFoldersFollowWindowsRules && ReadNameText(kSystemCodePage, name, length, text);
-}
+bool SeparatesByteSteps(char c) { return c == '/'; }
+
+bool IsCaseBlind(const FolderNameRules& rules) { return rules.matching == NameMatching::kCaseBlind; }
 
 std::string MakeTextKey(const std::u16string& text) {
   std::size_t start = 0;
@@ -98,7 +97,7 @@ std::string MakeTextKey(const std::u16string& text) {
 
 bool IsSeparator(char c) { return IsSeparatorUnit(c); }
 
-bool SeparatesSteps(char c) { return c == '/' || (c == '\\' && kFoldersFollowWindowsRules); }
+bool SeparatesSteps(char c, const FolderNameRules& rules) { return c == '/' || (c == '\\' && IsCaseBlind(rules)); }
 
 bool NameLeavesFolder(const char* name, std::size_t length) {
   return AnyStepIs<char>(name, length, StepIsParent);
@@ -131,34 +130,34 @@ WindowsNameFit FitWindowsName(const char* name, std::size_t length, unsigned cod
   return WindowsNameFit::kFits;
 }
 
-bool NameStaysInFolder(const char* name, std::size_t length) {
+bool NameStaysInFolder(const char* name, std::size_t length, const FolderNameRules& rules) {
   if (NameLeavesFolder(name, length)) return false;
-  if (!kFoldersFollowWindowsRules) return true;
+  if (!IsCaseBlind(rules)) return true;
   // A name that the system cannot read names no file of the folder.
   std::u16string text;
-  return ReadOnWindows(name, length, &text) && !TextLeavesFolder(text) && !TextIsWindowsDevice(text);
+  return ReadNameText(rules.codePage, name, length, &text) && !TextLeavesFolder(text) && !TextIsWindowsDevice(text);
 }
 
-bool NamesAFileInTheFolder(const char* name, std::size_t length) {
-  return NameStaysInFolder(name, length) && std::memchr(name, '\0', length) == nullptr;
+bool NamesAFileInTheFolder(const char* name, std::size_t length, const FolderNameRules& rules) {
+  return NameStaysInFolder(name, length, rules) && std::memchr(name, '\0', length) == nullptr;
 }
 
-std::size_t FindLastStep(const char* name, std::size_t length) {
+std::size_t FindLastStep(const char* name, std::size_t length, const FolderNameRules& rules) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    if (SeparatesSteps(name[i])) start = i + 1;
+    if (SeparatesSteps(name[i], rules)) start = i + 1;
   }
   return start;
 }
 
-bool StaysInTopFolder(const char* name, std::size_t length) {
-  if (!kFoldersFollowWindowsRules) return OnlyTopStepsBefore<char>(name, length, SeparatesSteps);
+bool StaysInTopFolder(const char* name, std::size_t length, const FolderNameRules& rules) {
+  if (!IsCaseBlind(rules)) return BytesStayInTopFolder(name, length);
   std::u16string text;
-  return ReadOnWindows(name, length, &text) && OnlyTopStepsBefore<char16_t>(text.data(), text.size(), SeparatesTextSteps);
+  return ReadNameText(rules.codePage, name, length, &text) && TextStaysInTopFolder(text);
 }
 
 bool BytesStayInTopFolder(const char* name, std::size_t length) {
-  return OnlyTopStepsBefore<char>(name, length, [](char c) { return c == '/'; });
+  return OnlyTopStepsBefore<char>(name, length, SeparatesByteSteps);
 }
 
 bool TextStaysInTopFolder(const std::u16string& text) {

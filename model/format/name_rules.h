@@ -16,11 +16,7 @@
 #include <cstddef>
 #include <string>
 
-#ifdef _WIN32
-constexpr bool kFoldersFollowWindowsRules = true;
-#else
-constexpr bool kFoldersFollowWindowsRules = false;
-#endif
+#include "model/system/name_text.h"
 
 // Longest name of one step that common file systems hold, in bytes.
 constexpr std::size_t kLongestStepName = 255;
@@ -31,9 +27,9 @@ constexpr std::size_t kLongestStepName = 255;
 // keep files in their folder count both on every system.
 bool IsSeparator(char c);
 
-// True when `c` separates the steps of a path that the user gives on this
-// system ('/', and on Windows '\' too).
-bool SeparatesSteps(char c);
+// True when `c` separates the steps of a name in a folder of `rules` ('/',
+// and for case-blind folders '\' too).
+bool SeparatesSteps(char c, const FolderNameRules& rules);
 
 // True when the name, taken as a path relative to its folder, contains a
 // parent step "..". Both separators count, so the answer is the same on
@@ -64,24 +60,25 @@ enum class WindowsNameFit {
 };
 WindowsNameFit FitWindowsName(const char* name, std::size_t length, unsigned codePage);
 
-// --- This system -----------------------------------------------------------
+// --- A folder of given rules -------------------------------------------------
 
 // True when a file of this name, joined to a folder path, is a file inside
-// that folder on this system: no parent step, and on Windows none in its
-// text and no device name.
-bool NameStaysInFolder(const char* name, std::size_t length);
+// a folder of `rules`: no parent step, and for case-blind folders none in
+// its text and no device name.
+bool NameStaysInFolder(const char* name, std::size_t length, const FolderNameRules& rules);
 
 // NameStaysInFolder, and no NUL, which would cut the path short so that
 // another file than the listed one would be packed.
-bool NamesAFileInTheFolder(const char* name, std::size_t length);
+bool NamesAFileInTheFolder(const char* name, std::size_t length, const FolderNameRules& rules);
 
 // Index of the name's last step: after its last byte that SeparatesSteps.
-std::size_t FindLastStep(const char* name, std::size_t length);
+std::size_t FindLastStep(const char* name, std::size_t length, const FolderNameRules& rules);
 
 // True when every step before the last is empty or ".", so that the file
 // lands in the folder itself; any other step names a subfolder, which the
-// extraction does not make. On Windows the steps are those of the text.
-bool StaysInTopFolder(const char* name, std::size_t length);
+// extraction does not make. For case-blind folders the steps are those of
+// the text.
+bool StaysInTopFolder(const char* name, std::size_t length, const FolderNameRules& rules);
 
 // True when every step before the last is empty or ".": with '/' between
 // steps on POSIX systems, with '/' and '\' between the text's steps on

@@ -229,42 +229,62 @@ std::size_t MeasureStoredName(const char* fileName, std::size_t length) {
   return length;
 }
 
+namespace {
+
+// Reads the list's first line into `line`, up to its '\n' or `capacity`
+// bytes, whichever comes first; `*length` gets the bytes read. Returns
+// the byte that ended it: '\n', EOF, or the first that did not fit.
+int ReadFirstLine(std::FILE* list, char* line, std::size_t capacity, std::size_t* length) {
+  *length = 0;
+  int byte = std::getc(list);
+  while (byte != EOF && byte != '\n' && *length < capacity) {
+    line[(*length)++] = static_cast<char>(byte);
+    byte = std::getc(list);
+  }
+  return byte;
+}
+
+// Where the line's text begins: after a UTF-8 byte order mark, if it has one.
+std::size_t SkipByteOrderMark(const char* line, std::size_t length) {
+  const bool marked =
+      length >= sizeof kByteOrderMark && std::memcmp(line, kByteOrderMark, sizeof kByteOrderMark) == 0;
+  return marked ? sizeof kByteOrderMark : 0;
+}
+
+// True for no extension, or one '.' and a name's own characters. The
+// extension is appended to the folder's path: anything else could put the
+// archive somewhere else.
+bool IsPlainExtension(const char* text, std::size_t length) {
+  if (length == 0) return true;
+  if (length < 2 || text[0] != '.') return false;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F || c == ' ' || c == '.' || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 ListProblem ReadExtensionLine(std::FILE* list, char* extension, std::size_t capacity) {
   char line[kPathBufferSize];
   std::size_t length = 0;
-  int byte = std::getc(list);
-  while (byte != EOF && byte != '\n' && length < sizeof line) {
-    line[length++] = static_cast<char>(byte);
-    byte = std::getc(list);
-  }
+  const int stop = ReadFirstLine(list, line, sizeof line, &length);
   // An editor's other encodings and line ends are named as such, before
   // the line is taken for what it holds.
   if (SavedAsUtf16(line, length)) return ListProblem::kSavedAsUtf16;
   if (HasLoneCarriageReturn(line, length)) return ListProblem::kCarriageReturnLines;
-  if (byte == EOF) return ListProblem::kHeaderIncomplete;
-  if (byte != '\n') return ListProblem::kExtensionTooLong;
+  if (stop == EOF) return ListProblem::kHeaderIncomplete;
+  if (stop != '\n') return ListProblem::kExtensionTooLong;
   if (length > 0 && line[length - 1] == '\r') --length;
-  std::size_t start = 0;
-  if (length >= sizeof kByteOrderMark && std::memcmp(line, kByteOrderMark, sizeof kByteOrderMark) == 0) {
-    start = sizeof kByteOrderMark;
-  }
+  const std::size_t start = SkipByteOrderMark(line, length);
   const std::size_t markerLength = sizeof kFailureMarker - 1;
   if (length - start >= markerLength && std::memcmp(line + start, kFailureMarker, markerLength) == 0) {
     return ListProblem::kFailedExtraction;
   }
-  // The extension is appended to the folder's path: anything but one '.'
-  // and a name's own characters could put the archive somewhere else.
   const char* text = line + start;
   const std::size_t textLength = length - start;
-  if (textLength > 0) {
-    if (textLength < 2 || text[0] != '.') return ListProblem::kExtensionNotPlain;
-    for (std::size_t i = 1; i < textLength; ++i) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c < 0x20 || c == 0x7F || c == ' ' || c == '.' || c == '/' || c == '\\' || c == ':') {
-        return ListProblem::kExtensionNotPlain;
-      }
-    }
-  }
+  if (!IsPlainExtension(text, textLength)) return ListProblem::kExtensionNotPlain;
   if (textLength >= capacity) return ListProblem::kExtensionTooLong;
   std::memcpy(extension, text, textLength);
   extension[textLength] = '\0';

@@ -35,13 +35,16 @@ void ReleaseTarget(ArchiveOutput* output) {
   ReleaseFolder(&output->folder);
 }
 
+// The target's name in its held folder.
+const char* TargetName(const ArchiveOutput& output) { return output.target + output.nameStart; }
+
 std::FILE* CreateTemporary(ArchiveOutput* output) {
-  return CreateTemporaryInFolder(output->folder, output->target, output->folderEnd, output->temporaryPath,
-                                 sizeof output->temporaryPath);
+  return CreateTemporaryInFolder(output->folder, TargetName(*output), output->temporaryName,
+                                 sizeof output->temporaryName);
 }
 
 std::FILE* OpenForRewritingHeld(const ArchiveOutput& output) {
-  return OpenTargetForRewriting(output.folder, output.target, output.folderEnd);
+  return OpenTargetForRewriting(output.folder, TargetName(output));
 }
 
 }  // namespace
@@ -52,11 +55,11 @@ OutputProblem HoldArchiveOutput(const char* target, ArchiveOutput* output) {
   output->lock = nullptr;
   output->folder.handle = kNoFolder;
   if (std::strlen(target) > kLongestPath) return OutputProblem::kPathTooLong;
-  if (!HoldTargetFolder(target, output->target, sizeof output->target, &output->folderEnd, &output->folder,
+  if (!HoldTargetFolder(target, output->target, sizeof output->target, &output->nameStart, &output->folder,
                         &output->followed)) {
     return OutputProblem::kNotCreated;
   }
-  TargetState state = InspectInFolder(output->folder, output->target, output->folderEnd);
+  TargetState state = InspectInFolder(output->folder, TargetName(*output));
   OutputProblem problem = OutputProblem::kNone;
   if (!state.known) {
     // Taken for "no archive", an unreadable state could rename over a
@@ -68,7 +71,7 @@ OutputProblem HoldArchiveOutput(const char* target, ArchiveOutput* output) {
     // Held from here until the new archive is in place, so that no other
     // writer's change is lost under it and no rewrite in place meets another.
     const LockOutcome locked =
-        OpenLockedInFolder(output->folder, output->target, output->folderEnd, LockKind::kExclusive, &output->lock);
+        OpenLockedInFolder(output->folder, TargetName(*output), LockKind::kExclusive, &output->lock);
     if (locked == LockOutcome::kBusy) problem = OutputProblem::kInUse;
     if (locked == LockOutcome::kNotOpened) problem = OutputProblem::kNotWritable;
   }
@@ -78,7 +81,7 @@ OutputProblem HoldArchiveOutput(const char* target, ArchiveOutput* output) {
 
 OutputProblem OpenHeldArchiveOutput(ArchiveOutput* output) {
   // What stands there now, with the archive held.
-  const TargetState state = InspectInFolder(output->folder, output->target, output->folderEnd);
+  const TargetState state = InspectInFolder(output->folder, TargetName(*output));
   if (!state.known) return OutputProblem::kNotInspected;
   if (state.exists && !state.isRegular) return OutputProblem::kNotCreated;
   if (state.exists) {
@@ -175,8 +178,8 @@ CommitResult CommitArchiveOutput(ArchiveOutput* output, char* buffer, std::size_
   // after the rename cannot leave an empty or partial archive.
   bool complete = FlushToDisk(stream);
   complete = std::fclose(stream) == 0 && complete;
-  const bool replaced = complete && ReplaceLockedInFolder(output->folder, output->temporaryPath, output->target,
-                                                          output->folderEnd, &output->lock);
+  const bool replaced = complete && ReplaceLockedInFolder(output->folder, output->temporaryName,
+                                                          TargetName(*output), &output->lock);
   ReleaseTemporaryFile(!replaced);
   ReleaseTarget(output);
   return replaced ? CommitResult::kReplaced : CommitResult::kUnchanged;

@@ -24,10 +24,10 @@ struct ArchiveOutput {
   std::FILE* inPlace;              // the target, open for rewriting; or nullptr
   std::FILE* lock;                 // the target's exclusive lock; nullptr while there is none
   HeldFolder folder;               // the folder that holds the target
-  std::size_t folderEnd;           // target[0, folderEnd) is its path, the name follows
+  std::size_t nameStart;           // target + nameStart is its name in the folder
   bool followed;                   // the target was reached through a link
   char target[kPathBufferSize];    // the file that is replaced: links followed
-  char temporaryPath[kPathBufferSize + 32];
+  char temporaryName[kPathBufferSize + 32];  // the new archive's name in the folder
 };
 
 // Why no output could be opened.

@@ -55,25 +55,22 @@ enum class LockOutcome {
 // lock is held. On kLocked `*stream` holds the file and its lock.
 LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream);
 
-// OpenLocked for the name after folderEnd in the held `folder`; a link
-// there is not followed.
-LockOutcome OpenLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, LockKind kind,
-                               std::FILE** stream);
+// OpenLocked for the target `name` in the held `folder`; a link there is
+// not followed.
+LockOutcome OpenLockedInFolder(const HeldFolder& folder, const char* name, LockKind kind, std::FILE** stream);
 
 // As ReplaceInFolder, while `*lock` (a stream of OpenLockedInFolder on
 // `target`, or nullptr) holds the target: the lock is let go only once the
 // new file has its name, except on Windows, where a file held open cannot
 // be replaced and it is let go just before. `*lock` is closed and nullptr
 // after.
-bool ReplaceLockedInFolder(const HeldFolder& folder, const char* source, const char* target, std::size_t folderEnd,
-                           std::FILE** lock);
+bool ReplaceLockedInFolder(const HeldFolder& folder, const char* source, const char* target, std::FILE** lock);
 
 // The order list of an extracted folder. As CreateInFolder, for the list
 // that an extraction writes: it is locked exclusively before it is cut.
 // On kLocked `*stream` holds the file and its lock; on kBusy another
 // program holds a lock on it, and nothing is changed.
-LockOutcome CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd,
-                                 std::FILE** stream);
+LockOutcome CreateLockedInFolder(const HeldFolder& folder, const char* name, std::FILE** stream);
 
 // Takes a shared lock on the order list open as `stream`, which a packing
 // reads. False when another program holds an exclusive one.

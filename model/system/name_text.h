@@ -12,6 +12,32 @@
 // read names. Elsewhere there is none: names stay bytes.
 constexpr unsigned kSystemCodePage = 0;
 
+// How the folders of a system tell the names of their files apart.
+enum class NameMatching {
+  kExactBytes,  // a name is its bytes, with '/' between its steps
+  kCaseBlind,   // a name is the text that a code page reads, as Windows
+                // reads it: '/' and '\' between its steps, devices among
+                // them, and names compared without case
+};
+
+// The name rules of a system's folders: how they match names, and for
+// kCaseBlind the code page by which they read them.
+struct FolderNameRules {
+  NameMatching matching;
+  unsigned codePage;
+};
+
+// This system's own rules: exact bytes on POSIX systems, case-blind text
+// by the system's code page on Windows.
+#ifdef _WIN32
+constexpr FolderNameRules kThisSystemsNameRules{NameMatching::kCaseBlind, kSystemCodePage};
+#else
+constexpr FolderNameRules kThisSystemsNameRules{NameMatching::kExactBytes, kSystemCodePage};
+#endif
+
+// The rules of a Windows system whose file calls read names by `codePage`.
+constexpr FolderNameRules WindowsNameRules(unsigned codePage) { return {NameMatching::kCaseBlind, codePage}; }
+
 // True for the code pages that ReadNameText knows by number: 932, 936,
 // 949, 950 and 1250 to 1258.
 inline bool KnowsCodePage(unsigned codePage) {

@@ -108,6 +108,62 @@ bool FollowLink(int at, const char* step, PendingSteps* steps, int* links, int* 
   return true;
 }
 
+// Where a walk below the held folder is: the folders entered, the
+// innermost last, and how it ended.
+struct Walk {
+  int folder;
+  int entered[kDeepest];
+  int depth;
+  int links;   // links followed so far
+  int result;  // the descriptor that the last step opened, or -1
+  int error;   // why there is none
+};
+
+int CurrentFolder(const Walk& walk) { return walk.depth == 0 ? walk.folder : walk.entered[walk.depth - 1]; }
+
+// Whether a step leaves the walk to go on.
+enum class StepEnd { kGoOn, kOver };
+
+// A ".." step: the folder entered last is left, and at the last step the
+// one it leads back to opened. The held folder has no step above it.
+StepEnd ClimbOut(Walk* walk, bool last, int flags) {
+  if (walk->depth == 0) {
+    walk->error = EXDEV;
+    return StepEnd::kOver;
+  }
+  close(walk->entered[--walk->depth]);
+  if (!last) return StepEnd::kGoOn;
+  walk->result = openat(CurrentFolder(*walk), ".", flags | O_CLOEXEC);
+  walk->error = errno;
+  return StepEnd::kOver;
+}
+
+// Opens `step` in the current folder without following a link: at the last
+// step the file, before it a folder that is entered. A link met there has
+// its text put before the steps still to take.
+StepEnd TakeOneStep(Walk* walk, const char* step, bool last, int flags, PendingSteps* steps) {
+  const int at = CurrentFolder(*walk);
+  const int stepFlags = last ? flags | O_NOFOLLOW | O_CLOEXEC : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  const int opened = openat(at, step, stepFlags);
+  if (opened >= 0 && last) {
+    walk->result = opened;
+    return StepEnd::kOver;
+  }
+  if (opened >= 0) {
+    if (walk->depth == kDeepest) {
+      close(opened);
+      walk->error = ENAMETOOLONG;
+      return StepEnd::kOver;
+    }
+    walk->entered[walk->depth++] = opened;
+    return StepEnd::kGoOn;
+  }
+  walk->error = errno;
+  const bool followed =
+      (walk->error == ELOOP || walk->error == ENOTDIR) && FollowLink(at, step, steps, &walk->links, &walk->error);
+  return followed ? StepEnd::kGoOn : StepEnd::kOver;
+}
+
 }  // namespace
 
 int WalkBeneath(int folder, const char* name, int flags) {
@@ -122,47 +178,20 @@ int WalkBeneath(int folder, const char* name, int flags) {
   std::memcpy(steps.text, name, length + 1);
   steps.start = 0;
   steps.end = length;
-  // The folders entered below `folder`, the innermost last.
-  int entered[kDeepest];
-  int depth = 0;
-  int links = 0;
-  int result = -1;
-  int error = ENOENT;
+  Walk walk;
+  walk.folder = folder;
+  walk.depth = 0;
+  walk.links = 0;
+  walk.result = -1;
+  walk.error = ENOENT;
   char step[PATH_MAX];
   bool last = false;
-  while (TakeStep(&steps, step, &last)) {
-    const int at = depth == 0 ? folder : entered[depth - 1];
+  StepEnd end = StepEnd::kGoOn;
+  while (end == StepEnd::kGoOn && TakeStep(&steps, step, &last)) {
     if (std::strcmp(step, ".") == 0 && !last) continue;
-    if (std::strcmp(step, "..") == 0) {
-      if (depth == 0) {
-        error = EXDEV;
-        break;
-      }
-      close(entered[--depth]);
-      if (!last) continue;
-      result = openat(depth == 0 ? folder : entered[depth - 1], ".", flags | O_CLOEXEC);
-      error = errno;
-      break;
-    }
-    const int stepFlags = last ? flags | O_NOFOLLOW | O_CLOEXEC : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    const int opened = openat(at, step, stepFlags);
-    if (opened >= 0) {
-      if (last) {
-        result = opened;
-        break;
-      }
-      if (depth == kDeepest) {
-        close(opened);
-        error = ENAMETOOLONG;
-        break;
-      }
-      entered[depth++] = opened;
-      continue;
-    }
-    error = errno;
-    if ((error != ELOOP && error != ENOTDIR) || !FollowLink(at, step, &steps, &links, &error)) break;
+    end = std::strcmp(step, "..") == 0 ? ClimbOut(&walk, last, flags) : TakeOneStep(&walk, step, last, flags, &steps);
   }
-  while (depth > 0) close(entered[--depth]);
-  if (result < 0) errno = error;
-  return result;
+  while (walk.depth > 0) close(walk.entered[--walk.depth]);
+  if (walk.result < 0) errno = walk.error;
+  return walk.result;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "model/buffers/path_buffer.h"
+
 // --- Console ---------------------------------------------------------------
 
 // True when standard input and standard output are both a terminal or
@@ -39,10 +41,22 @@ void ReleaseInterrupts();
 // rename or a swap of the folder, or of any folder on the way, while the
 // tool runs changes nothing of what is read or written; on Windows it is
 // held without delete sharing, so that it cannot be renamed or replaced.
-struct HeldFolder {
-  intptr_t handle;
-};
+//
+// A file of the folder is named to the calls below by its name inside the
+// folder, NUL-terminated. A file that an archive or an order list names
+// has its name in the bytes that the archive holds (on Windows, the ANSI
+// code page's); the archive that a tool replaces has the user's (UTF-8 on
+// Windows).
 constexpr intptr_t kNoFolder = -1;
+struct HeldFolder {
+  intptr_t handle = kNoFolder;
+#ifdef _WIN32
+  // The folder's path with its separator, "" for a name given without a
+  // folder: Windows reaches a file of the folder by this path joined with
+  // the file's name.
+  char path[kPathBufferSize] = {};
+#endif
+};
 
 // Holds the folder path[0, folderEnd); a link there is followed, once,
 // here. False when it is no folder (an empty path names none).
@@ -56,22 +70,20 @@ void ReleaseFolder(HeldFolder* folder);
 // file, a folder, a FIFO, a device) gives nullptr, and opening never waits.
 std::FILE* OpenForReading(const char* path);
 
-// Opens the regular file `path` for reading, where path[0, folderEnd) is the
-// held `folder` and what follows the separator at folderEnd a name inside
-// it. A name that is a link, or is reached through one, is followed only
-// while it stays inside the folder; anything else gives nullptr, as a
-// missing file. The file's length at the open goes to `*size` when `size`
-// is given.
-std::FILE* OpenInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, int64_t* size);
+// Opens the regular file `name` of the held `folder` for reading. A name
+// that is a link, or is reached through one, is followed only while it
+// stays inside the folder; anything else gives nullptr, as a missing file.
+// The file's length at the open goes to `*size` when `size` is given.
+std::FILE* OpenInFolder(const HeldFolder& folder, const char* name, int64_t* size);
 
 // Length of the regular file that OpenInFolder would open, or -1.
-int64_t MeasureInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+int64_t MeasureInFolder(const HeldFolder& folder, const char* name);
 
 // The same length, as cheaply as the system tells it, for a look at every
 // file before the work: a plain name that is no link is not opened, so a
 // file that OpenInFolder cannot open for want of permission may give its
 // length. -1 for none, or for what is no regular file.
-int64_t SizeInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+int64_t SizeInFolder(const HeldFolder& folder, const char* name);
 
 // Reads up to `size` bytes at `offset` of the file open as `stream`,
 // without using or moving the stream's position. Interrupted and partial
@@ -105,24 +117,21 @@ int64_t MeasureStream(std::FILE* stream);
 // folder can be made there.
 bool MakeFolder(const char* path);
 
-// Creates, or truncates when it is a regular file, the file `path` for
-// writing as bytes, where path[0, folderEnd) is the held `folder` and what
-// follows the separator at folderEnd a name inside it. A link standing at
-// that name is replaced by the new file, never written through, and a link
-// on the way to it is not followed; anything else that stands there (a
-// folder, a FIFO) gives nullptr. Opening never waits.
-std::FILE* CreateInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+// Creates, or truncates when it is a regular file, the file `name` of the
+// held `folder` for writing as bytes. A link standing at that name is
+// replaced by the new file, never written through, and a link on the way
+// to it is not followed; anything else that stands there (a folder, a
+// FIFO) gives nullptr. Opening never waits.
+std::FILE* CreateInFolder(const HeldFolder& folder, const char* name);
 
-// Opens the existing regular file `path` for writing in place, without
-// truncating it, where path[0, folderEnd) is the held `folder` and what
-// follows the separator at folderEnd a name inside it; a link there is not
-// followed. nullptr when it cannot be.
-std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+// Opens the existing regular file `name` of the held `folder` for writing
+// in place, without truncating it; a link there is not followed. nullptr
+// when it cannot be.
+std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* name);
 
-// Removes the file `path`, where path[0, folderEnd) is the held `folder`
-// and what follows the separator at folderEnd a name inside it. False when
-// it cannot be removed.
-bool RemoveInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+// Removes the file `name` of the held `folder`. False when it cannot be
+// removed.
+bool RemoveInFolder(const HeldFolder& folder, const char* name);
 
 // Writes what the stream buffers, then `size` bytes from `bytes` straight
 // to its file, past the stream's buffer (stdio cannot be trusted to report
@@ -164,11 +173,10 @@ void ReleaseTemporaryFile(bool remove);
 // followed), held: every later step reaches that file, and a temporary
 // file beside it, by its name below the held folder, so that a swap of the
 // folder or of one above it changes nothing. `resolved` gets the file's
-// path, "./"-led when it names no folder, and `*folderEnd` the end of its
-// folder part; `*followed` tells whether a link was followed to it. False
-// when `path` leads nowhere, does not fit `capacity`, or its folder cannot
-// be held.
-bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
+// path, and resolved + `*nameStart` is its name in the folder; `*followed`
+// tells whether a link was followed to it. False when `path` leads
+// nowhere, does not fit `capacity`, or its folder cannot be held.
+bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* nameStart,
                       HeldFolder* folder, bool* followed);
 
 // True when `name` in the held folder `parent` is the held `folder` (a
@@ -180,31 +188,30 @@ bool HoldsFolderAt(const HeldFolder& parent, const char* name, const HeldFolder&
 // file open as `stream`. Always on Windows, as above.
 bool NamesFileAt(const HeldFolder& folder, const char* name, std::FILE* stream);
 
-// InspectTarget for the name after folderEnd in the held `folder`; a link
-// there is what stands there, not followed.
-TargetState InspectInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+// InspectTarget for the target `name` in the held `folder`; a link there is
+// what stands there, not followed.
+TargetState InspectInFolder(const HeldFolder& folder, const char* name);
 
-// Opens the existing regular file named after folderEnd in the held
-// `folder` for writing in place, without truncating it; a link there is not
+// Opens the existing regular file, the target `name` in the held `folder`,
+// for writing in place, without truncating it; a link there is not
 // followed. nullptr when it cannot be.
-std::FILE* OpenTargetForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd);
+std::FILE* OpenTargetForRewriting(const HeldFolder& folder, const char* name);
 
 // Creates and opens for writing, as bytes, a new file in the held
-// `folder`, which holds `basePath`'s name after folderEnd, named as
-// basePath followed by ".packing." and a unique suffix; its path goes to
-// `createdPath` (`capacity` bytes). It takes the permissions, and where the
-// process may set them owner and group, of the file at `basePath` when there
-// is one. Until ReleaseTemporaryFile, an interrupt (Ctrl+C, a termination
+// `folder`, named as the target `baseName` there followed by ".packing."
+// and a unique suffix; its name goes to `createdName` (`capacity` bytes).
+// It takes the permissions, and where the process may set them owner and
+// group, of the file `baseName` when there is one. Until ReleaseTemporaryFile, an interrupt (Ctrl+C, a termination
 // request, a closed terminal) removes it, through the folder, before the
 // program ends as the signal would have ended it. Returns nullptr when no
 // such file can be created.
-std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* basePath, std::size_t folderEnd,
-                                   char* createdPath, std::size_t capacity);
+std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* baseName, char* createdName,
+                                   std::size_t capacity);
 
-// Moves `source` over `target`, two names of the held `folder` each after
-// folderEnd, replacing an existing file in one step, and makes the change
-// of the folder durable where the system allows.
-bool ReplaceInFolder(const HeldFolder& folder, const char* source, const char* target, std::size_t folderEnd);
+// Moves `source` over `target`, two names in the held `folder`, replacing
+// an existing file in one step, and makes the change of the folder durable
+// where the system allows.
+bool ReplaceInFolder(const HeldFolder& folder, const char* source, const char* target);
 
 // Creates a file without a name in the system's folder for temporary
 // files, open for reading and writing as bytes: it goes away when closed,

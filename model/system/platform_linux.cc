@@ -157,21 +157,13 @@ bool FolderOf(const char* path, std::size_t folderEnd, char* folder, std::size_t
 
 // --- The temporary file and interrupts ----------------------------------
 
-char g_temporaryPath[PATH_MAX];
+// The temporary file: its name in the held folder that it was made in.
+char g_temporaryName[PATH_MAX];
 volatile sig_atomic_t g_temporaryActive = 0;
-// The held folder that a temporary file was made in, and its name there;
-// -1 for one made by its path.
 volatile sig_atomic_t g_temporaryFolder = -1;
-const char* volatile g_temporaryName = g_temporaryPath;
 
-// Removes the temporary file by the way it was made.
-void RemoveTemporary() {
-  if (g_temporaryFolder >= 0) {
-    (void)unlinkat(g_temporaryFolder, g_temporaryName, 0);
-  } else {
-    (void)unlink(g_temporaryPath);
-  }
-}
+// Removes the temporary file through its folder.
+void RemoveTemporary() { (void)unlinkat(g_temporaryFolder, g_temporaryName, 0); }
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RemoveTemporaryAndEnd(int signalNumber) {
@@ -288,29 +280,29 @@ int OpenBelow(const HeldFolder& folder, const char* name, int64_t* size) {
 
 }  // namespace
 
-std::FILE* OpenInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, int64_t* size) {
-  return StreamOf(OpenBelow(folder, path + folderEnd + 1, size), "rb");
+std::FILE* OpenInFolder(const HeldFolder& folder, const char* name, int64_t* size) {
+  return StreamOf(OpenBelow(folder, name, size), "rb");
 }
 
-int64_t MeasureInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+int64_t MeasureInFolder(const HeldFolder& folder, const char* name) {
   int64_t size = -1;
-  const int descriptor = OpenBelow(folder, path + folderEnd + 1, &size);
+  const int descriptor = OpenBelow(folder, name, &size);
   if (descriptor < 0) return -1;
   close(descriptor);
   return size;
 }
 
-int64_t SizeInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
-  const char* name = path + folderEnd + 1;
-  while (*name == '/') ++name;
-  if (std::strchr(name, '/') == nullptr) {
+int64_t SizeInFolder(const HeldFolder& folder, const char* name) {
+  const char* plain = name;
+  while (*plain == '/') ++plain;
+  if (std::strchr(plain, '/') == nullptr) {
     // One call instead of an open, a stat and a close: for 200,000 small
     // files measured at a third of their cost (0.3 s against 0.9 s).
     struct stat info;
-    if (fstatat(static_cast<int>(folder.handle), name, &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (fstatat(static_cast<int>(folder.handle), plain, &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     if (!S_ISLNK(info.st_mode)) return S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : -1;
   }
-  return MeasureInFolder(folder, path, folderEnd);
+  return MeasureInFolder(folder, name);
 }
 
 int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size) {
@@ -449,9 +441,9 @@ void CloseStepsBefore(const HeldFolder& folder, int at) {
 
 }  // namespace
 
-std::FILE* CreateInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+std::FILE* CreateInFolder(const HeldFolder& folder, const char* name) {
   const char* leaf = nullptr;
-  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  const int at = OpenStepsBefore(folder, name, &leaf);
   if (at < 0) return nullptr;
   const int descriptor = CreateAt(at, leaf);
   CloseStepsBefore(folder, at);
@@ -516,24 +508,21 @@ LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
   return OpenLockedAt(AT_FDCWD, path, true, kind, stream);
 }
 
-LockOutcome OpenLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd, LockKind kind,
-                               std::FILE** stream) {
-  return OpenLockedAt(static_cast<int>(folder.handle), path + folderEnd + 1, false, kind, stream);
+LockOutcome OpenLockedInFolder(const HeldFolder& folder, const char* name, LockKind kind, std::FILE** stream) {
+  return OpenLockedAt(static_cast<int>(folder.handle), name, false, kind, stream);
 }
 
-bool ReplaceLockedInFolder(const HeldFolder& folder, const char* source, const char* target, std::size_t folderEnd,
-                           std::FILE** lock) {
-  const bool replaced = ReplaceInFolder(folder, source, target, folderEnd);
+bool ReplaceLockedInFolder(const HeldFolder& folder, const char* source, const char* target, std::FILE** lock) {
+  const bool replaced = ReplaceInFolder(folder, source, target);
   if (*lock != nullptr) std::fclose(*lock);
   *lock = nullptr;
   return replaced;
 }
 
-LockOutcome CreateLockedInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd,
-                                 std::FILE** stream) {
+LockOutcome CreateLockedInFolder(const HeldFolder& folder, const char* name, std::FILE** stream) {
   *stream = nullptr;
   const char* leaf = nullptr;
-  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  const int at = OpenStepsBefore(folder, name, &leaf);
   if (at < 0) return LockOutcome::kNotOpened;
   int descriptor = CreateAt(at, leaf, 0);
   CloseStepsBefore(folder, at);
@@ -552,18 +541,18 @@ LockOutcome CreateLockedInFolder(const HeldFolder& folder, const char* path, std
 
 bool ShareLock(std::FILE* stream) { return LockDescriptor(DescriptorOf(stream), false, false); }
 
-std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* name) {
   const char* leaf = nullptr;
-  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  const int at = OpenStepsBefore(folder, name, &leaf);
   if (at < 0) return nullptr;
   const int descriptor = openat(at, leaf, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   CloseStepsBefore(folder, at);
   return StreamOf(KeepRegular(descriptor), "wb");
 }
 
-bool RemoveInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+bool RemoveInFolder(const HeldFolder& folder, const char* name) {
   const char* leaf = nullptr;
-  const int at = OpenStepsBefore(folder, path + folderEnd + 1, &leaf);
+  const int at = OpenStepsBefore(folder, name, &leaf);
   if (at < 0) return false;
   const bool removed = unlinkat(at, leaf, 0) == 0;
   CloseStepsBefore(folder, at);
@@ -647,7 +636,7 @@ void ReleaseTemporaryFile(bool remove) {
   g_temporaryActive = 0;
 }
 
-bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
+bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* nameStart,
                       HeldFolder* folder, bool* followed) {
   folder->handle = kNoFolder;
   char target[PATH_MAX];
@@ -662,13 +651,14 @@ bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, st
   if (leadLength + length >= capacity) return false;
   std::memcpy(resolved, lead, leadLength);
   std::memcpy(resolved + leadLength, target, length + 1);
-  *folderEnd = static_cast<std::size_t>(std::strrchr(resolved, '/') - resolved);
-  return HoldFolder(resolved, *folderEnd, folder);
+  const std::size_t folderEnd = static_cast<std::size_t>(std::strrchr(resolved, '/') - resolved);
+  *nameStart = folderEnd + 1;
+  return HoldFolder(resolved, folderEnd, folder);
 }
 
-std::FILE* OpenTargetForRewriting(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+std::FILE* OpenTargetForRewriting(const HeldFolder& folder, const char* name) {
   const int descriptor =
-      openat(static_cast<int>(folder.handle), path + folderEnd + 1, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      openat(static_cast<int>(folder.handle), name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   return StreamOf(KeepRegular(descriptor), "wb");
 }
 
@@ -687,10 +677,10 @@ bool NamesFileAt(const HeldFolder& folder, const char* name, std::FILE* stream) 
          there.st_dev == open.st_dev && there.st_ino == open.st_ino;
 }
 
-TargetState InspectInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
+TargetState InspectInFolder(const HeldFolder& folder, const char* name) {
   struct stat info;
   TargetState state{true, false, false, false};
-  if (fstatat(static_cast<int>(folder.handle), path + folderEnd + 1, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(static_cast<int>(folder.handle), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
     state.known = errno == ENOENT || errno == ENAMETOOLONG || errno == EACCES;
     return state;
   }
@@ -700,18 +690,17 @@ TargetState InspectInFolder(const HeldFolder& folder, const char* path, std::siz
   return state;
 }
 
-std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* basePath, std::size_t folderEnd,
-                                   char* createdPath, std::size_t capacity) {
+std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* baseName, char* createdName,
+                                   std::size_t capacity) {
   static const char kSuffix[] = ".packing.XXXXXX";
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::size_t baseLength = std::strlen(basePath);
-  if (baseLength + sizeof kSuffix > capacity || baseLength + sizeof kSuffix > sizeof g_temporaryPath) {
+  const std::size_t baseLength = std::strlen(baseName);
+  if (baseLength + sizeof kSuffix > capacity || baseLength + sizeof kSuffix > sizeof g_temporaryName) {
     return nullptr;
   }
-  std::memcpy(createdPath, basePath, baseLength);
-  std::memcpy(createdPath + baseLength, kSuffix, sizeof kSuffix);
+  std::memcpy(createdName, baseName, baseLength);
+  std::memcpy(createdName + baseLength, kSuffix, sizeof kSuffix);
   const int at = static_cast<int>(folder.handle);
-  const char* name = createdPath + folderEnd + 1;
   InstallInterruptHandlers();
   int descriptor = -1;
   unsigned long long seed = static_cast<unsigned long long>(getpid()) * 2654435761ull;
@@ -720,14 +709,13 @@ std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* basePat
     clock_gettime(CLOCK_REALTIME, &now);
     seed = seed * 6364136223846793005ull + static_cast<unsigned long long>(now.tv_nsec) + 1442695040888963407ull;
     for (std::size_t i = 0; i < 6; ++i) {
-      createdPath[baseLength + sizeof kSuffix - 7 + i] = kLetters[(seed >> (8 * i + 3)) % (sizeof kLetters - 1)];
+      createdName[baseLength + sizeof kSuffix - 7 + i] = kLetters[(seed >> (8 * i + 3)) % (sizeof kLetters - 1)];
     }
     InterruptsHeld held;
-    descriptor = openat(at, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    descriptor = openat(at, createdName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0 && errno != EEXIST) return nullptr;
     if (descriptor >= 0) {
-      std::memcpy(g_temporaryPath, createdPath, baseLength + sizeof kSuffix);
-      g_temporaryName = g_temporaryPath + folderEnd + 1;
+      std::memcpy(g_temporaryName, createdName, baseLength + sizeof kSuffix);
       g_temporaryFolder = at;
       g_temporaryActive = 1;
     }
@@ -735,16 +723,16 @@ std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* basePat
   if (descriptor < 0) return nullptr;
   // Made private.
   struct stat existing;
-  const bool replaces = fstatat(at, basePath + folderEnd + 1, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool replaces = fstatat(at, baseName, &existing, AT_SYMLINK_NOFOLLOW) == 0;
   GiveReplacedFilesMode(descriptor, replaces ? &existing : nullptr);
   std::FILE* stream = StreamOf(descriptor, "wb");
   if (stream == nullptr) ReleaseTemporaryFile(true);
   return stream;
 }
 
-bool ReplaceInFolder(const HeldFolder& folder, const char* source, const char* target, std::size_t folderEnd) {
+bool ReplaceInFolder(const HeldFolder& folder, const char* source, const char* target) {
   const int at = static_cast<int>(folder.handle);
-  if (renameat(at, source + folderEnd + 1, at, target + folderEnd + 1) != 0) return false;
+  if (renameat(at, source, at, target) != 0) return false;
   // The rename reaches the disk with the folder's next flush; ask for it
   // now. Some file systems cannot flush a folder, which changes nothing
   // about the file that is now in place.

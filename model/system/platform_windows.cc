@@ -42,6 +42,35 @@ std::FILE* OpenWide(const char* path, std::size_t userEnd, const wchar_t* mode) 
   return ToWidePath(path, userEnd, &wide) ? _wfopen(wide.text, mode) : nullptr;
 }
 
+// The path of the file `name` of the held `folder`: the folder's path
+// joined with the name. False when it does not fit a path buffer.
+bool JoinInFolder(const HeldFolder& folder, const char* name, char* joined) {
+  const std::size_t lead = std::strlen(folder.path);
+  std::memcpy(joined, folder.path, lead);
+  return PlaceText(joined, lead, name, std::strlen(name));
+}
+
+// The system's path of the file `name` of the held `folder`: the folder's
+// path is the user's, the name one that an archive or an order list gives.
+bool ToWideInFolder(const HeldFolder& folder, const char* name, WidePath* wide) {
+  char joined[kPathBufferSize];
+  return JoinInFolder(folder, name, joined) && ToWidePath(joined, std::strlen(folder.path), wide);
+}
+
+std::FILE* OpenWideInFolder(const HeldFolder& folder, const char* name, const wchar_t* mode) {
+  WidePath wide;
+  return ToWideInFolder(folder, name, &wide) ? _wfopen(wide.text, mode) : nullptr;
+}
+
+// Keeps the held folder's path with a separator, for the names joined to it.
+bool KeepFolderPath(const char* path, std::size_t folderEnd, HeldFolder* folder) {
+  if (folderEnd + 1 >= sizeof folder->path) return false;
+  std::memcpy(folder->path, path, folderEnd);
+  folder->path[folderEnd] = '/';
+  folder->path[folderEnd + 1] = '\0';
+  return true;
+}
+
 bool CopyPath(const char* text, char* to, std::size_t capacity) {
   const std::size_t length = std::strlen(text);
   if (length >= capacity) return false;
@@ -160,7 +189,7 @@ bool HoldFolder(const char* path, std::size_t folderEnd, HeldFolder* folder) {
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(handle, &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !KeepFolderPath(path, folderEnd, folder)) {
     CloseHandle(handle);
     return false;
   }
@@ -177,8 +206,8 @@ void ReleaseFolder(HeldFolder* folder) {
 
 std::FILE* OpenForReading(const char* path) { return KeepRegular(OpenWide(path, kWholePath, L"rb")); }
 
-std::FILE* OpenInFolder(const HeldFolder&, const char* path, std::size_t folderEnd, int64_t* size) {
-  std::FILE* file = KeepRegular(OpenWide(path, folderEnd, L"rb"));
+std::FILE* OpenInFolder(const HeldFolder& folder, const char* name, int64_t* size) {
+  std::FILE* file = KeepRegular(OpenWideInFolder(folder, name, L"rb"));
   if (file != nullptr && size != nullptr && (*size = _filelengthi64(_fileno(file))) < 0) {
     std::fclose(file);
     return nullptr;
@@ -186,9 +215,9 @@ std::FILE* OpenInFolder(const HeldFolder&, const char* path, std::size_t folderE
   return file;
 }
 
-int64_t MeasureInFolder(const HeldFolder&, const char* path, std::size_t folderEnd) {
+int64_t MeasureInFolder(const HeldFolder& folder, const char* name) {
   WidePath wide;
-  if (!ToWidePath(path, folderEnd, &wide)) return -1;
+  if (!ToWideInFolder(folder, name, &wide)) return -1;
   // Opened as the read will open it, links followed.
   HANDLE file = CreateFileW(wide.text, FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -206,9 +235,7 @@ int64_t MeasureInFolder(const HeldFolder&, const char* path, std::size_t folderE
 }
 
 // Opening for the attributes alone is as cheap as Windows tells a length.
-int64_t SizeInFolder(const HeldFolder& folder, const char* path, std::size_t folderEnd) {
-  return MeasureInFolder(folder, path, folderEnd);
-}
+int64_t SizeInFolder(const HeldFolder& folder, const char* name) { return MeasureInFolder(folder, name); }
 
 int64_t ReadAt(std::FILE* stream, int64_t offset, char* bytes, std::size_t size) {
   if (_fseeki64(stream, offset, SEEK_SET) != 0) return -1;
@@ -258,9 +285,9 @@ bool ReadyForCreation(const wchar_t* path) {
 
 }  // namespace
 
-std::FILE* CreateInFolder(const HeldFolder&, const char* path, std::size_t folderEnd) {
+std::FILE* CreateInFolder(const HeldFolder& folder, const char* name) {
   WidePath wide;
-  if (!ToWidePath(path, folderEnd, &wide) || !ReadyForCreation(wide.text)) return nullptr;
+  if (!ToWideInFolder(folder, name, &wide) || !ReadyForCreation(wide.text)) return nullptr;
   return _wfopen(wide.text, L"wb");
 }
 
@@ -277,10 +304,10 @@ bool LockFarByte(HANDLE file, DWORD flags) {
 
 }  // namespace
 
-LockOutcome CreateLockedInFolder(const HeldFolder&, const char* path, std::size_t folderEnd, std::FILE** stream) {
+LockOutcome CreateLockedInFolder(const HeldFolder& folder, const char* name, std::FILE** stream) {
   *stream = nullptr;
   WidePath wide;
-  if (!ToWidePath(path, folderEnd, &wide) || !ReadyForCreation(wide.text)) return LockOutcome::kNotOpened;
+  if (!ToWideInFolder(folder, name, &wide) || !ReadyForCreation(wide.text)) return LockOutcome::kNotOpened;
   // Opened without cutting it, so that a list another tool holds stays whole.
   HANDLE file = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -350,26 +377,26 @@ LockOutcome OpenLocked(const char* path, LockKind kind, std::FILE** stream) {
 
 // The held folder cannot be renamed or removed, nor can any above it: the
 // paths keep leading where they led.
-LockOutcome OpenLockedInFolder(const HeldFolder&, const char* path, std::size_t, LockKind kind,
-                               std::FILE** stream) {
+LockOutcome OpenLockedInFolder(const HeldFolder& folder, const char* name, LockKind kind, std::FILE** stream) {
+  char path[kPathBufferSize];
+  if (!JoinInFolder(folder, name, path)) return LockOutcome::kNotOpened;
   return OpenLocked(path, kind, stream);
 }
 
-bool ReplaceLockedInFolder(const HeldFolder&, const char* source, const char* target, std::size_t,
-                           std::FILE** lock) {
+bool ReplaceLockedInFolder(const HeldFolder& folder, const char* source, const char* target, std::FILE** lock) {
   // The open file would refuse the rename.
   if (*lock != nullptr) std::fclose(*lock);
   *lock = nullptr;
-  return ReplaceFile(source, target);
+  return ReplaceInFolder(folder, source, target);
 }
 
-std::FILE* OpenInFolderForRewriting(const HeldFolder&, const char* path, std::size_t folderEnd) {
-  return KeepRegular(OpenWide(path, folderEnd, L"r+b"));
+std::FILE* OpenInFolderForRewriting(const HeldFolder& folder, const char* name) {
+  return KeepRegular(OpenWideInFolder(folder, name, L"r+b"));
 }
 
-bool RemoveInFolder(const HeldFolder&, const char* path, std::size_t folderEnd) {
+bool RemoveInFolder(const HeldFolder& folder, const char* name) {
   WidePath wide;
-  return ToWidePath(path, folderEnd, &wide) && DeleteFileW(wide.text) != 0;
+  return ToWideInFolder(folder, name, &wide) && DeleteFileW(wide.text) != 0;
 }
 
 namespace {
@@ -513,37 +540,73 @@ bool ReplaceFile(const char* source, const char* target) {
 
 }  // namespace
 
-bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* folderEnd,
+bool HoldTargetFolder(const char* path, char* resolved, std::size_t capacity, std::size_t* nameStart,
                       HeldFolder* folder, bool* followed) {
   folder->handle = kNoFolder;
+  folder->path[0] = '\0';
   *followed = false;
   if (!CopyPath(path, resolved, capacity)) return false;
   // Held so that neither it nor a folder above it can be renamed or
-  // removed meanwhile; every step still goes by the user's whole path.
+  // removed meanwhile; every step still goes by the user's whole path,
+  // the folder's part of it joined with the name.
   std::size_t slash = 0;
+  bool separated = false;
   for (std::size_t at = 0; resolved[at] != '\0'; ++at) {
-    if (resolved[at] == '/' || resolved[at] == '\\') slash = at;
+    if (resolved[at] == '/' || resolved[at] == '\\') {
+      slash = at;
+      separated = true;
+    }
   }
-  *folderEnd = slash;
+  *nameStart = separated ? slash + 1 : 0;
+  std::memcpy(folder->path, resolved, *nameStart);
+  folder->path[*nameStart] = '\0';
   if (slash == 0 || resolved[slash - 1] == ':') return true;
-  return HoldFolder(resolved, slash, folder);
+  if (!HoldFolder(resolved, slash, folder)) return false;
+  // The user's own separator, as the whole path had it.
+  folder->path[slash] = resolved[slash];
+  return true;
 }
 
-std::FILE* OpenTargetForRewriting(const HeldFolder&, const char* path, std::size_t) { return OpenForRewriting(path); }
+// The target's path: the user's from end to end.
+std::FILE* OpenTargetForRewriting(const HeldFolder& folder, const char* name) {
+  char path[kPathBufferSize];
+  return JoinInFolder(folder, name, path) ? OpenForRewriting(path) : nullptr;
+}
 
-TargetState InspectInFolder(const HeldFolder&, const char* path, std::size_t) { return InspectTarget(path); }
+TargetState InspectInFolder(const HeldFolder& folder, const char* name) {
+  char path[kPathBufferSize];
+  if (!JoinInFolder(folder, name, path)) return TargetState{false, false, false, false};
+  return InspectTarget(path);
+}
 
 bool HoldsFolderAt(const HeldFolder&, const char*, const HeldFolder&) { return true; }
 
 bool NamesFileAt(const HeldFolder&, const char*, std::FILE*) { return true; }
 
-std::FILE* CreateTemporaryInFolder(const HeldFolder&, const char* basePath, std::size_t, char* createdPath,
+std::FILE* CreateTemporaryInFolder(const HeldFolder& folder, const char* baseName, char* createdName,
                                    std::size_t capacity) {
-  return CreateTemporaryFile(basePath, createdPath, capacity);
+  char basePath[kPathBufferSize];
+  char createdPath[kPathBufferSize + 32];
+  if (!JoinInFolder(folder, baseName, basePath)) return nullptr;
+  std::FILE* stream = CreateTemporaryFile(basePath, createdPath, sizeof createdPath);
+  if (stream == nullptr) return nullptr;
+  const std::size_t lead = std::strlen(folder.path);
+  if (!CopyPath(createdPath + lead, createdName, capacity)) {
+    std::fclose(stream);
+    ReleaseTemporaryFile(true);
+    return nullptr;
+  }
+  return stream;
 }
 
-bool ReplaceInFolder(const HeldFolder&, const char* source, const char* target, std::size_t) {
-  return ReplaceFile(source, target);
+bool ReplaceInFolder(const HeldFolder& folder, const char* source, const char* target) {
+  char sourcePath[kPathBufferSize + 32];
+  char targetPath[kPathBufferSize];
+  const std::size_t lead = std::strlen(folder.path);
+  if (lead + std::strlen(source) >= sizeof sourcePath || !JoinInFolder(folder, target, targetPath)) return false;
+  std::memcpy(sourcePath, folder.path, lead);
+  std::memcpy(sourcePath + lead, source, std::strlen(source) + 1);
+  return ReplaceFile(sourcePath, targetPath);
 }
 
 std::FILE* CreateScratchFile() {

@@ -62,6 +62,66 @@ std::size_t StartFolder(const wchar_t* joined, wchar_t* folder, DWORD room) {
   return length;
 }
 
+// Writes to `full` what the steps of `joined` start from: its root ("C:",
+// or "\\server\share"), or, for a path without one, the folder that it
+// starts from. Returns its length, or 0; `*steps` gets where the steps of
+// `joined` begin.
+std::size_t WriteStartOfSteps(const wchar_t* joined, wchar_t* full, DWORD room, const wchar_t** steps) {
+  *steps = joined;
+  if (StartsWith(joined, L"\\\\")) {
+    const std::size_t length = RootLength(joined);
+    std::wmemcpy(full, joined, length);
+    *steps = joined + length;
+    return length;
+  }
+  if (joined[0] != L'\0' && joined[1] == L':' && joined[2] == L'\\') {
+    std::wmemcpy(full, joined, 2);
+    *steps = joined + 2;
+    return 2;
+  }
+  std::size_t length = StartFolder(joined, full, room);
+  if (length == 0) return 0;
+  if (joined[0] == L'\\') length = RootLength(full);
+  if (joined[0] != L'\0' && joined[1] == L':') *steps = joined + 2;
+  return length;
+}
+
+// Appends `steps` to the `*end` units of `full`: a "." step is dropped, a
+// ".." one takes away the step before it (never the `root`), and every
+// other is kept as it is. False when the result does not fit `room`.
+bool AppendSteps(const wchar_t* steps, std::size_t root, wchar_t* full, std::size_t* end, DWORD room) {
+  while (*steps != L'\0') {
+    while (*steps == L'\\') ++steps;
+    const wchar_t* stepEnd = steps;
+    while (*stepEnd != L'\0' && *stepEnd != L'\\') ++stepEnd;
+    const std::size_t stepLength = static_cast<std::size_t>(stepEnd - steps);
+    if (stepLength == 2 && steps[0] == L'.' && steps[1] == L'.') {
+      while (*end > root && full[*end - 1] != L'\\') --*end;
+      if (*end > root) --*end;
+    } else if (stepLength > 0 && !(stepLength == 1 && steps[0] == L'.')) {
+      if (*end + 1 + stepLength >= room) return false;
+      full[(*end)++] = L'\\';
+      std::wmemcpy(full + *end, steps, stepLength);
+      *end += stepLength;
+    }
+    steps = stepEnd;
+  }
+  return true;
+}
+
+// Ends `full`, `end` units long, as `joined` ends: a root, and a path
+// given with a separator at its end, end in one. The length, or 0 when it
+// does not fit `room`.
+std::size_t EndAsGiven(const wchar_t* joined, std::size_t root, wchar_t* full, std::size_t end, DWORD room) {
+  const std::size_t given = std::wcslen(joined);
+  if (end == root || (given > 0 && joined[given - 1] == L'\\' && full[end - 1] != L'\\')) {
+    if (end + 1 >= room) return 0;
+    full[end++] = L'\\';
+  }
+  full[end] = L'\0';
+  return end;
+}
+
 // The absolute form of `joined`, written `offset` units into `wide`: its
 // "." and ".." steps resolved, every other step kept as it is. The
 // system's own resolution drops the spaces and dots that end a path, and a
@@ -73,52 +133,17 @@ std::size_t StartFolder(const wchar_t* joined, wchar_t* folder, DWORD room) {
 std::size_t MakeFull(const wchar_t* joined, WidePath* wide, std::size_t offset) {
   wchar_t* full = wide->text + offset;
   const DWORD room = static_cast<DWORD>(kWideCapacity - offset);
-  DWORD length = GetFullPathNameW(joined, room, full, nullptr);
+  const DWORD length = GetFullPathNameW(joined, room, full, nullptr);
   if (length == 0 || length >= room) return 0;
   if (StartsWith(full, L"\\\\.\\")) return length;
-  // The root, or the folder that the path starts from; then the steps.
-  const wchar_t* steps = joined;
-  if (StartsWith(joined, L"\\\\")) {
-    length = static_cast<DWORD>(RootLength(joined));
-    std::wmemcpy(full, joined, length);
-    steps = joined + length;
-  } else if (joined[0] != L'\0' && joined[1] == L':' && joined[2] == L'\\') {
-    length = 2;
-    std::wmemcpy(full, joined, length);
-    steps = joined + 2;
-  } else {
-    length = static_cast<DWORD>(StartFolder(joined, full, room));
-    if (length == 0) return 0;
-    if (joined[0] == L'\\') length = static_cast<DWORD>(RootLength(full));
-    if (joined[0] != L'\0' && joined[1] == L':') steps = joined + 2;
-  }
+  const wchar_t* steps = nullptr;
+  const std::size_t start = WriteStartOfSteps(joined, full, room, &steps);
+  if (start == 0) return 0;
   const std::size_t root = RootLength(full);
-  std::size_t end = length;
+  std::size_t end = start;
   while (end > root && full[end - 1] == L'\\') --end;
-  while (*steps != L'\0') {
-    while (*steps == L'\\') ++steps;
-    const wchar_t* stepEnd = steps;
-    while (*stepEnd != L'\0' && *stepEnd != L'\\') ++stepEnd;
-    const std::size_t stepLength = static_cast<std::size_t>(stepEnd - steps);
-    if (stepLength == 2 && steps[0] == L'.' && steps[1] == L'.') {
-      while (end > root && full[end - 1] != L'\\') --end;
-      if (end > root) --end;
-    } else if (stepLength > 0 && !(stepLength == 1 && steps[0] == L'.')) {
-      if (end + 1 + stepLength >= room) return 0;
-      full[end++] = L'\\';
-      std::wmemcpy(full + end, steps, stepLength);
-      end += stepLength;
-    }
-    steps = stepEnd;
-  }
-  // A root, and a path given with a separator at its end, end in one.
-  const std::size_t given = std::wcslen(joined);
-  if (end == root || (given > 0 && joined[given - 1] == L'\\' && full[end - 1] != L'\\')) {
-    if (end + 1 >= room) return 0;
-    full[end++] = L'\\';
-  }
-  full[end] = L'\0';
-  return end;
+  if (!AppendSteps(steps, root, full, &end, room)) return 0;
+  return EndAsGiven(joined, root, full, end, room);
 }
 
 }  // namespace
