@@ -59,10 +59,6 @@ int32_t FindEntry(ArchiveReader* reader, const std::string& name) {
 // What went wrong with the output file.
 enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kDamaged, kSourceFailed };
 
-// Writes the entry's data over the file at `path` (a link there followed)
-// as an archive is replaced: what stood there stays as it was when any step
-// fails, a file that may not be written is never replaced, and one with
-// other hard links is rewritten in place, once the bytes are complete.
 // The text of `path` before its last '/', and the name after it.
 std::string FolderText(const char* path, const char** name) {
   const char* slash = std::strrchr(path, '/');
@@ -91,8 +87,12 @@ bool HoldOutputBesideArchive(const ArchiveReader& reader, const char* archivePat
   return false;
 }
 
-FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
-                           const char* path) {
+// Writes the entry's data over the file at `path` (a link there followed)
+// as an archive is replaced: what stood there stays as it was when any step
+// fails, a file that may not be written is never replaced, and one with
+// other hard links is rewritten in place, once the bytes are complete.
+FileOutcome WriteEntryToFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
+                             const char* path) {
   char target[kPathBufferSize];
   if (!ResolveTarget(path, target, sizeof target)) return FileOutcome::kNotWritten;
   const TargetState state = InspectTarget(target);
@@ -114,7 +114,7 @@ FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const
 }
 
 // Writes the entry's data to standard output; the failure's text, or nullptr.
-const char* WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
+const char* WriteEntryToStandardOutput(ArchiveReader* reader, const EntryRecord& record) {
   SetOutputToBytes();
   const CopyResult copied = CopyEntryData(reader, record, stdout);
   // The bytes go past stdio, whose error flag then does not tell; the
@@ -171,9 +171,9 @@ int RunCatCommand(int count, char** words) {
     failure = "the entry's data run past the end of the file";
     status = kExitFound;
   } else if (!toFile) {
-    failure = WriteEntryOutput(&reader, RecordAt(reader, index));
+    failure = WriteEntryToStandardOutput(&reader, RecordAt(reader, index));
   } else {
-    written = WriteEntryFile(&reader, path, RecordAt(reader, index), output);
+    written = WriteEntryToFile(&reader, path, RecordAt(reader, index), output);
     if (written == FileOutcome::kSourceFailed) failure = "could not read the archive";
   }
   CloseArchive(&reader);
