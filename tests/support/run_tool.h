@@ -1,5 +1,5 @@
 // Runs a built tool as a user would: arguments, a working folder, and
-// standard input at its end.
+// standard input at its end, or its streams on a pseudo-terminal.
 #ifndef PZK_TESTS_RUN_TOOL_H
 #define PZK_TESTS_RUN_TOOL_H
 
@@ -175,8 +175,9 @@ struct TerminalRun {
   int exitCode;        // -1 when it did not exit normally
 };
 
-// Reads the terminal until the program has ended and nothing holds the
-// terminal any more, then closes it.
+// Reads the terminal until the program has ended and no writer is left on
+// the terminal, or nothing more has come for a while after the end (a
+// helper that the program started may still hold it), then closes it.
 TerminalRun FinishOnTerminal(TerminalProgram* started);
 
 // StartOnTerminal, then FinishOnTerminal.
