@@ -5,31 +5,27 @@
 #include <cstdio>
 #include <string>
 
-#include "model/format/hex_text.h"
+#include "model/format/archive_layout.h"
 #include "model/format/order_list_format.h"
+#include "model/format/order_list_lines.h"
 #include "model/format/order_list_reading.h"
 #include "model/buffers/path_buffer.h"
 
 namespace {
 
-std::string HexText(uint32_t value) {
-  char digits[kHexDigitCount];
-  FormatHex(value, digits);
-  return std::string(digits, kHexDigitCount);
-}
-
 // An order list as the extractor writes it, with `count` named entries.
 std::string MakeOrderList(int count) {
-  std::string text = ".pzk\r\n; Offset - Value\r\n";
-  for (int offset : {4, 8, 12, 20}) {
-    text += HexText(static_cast<uint32_t>(offset)) + " " + HexText(1) + " \r\n";
-  }
-  text += kEntryCommentLine;
-  text += "\r\n";
+  char header[kHeaderSize] = {};
+  for (int32_t offset : kHeaderValueOffsets) StoreWord(header + offset, 1);
+  ListHead head;
+  MakeListHead(kArchiveFileExtension, sizeof kArchiveFileExtension - 1, header, &head);
+  std::string text(head.text, head.length);
+  char line[EntryLineCapacity(16)];
   for (int index = 0; index < count; ++index) {
     char name[16];
-    std::snprintf(name, sizeof name, "e%06d.bin", index);
-    text += HexText(static_cast<uint32_t>(index)) + " 0 " + name + " \r\n";
+    const int length = std::snprintf(name, sizeof name, "e%06d.bin", index);
+    const EntryLineFields fields{static_cast<uint32_t>(index), true, 0, name, static_cast<std::size_t>(length)};
+    text.append(line, MakeEntryLine(fields, LineExtent::kWhole, line));
   }
   return text;
 }

@@ -16,7 +16,7 @@ void BM_PadData(benchmark::State& state) {
   char* buffer = block.data();
   for (auto _ : state) {
     // Odd start: the fill must begin with 'P' wherever the gap begins.
-    PadData(1, size, buffer, selector);
+    PadData(buffer, 1, size, AlignmentOf(selector).fill);
     benchmark::DoNotOptimize(buffer);
     benchmark::ClobberMemory();
   }

@@ -19,9 +19,10 @@
 namespace {
 
 constexpr char kFolderTooLong[] = "    Error: The folder path is too long";
-constexpr char kListNotOpened[] = "    Error: Could not open \"00_OrderList.txt\"";
-constexpr char kListNotRead[] = "    Error: Could not read \"00_OrderList.txt\"";
-constexpr char kListInUse[] = "    Error: The folder is being extracted, \"00_OrderList.txt\" is in use";
+// Each of these three takes the order list's name.
+constexpr char kListNotOpened[] = "    Error: Could not open \"%s\"\n";
+constexpr char kListNotRead[] = "    Error: Could not read \"%s\"\n";
+constexpr char kListInUse[] = "    Error: The folder is being extracted, \"%s\" is in use\n";
 constexpr char kArchivePathTooLong[] = "    Error: The archive path is too long";
 constexpr char kNotCreated[] = "    Error: Could not create .pzk file";
 constexpr char kNotInspected[] = "    Error: Could not check the existing .pzk file";
@@ -101,7 +102,7 @@ bool KeepsAnArchive(EarlyStop stop) {
 void ReportEarlyFailure(const EarlyFailure& failure) {
   switch (failure.stop) {
     case EarlyStop::kListRefused: std::printf("    Error: %s\n", DescribeListProblem(failure.reading).c_str()); break;
-    case EarlyStop::kListNotRead: std::puts(kListNotRead); break;
+    case EarlyStop::kListNotRead: std::printf(kListNotRead, kOrderListName); break;
     case EarlyStop::kArchivePathTooLong: std::puts(kArchivePathTooLong); break;
     case EarlyStop::kNotInspected: std::puts(kNotInspected); break;
     case EarlyStop::kNoScratch: std::puts(kNoScratch); break;
@@ -213,9 +214,9 @@ bool CompactFile(char* path) {
   path[folderEnd] = '\0';
   bool failed = true;
   if (list == nullptr) {
-    std::puts(kListNotOpened);
+    std::printf(kListNotOpened, kOrderListName);
   } else if (!ShareLock(list)) {
-    std::puts(kListInUse);
+    std::printf(kListInUse, kOrderListName);
     std::fclose(list);
   } else {
     failed = PackHeldFolder(folder, path, folderEnd, list);

@@ -26,6 +26,7 @@
 #include "model/format/list_problem_text.h"
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
+#include "model/format/order_list_lines.h"
 #include "model/format/order_list_reading.h"
 #include "model/archive/packed_image.h"
 #include "model/buffers/path_buffer.h"
@@ -37,11 +38,13 @@ namespace {
 
 constexpr int64_t kShownFindings = 100;
 
-const char kUsage[] =
+// The usage, with the order list's name between these two parts.
+const char kUsageStart[] =
     "Usage: pzk diff FOLDER\n"
     "Compares a folder that the extractor made with the archive that packing it\n"
-    "would replace (the folder's path followed by the extension line of its\n"
-    "00_OrderList.txt, as the compactor names it): entries whose file changed in\n"
+    "would replace (the folder's path followed by the extension line of its\n";
+const char kUsageRest[] =
+    ", as the compactor names it): entries whose file changed in\n"
     "size or bytes, listed files that are missing, files that are there but not\n"
     "listed, and header values, types and creation types changed in the order\n"
     "list. When the names and data agree but the archive is in another layout,\n"
@@ -63,7 +66,7 @@ struct PackedFolder {
   PackedImage image;
   HeldFolder folder;  // every listed file is read through it
   bool unreadable;    // a listed file failed a read: packing would stop there
-  std::string listFailure;  // why the order list cannot be packed
+  std::string listFailure;  // why the order list cannot be opened, read or packed
 };
 
 // Sizes every listed file, showing how far it got.
@@ -97,13 +100,19 @@ const char* ReadFolder(const char* folder, PackedFolder* packed, ProgressLine* p
                          ? OpenInFolder(packed->folder, packed->path, packed->folderEnd, nullptr)
                          : nullptr;
   packed->path[packed->folderEnd] = '\0';
-  if (list == nullptr) return "could not open \"00_OrderList.txt\"";
+  if (list == nullptr) {
+    packed->listFailure = std::string("could not open \"") + kOrderListName + '"';
+    return packed->listFailure.c_str();
+  }
   char extension[kPathBufferSize];
   ListReading reading{ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false};
   if (reading.problem == ListProblem::kNone) reading = ReadOrderList(list, &packed->image.plan);
   const bool readFailed = std::ferror(list) != 0;
   std::fclose(list);
-  if (readFailed) return "could not read \"00_OrderList.txt\"";
+  if (readFailed) {
+    packed->listFailure = std::string("could not read \"") + kOrderListName + '"';
+    return packed->listFailure.c_str();
+  }
   if (reading.problem != ListProblem::kNone) {
     packed->listFailure = DescribeListProblem(reading);
     return packed->listFailure.c_str();
@@ -315,7 +324,7 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
     ReportFinding(report, "%s: name %s would become %s", subject.c_str(),
                   ShowName(archived.name.data(), archived.name.size()).c_str(), ShowName(name.data(), name.size()).c_str());
   }
-  const uint32_t creationType = archived.named ? 0 : record.nameWord;
+  const uint32_t creationType = ListedCreationType(archived.named, record.nameWord);
   if (creationType != entry.creationType) {
     ReportFinding(report, "%s: creation type %" PRIX32 " would become %" PRIX32, subject.c_str(), creationType,
                   entry.creationType);
@@ -461,7 +470,8 @@ int DiffFolder(const char* folder) {
 
 int RunDiffCommand(int count, char** words) {
   CommandWords parsed;
-  if (!ReadCommandWords(count, words, "diff", kUsage, {}, &parsed)) return parsed.status;
+  const std::string usage = kUsageStart + std::string(kOrderListName) + kUsageRest;
+  if (!ReadCommandWords(count, words, "diff", usage.c_str(), {}, &parsed)) return parsed.status;
   if (parsed.operands.size() != 1) return ReportUsageError("diff", "one folder is needed");
   StartConsoleReport();
   return DiffFolder(parsed.operands[0]);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "companion/progress_line.h"
+#include "model/format/alignment.h"
 #include "model/format/archive_layout.h"
 #include "model/format/pad_data.h"
 #include "model/system/platform.h"
@@ -74,16 +75,15 @@ void CompareStretch(const char* what, const char* verb, int64_t start, int64_t e
 // The fill after each entry's data, up to the next entry's data or the end.
 void CompareGaps(const ArchiveReader& reader, const PackedImage& image, FindingReport* report) {
   const Layout& layout = image.layout;
-  char fill[kLargeAlignmentUnit];
-  char* filled = fill;
-  PadData(0, layout.unit, filled, layout.alignmentWord);
-  char actual[kLargeAlignmentUnit];
+  char fill[kLargestAlignmentUnit];
+  PadData(fill, 0, layout.alignment.unit, layout.alignment.fill);
+  char actual[kLargestAlignmentUnit];
   const int64_t count = static_cast<int64_t>(layout.dataOffsets.size());
   TurnProgress(report->progress, "comparing the fill of");
   for (std::size_t index = 0; index < layout.dataOffsets.size(); ++index) {
     ShowProgress(report->progress, static_cast<int64_t>(index), count);
     const int64_t start = layout.dataOffsets[index] + image.sizes[index];
-    const int64_t end = AlignPosition(start, layout.unit);
+    const int64_t end = AlignPosition(start, layout.alignment.unit);
     if (start >= end) continue;
     const std::size_t size = static_cast<std::size_t>(end - start);
     if (ReadAt(reader.file, start, actual, size) != static_cast<int64_t>(size) ||

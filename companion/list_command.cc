@@ -14,6 +14,7 @@
 #include "companion/progress_line.h"
 #include "companion/standard_error.h"
 #include "model/archive/archive_reading.h"
+#include "model/format/order_list_lines.h"
 #include "model/system/console_platform.h"
 #include "model/system/name_text.h"
 #include "model/system/utf8_text.h"
@@ -79,8 +80,8 @@ void PrintEntryLine(const ExtractedEntry& extracted, const char* stop) {
 
 void PrintEntryJson(const ExtractedEntry& extracted, const char* stop, bool first, unsigned codePage) {
   const EntryRecord& entry = extracted.record;
-  // The creation type as the order list line says it: 0 for a named entry.
-  const uint32_t creationType = extracted.named ? 0 : entry.nameWord;
+  // The creation type as the order list line says it.
+  const uint32_t creationType = ListedCreationType(extracted.named, entry.nameWord);
   std::printf("%s\n    {\"index\": %d, \"type\": %" PRIu32 ", \"creation_type\": %" PRIu32 ", \"offset\": %" PRIu32
               ", \"size\": %d, \"nested\": %s, \"name\": ",
               first ? "" : ",", entry.index, entry.type, creationType, entry.dataOffset, entry.dataSize,

@@ -11,6 +11,7 @@
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
 #include "model/archive/order_list_writing.h"
+#include "model/format/order_list_lines.h"
 #include "model/buffers/path_buffer.h"
 #include "model/system/archive_lock.h"
 #include "model/system/platform.h"
@@ -26,9 +27,10 @@ constexpr char kNoMemory[] = "    Error: Not enough memory to load the file";
 constexpr char kShortHeader[] = "    Error: The file is shorter than the .pzk ( DOR) header";
 constexpr char kShortTable[] = "    Error: The entry table runs past the end of the file";
 constexpr char kFolderTooLong[] = "    Error: The folder path is too long";
-constexpr char kListNotCreated[] = "    Error: Could not create \"00_OrderList.txt\"";
-constexpr char kListNotWritten[] = "    Error: Could not write \"00_OrderList.txt\"";
-constexpr char kListInUse[] = "    Error: The folder is being packed, \"00_OrderList.txt\" is in use";
+// Each of these three takes the order list's name.
+constexpr char kListNotCreated[] = "    Error: Could not create \"%s\"\n";
+constexpr char kListNotWritten[] = "    Error: Could not write \"%s\"\n";
+constexpr char kListInUse[] = "    Error: The folder is being packed, \"%s\" is in use\n";
 constexpr char kNoRoom[] =
     "    Error: The entries need %lld bytes, but the disk has only %lld bytes free\n";
 
@@ -91,20 +93,12 @@ EntryProblem WriteEntryFile(ArchiveReader* reader, const EntryRecord& keeper, co
   return result == CopyResult::kSourceFailed ? EntryProblem::kNotRead : EntryProblem::kNotWritten;
 }
 
-// Extracts one entry: its line in the list, its console line, its file.
-// A file of several entries is written once, by the first of them under
-// its name, with the data of the one that the folder keeps; the later
-// ones are told.
-EntryProblem ExtractEntry(ArchiveReader* reader, const ExtractedFolder& extracted, const ExtractedEntry& entry,
-                          const HeldFolder& folder, char* path, std::size_t folderEnd, std::FILE* list) {
-  WriteEntryType(list, entry.record.type);
-  if (entry.named) {
-    WriteNamedCreationType(list);
-  } else {
-    WriteCreationType(list, entry.record.nameWord);
-  }
+// Extracts one entry's file and tells it on the console. A file of several
+// entries is written once, by the first of them under its name, with the
+// data of the one that the folder keeps; the later ones are told.
+EntryProblem ExtractEntryFile(ArchiveReader* reader, const ExtractedFolder& extracted, const ExtractedEntry& entry,
+                              const HeldFolder& folder, char* path, std::size_t folderEnd) {
   if (!entry.known) return ProblemOf(entry.stop);
-  WriteFileName(list, entry.name.data(), entry.name.size());
   std::printf("    > %s\n", entry.name.c_str());
   if (entry.stop == EntryStop::kDataPastEnd) return EntryProblem::kDataPastEnd;
   if (!PlaceText(path, folderEnd + 1, entry.name.data(), entry.name.size())) return EntryProblem::kPathTooLong;
@@ -122,13 +116,17 @@ EntryProblem ExtractEntry(ArchiveReader* reader, const ExtractedFolder& extracte
 }
 
 // Extracts the entries in table order; stops at the first entry that
-// fails, whose line then keeps no line end, and returns its problem.
+// fails, whose line is cut where it stopped, and returns its problem.
 EntryProblem ExtractEntries(ArchiveReader* reader, const ExtractedFolder& extracted, const HeldFolder& folder,
                             char* path, std::size_t folderEnd, std::FILE* list) {
   for (const ExtractedEntry& entry : extracted.entries) {
-    const EntryProblem problem = ExtractEntry(reader, extracted, entry, folder, path, folderEnd, list);
+    const EntryProblem problem = ExtractEntryFile(reader, extracted, entry, folder, path, folderEnd);
+    const LineExtent extent = problem == EntryProblem::kNone ? LineExtent::kWhole
+                              : entry.known                  ? LineExtent::kUpToFileName
+                                                             : LineExtent::kUpToCreationType;
+    WriteEntryLine(list, {entry.record.type, entry.named, entry.record.nameWord, entry.name.data(), entry.name.size()},
+                   extent);
     if (problem != EntryProblem::kNone) return problem;
-    WriteLineEnd(list);
   }
   return EntryProblem::kNone;
 }
@@ -183,8 +181,8 @@ void ReportFolderFailure(const FolderFailure& failure) {
     case FolderProblem::kNoRoom:
       std::printf(kNoRoom, static_cast<long long>(failure.needed), static_cast<long long>(failure.available));
       break;
-    case FolderProblem::kListInUse: std::puts(kListInUse); break;
-    default: std::puts(kListNotCreated); break;
+    case FolderProblem::kListInUse: std::printf(kListInUse, kOrderListName); break;
+    default: std::printf(kListNotCreated, kOrderListName); break;
   }
 }
 
@@ -239,6 +237,6 @@ bool ExtractFile(char* path) {
     listWritten = false;
   }
   ReleaseFolder(&folder);
-  if (!listWritten) std::puts(kListNotWritten);
+  if (!listWritten) std::printf(kListNotWritten, kOrderListName);
   return !extracted || !listWritten;
 }

@@ -15,6 +15,7 @@
 #include "compactor/compact_file.h"
 #include "fuzz/pack_folder.h"
 #include "fuzz/scratch_tree.h"
+#include "model/format/alignment.h"
 #include "model/format/archive_layout.h"
 #include "model/format/order_list_format.h"
 #include "model/buffers/path_buffer.h"
@@ -76,7 +77,7 @@ void Compare(const std::string& folder, const std::map<std::string, std::string>
 
 bool IsCompleteArchive(const std::string& bytes) {
   if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) return false;
-  const int32_t unit = ChooseAlignmentUnit(LoadWord(bytes.data() + kAlignmentWordOffset));
+  const int32_t unit = ArchiveAlignment(bytes.data()).unit;
   return LoadWord(bytes.data() + kArchiveSizeOffset) == bytes.size() && bytes.size() % unit == 0;
 }
 

@@ -37,8 +37,7 @@ TEST(PadData, FillsExactlyTheGapAndNothingAroundIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " selector " << c.selector);
     std::vector<char> bytes(2100, '#');
-    char* buffer = bytes.data();
-    PadData(c.start, c.end, buffer, c.selector);
+    PadData(bytes.data(), c.start, c.end, AlignmentOf(c.selector).fill);
     const std::string all(bytes.begin(), bytes.end());
     const std::size_t start = static_cast<std::size_t>(c.start);
     EXPECT_EQ(all.substr(0, start), std::string(start, '#'));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/format/alignment.h"
 #include "model/format/archive_layout.h"
 #include "model/archive/archive_plan.h"
 #include "model/format/pad_data.h"
@@ -157,9 +158,8 @@ AssemblyProblem AssembleArchive(const PackingPlan& plan, const EntrySources& sou
   }
   // Every gap after an entry starts its fill afresh and is shorter than
   // one unit: one unit of fill serves them all.
-  char fill[kLargeAlignmentUnit];
-  char* filled = fill;
-  PadData(0, layout.unit, filled, layout.alignmentWord);
+  char fill[kLargestAlignmentUnit];
+  PadData(fill, 0, layout.alignment.unit, layout.alignment.fill);
 
   if (sources.begin != nullptr) sources.begin(sources.context);
   ArchiveWriter out{output, buffer, static_cast<std::size_t>(bufferLength), 0, 0, 0, 0, false};

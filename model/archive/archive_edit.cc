@@ -5,6 +5,7 @@
 
 #include "model/format/archive_layout.h"
 #include "model/format/order_list_format.h"
+#include "model/format/order_list_lines.h"
 #include "model/archive/packed_image.h"
 
 EditProblem FindComingBackProblem(const ExtractedFolder& folder, const std::string& name, bool nested,
@@ -49,22 +50,17 @@ EditProblem PlanEditedArchive(const char* header, const ExtractedFolder& folder,
   // The header values that the order list carries; the rest is the
   // magic, or made by the layout.
   PackingPlan& plan = edited->plan;
-  std::memset(plan.header, 0, sizeof plan.header);
-  std::memcpy(plan.header, kArchiveMagic, kMagicSize);
+  StartPackingPlan(&plan);
   for (int32_t offset : kHeaderValueOffsets) std::memcpy(plan.header + offset, header + offset, kWordSize);
-  plan.entries.clear();
-  plan.fileNames.clear();
-  plan.nameBlockSize = 0;
   edited->sources.clear();
   edited->touched = 0;
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const ExtractedEntry& entry = entries[index];
     if (isEdited[index]) ++edited->touched;
     if (isEdited[index] && edit.kind == EditKind::kRemove) continue;
-    // A named entry's line says 0; an unnamed one's its name word, which
-    // reads back as a named entry when it is 0.
-    AddListedEntry(&plan, entry.record.type, entry.named ? 0 : entry.record.nameWord, entry.name.data(),
-                   entry.name.size());
+    // An unnamed entry's name word reads back as a named entry when it is 0.
+    AddListedEntry(&plan, entry.record.type, ListedCreationType(entry.named, entry.record.nameWord),
+                   entry.name.data(), entry.name.size());
     edited->sources.push_back(isEdited[index] ? kFromNewFile : entry.keeper);
   }
   if (edit.kind == EditKind::kAdd) {

@@ -33,10 +33,9 @@ void PlanLayout(const PackingPlan& plan, const std::vector<int64_t>& sizes, Layo
   const int64_t entryCount = static_cast<int64_t>(plan.entries.size());
   layout->tableEnd = kHeaderSize + entryCount * kEntryRecordSize;
   layout->nameBlockEnd = layout->tableEnd + plan.nameBlockSize;
-  layout->alignmentWord = LoadWord(plan.header + kAlignmentWordOffset);
-  layout->unit = ChooseAlignmentUnit(layout->alignmentWord);
+  layout->alignment = ArchiveAlignment(plan.header);
   layout->dataOffsets.clear();
-  layout->total = AlignPosition(layout->nameBlockEnd, layout->unit);
+  layout->total = AlignPosition(layout->nameBlockEnd, layout->alignment.unit);
   for (int64_t size : sizes) {
     if (size == kNotReadable || layout->total > kLargestArchiveSize) break;
     PlaceEntry(layout, size);
@@ -51,10 +50,10 @@ PlanProblem CheckArchiveSize(const PackingPlan& plan, const std::vector<int64_t>
 
 void PlaceEntry(Layout* layout, int64_t size) {
   layout->dataOffsets.push_back(layout->total);
-  layout->total = AlignPosition(layout->total + size, layout->unit);
+  layout->total = AlignPosition(layout->total + size, layout->alignment.unit);
 }
 
-int64_t MeasureHead(const Layout& layout) { return AlignPosition(layout.nameBlockEnd, layout.unit); }
+int64_t MeasureHead(const Layout& layout) { return AlignPosition(layout.nameBlockEnd, layout.alignment.unit); }
 
 void LayOutHead(const PackingPlan& plan, const std::vector<int64_t>& sizes, const Layout& layout,
                 char* head) {
@@ -82,6 +81,5 @@ void LayOutHead(const PackingPlan& plan, const std::vector<int64_t>& sizes, cons
     StoreWord(record + kRecordDataSizeOffset, static_cast<uint32_t>(sizes[index]));
     StoreWord(record + kRecordNameWordOffset, nameWord);
   }
-  char* filled = head;
-  PadData(static_cast<int32_t>(nameCursor), static_cast<int32_t>(dataStart), filled, layout.alignmentWord);
+  PadData(head, nameCursor, dataStart, layout.alignment.fill);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/format/alignment.h"
 #include "model/format/order_list_reading.h"
 #include "model/system/platform.h"
 
@@ -45,8 +46,7 @@ PlanProblem MeasureListedFile(const PackingPlan& plan, const ListedEntry& entry,
 struct Layout {
   int64_t tableEnd;
   int64_t nameBlockEnd;
-  int32_t unit;
-  uint32_t alignmentWord;
+  Alignment alignment;  // the header's, unit and fill
   std::vector<int64_t> dataOffsets;
   int64_t total;
 };

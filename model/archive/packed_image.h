@@ -17,12 +17,6 @@ struct PackedImage {
   std::vector<char> head;      // header, table, names and fill up to the first data
 };
 
-// Adds a listed entry to the plan as an order list line would: its type,
-// creation type (0 for a named entry) and file name; the stored name's
-// room is counted as the order list reading counts it.
-void AddListedEntry(PackingPlan* plan, uint32_t type, uint32_t creationType, const char* name,
-                    std::size_t length);
-
 // Lays out the image from its plan and sizes. Returns why packing would
 // stop (kFileNotReadable, kTooLarge), else kNone.
 PlanProblem LayOutImage(PackedImage* image);

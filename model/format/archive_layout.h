@@ -1,4 +1,5 @@
-// Byte layout of a .pzk archive: field offsets, sizes, alignment and fill.
+// Byte layout of a .pzk archive: field offsets and sizes (alignment and
+// fill are in alignment.h).
 // Every position in an archive is named here once; readers and writers
 // use these names instead of bare numbers.
 #ifndef PZK_MODEL_FORMAT_ARCHIVE_LAYOUT_H
@@ -30,11 +31,6 @@ constexpr int32_t kRecordDataOffsetOffset = 4;
 constexpr int32_t kRecordDataSizeOffset = 8;
 constexpr int32_t kRecordNameWordOffset = 12;
 
-constexpr int32_t kLargeAlignmentUnit = 2048;  // alignment word 0, zero fill
-constexpr int32_t kSmallAlignmentUnit = 128;   // any other word, text fill
-constexpr char kFillText[] = "PAD128";
-constexpr int32_t kFillTextLength = 6;
-
 // Reads the little-endian 32-bit word that starts at `bytes`.
 inline uint32_t LoadWord(const char* bytes) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -52,16 +48,6 @@ inline void StoreWord(char* bytes, uint32_t value) {
 // Reinterprets a stored word as the two's-complement number the format means.
 inline int32_t AsSigned(uint32_t word) {
   return static_cast<int32_t>(word);
-}
-
-inline int32_t ChooseAlignmentUnit(uint32_t alignmentWord) {
-  return alignmentWord == 0 ? kLargeAlignmentUnit : kSmallAlignmentUnit;
-}
-
-// Leaves a multiple of `unit` as it is and raises anything else to the next
-// multiple. Wide arithmetic, so callers can test the result against limits.
-inline int64_t AlignPosition(int64_t position, int32_t unit) {
-  return (position + unit - 1) / unit * unit;
 }
 
 // First byte after the entry table: the base of every name word. Wraps

@@ -4,24 +4,31 @@
 #include <vector>
 
 #include "model/format/listed_name.h"
+#include "model/format/order_list_format.h"
 
 namespace {
 
-const char* Fixed(ListProblem problem) {
+// The order list's name as the sentences quote it.
+std::string QuotedListName() { return std::string(1, '"') + kOrderListName + '"'; }
+
+// The sentence for a problem that shows no text of the list; empty for
+// the others.
+std::string Fixed(ListProblem problem) {
+  const std::string list = QuotedListName();
   switch (problem) {
-    case ListProblem::kHeaderIncomplete: return "\"00_OrderList.txt\" ends before its header is complete";
-    case ListProblem::kExtensionTooLong: return "The extension line of \"00_OrderList.txt\" is too long";
+    case ListProblem::kHeaderIncomplete: return list + " ends before its header is complete";
+    case ListProblem::kExtensionTooLong: return "The extension line of " + list + " is too long";
     case ListProblem::kExtensionNotPlain:
-      return "The extension line of \"00_OrderList.txt\" is not a plain extension such as .pzk";
+      return "The extension line of " + list + " is not a plain extension such as .pzk";
     case ListProblem::kSavedAsUtf16:
-      return "\"00_OrderList.txt\" is saved as UTF-16 (Unicode); save it again as ANSI or UTF-8 text";
+      return list + " is saved as UTF-16 (Unicode); save it again as ANSI or UTF-8 text";
     case ListProblem::kCarriageReturnLines:
-      return "\"00_OrderList.txt\" ends its lines with CR alone; save it again with CR LF or LF line ends";
+      return list + " ends its lines with CR alone; save it again with CR LF or LF line ends";
     case ListProblem::kFailedExtraction:
-      return "\"00_OrderList.txt\" is left from an extraction that did not finish";
+      return list + " is left from an extraction that did not finish";
     case ListProblem::kOffsetOutside:
-      return "A header line in \"00_OrderList.txt\" names an offset beyond the header";
-    default: return nullptr;
+      return "A header line in " + list + " names an offset beyond the header";
+    default: return std::string();
   }
 }
 
@@ -106,7 +113,8 @@ std::string Fault(ListProblem problem, const std::string& shown, const std::stri
 }  // namespace
 
 std::string DescribeListProblem(const ListReading& reading) {
-  if (const char* fixed = Fixed(reading.problem)) return fixed;
+  std::string fixed = Fixed(reading.problem);
+  if (!fixed.empty()) return fixed;
   Invisible seen{false, false, false, 0, 0};
   std::string shown = Render(reading.shown, reading.shownLength, &seen);
   if (reading.shownCut) shown += "...";
@@ -115,6 +123,6 @@ std::string DescribeListProblem(const ListReading& reading) {
     std::vector<char> form(QuotedNameCapacity(reading.shownLength));
     quoted = Render(form.data(), QuoteName(reading.shown, reading.shownLength, form.data()), &seen);
   }
-  return "Line " + std::to_string(reading.line) + " of \"00_OrderList.txt\" does not read as written: " +
+  return "Line " + std::to_string(reading.line) + " of " + QuotedListName() + " does not read as written: " +
          Fault(reading.problem, shown, quoted) + ExplainInvisible(seen);
 }

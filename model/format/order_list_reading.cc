@@ -115,6 +115,16 @@ ListProblem ReadQuotedName(Cursor* cursor, std::vector<char>* names, std::size_t
   return problem == UnquoteProblem::kBadEscape ? ListProblem::kBadEscape : ListProblem::kQuoteNotEnded;
 }
 
+// Adds `entry`, whose file name ends plan->fileNames, and counts its
+// stored name with its NUL in the name block when it is named.
+void ListEntry(PackingPlan* plan, const ListedEntry& entry) {
+  if (entry.creationType == 0) {
+    const char* name = plan->fileNames.data() + entry.nameStart;
+    plan->nameBlockSize += static_cast<int64_t>(MeasureStoredName(name, entry.nameLength)) + 1;
+  }
+  plan->entries.push_back(entry);
+}
+
 // Reads one entry line, which holds more than spaces and a comment.
 ListReading ReadEntryLine(const Line& line, PackingPlan* plan) {
   Cursor cursor{line.bytes.data(), line.bytes.size(), 0};
@@ -162,11 +172,7 @@ ListReading ReadEntryLine(const Line& line, PackingPlan* plan) {
     plan->fileNames.resize(entry.nameStart);
     return Outcome(ListProblem::kTextAfterName, line, cursor.text + cursor.at, TokenEnd(cursor) - cursor.at);
   }
-  if (entry.creationType == 0) {
-    const char* name = plan->fileNames.data() + entry.nameStart;
-    plan->nameBlockSize += static_cast<int64_t>(MeasureStoredName(name, entry.nameLength)) + 1;
-  }
-  plan->entries.push_back(entry);
+  ListEntry(plan, entry);
   return Outcome(ListProblem::kNone, line);
 }
 
@@ -195,6 +201,21 @@ ListReading ReadHeaderLine(const Line& line, PackingPlan* plan, int32_t* count, 
 }
 
 }  // namespace
+
+void StartPackingPlan(PackingPlan* plan) {
+  std::memset(plan->header, 0, sizeof plan->header);
+  std::memcpy(plan->header, kArchiveMagic, kMagicSize);
+  plan->entries.clear();
+  plan->fileNames.clear();
+  plan->nameBlockSize = 0;
+}
+
+void AddListedEntry(PackingPlan* plan, uint32_t type, uint32_t creationType, const char* name,
+                    std::size_t length) {
+  const ListedEntry entry{type, creationType, plan->fileNames.size(), length};
+  plan->fileNames.insert(plan->fileNames.end(), name, name + length);
+  ListEntry(plan, entry);
+}
 
 std::size_t MeasureStoredName(const char* fileName, std::size_t length) {
   for (std::size_t i = length; i > 0; --i) {
@@ -247,11 +268,7 @@ ListProblem ReadExtensionLine(std::FILE* list, char* extension, std::size_t capa
 
 ListReading ReadOrderList(std::FILE* list, PackingPlan* plan) {
   // Bytes that no pair sets stay zero.
-  std::memset(plan->header, 0, sizeof plan->header);
-  std::memcpy(plan->header, kArchiveMagic, kMagicSize);
-  plan->entries.clear();
-  plan->fileNames.clear();
-  plan->nameBlockSize = 0;
+  StartPackingPlan(plan);
   Line line{{}, 1};
   int32_t numbers = 0;
   uint32_t offset = 0;

@@ -78,6 +78,16 @@ ListProblem ReadExtensionLine(std::FILE* list, char* extension, std::size_t capa
 // the caller tells it by the stream's error flag.
 ListReading ReadOrderList(std::FILE* list, PackingPlan* plan);
 
+// Empties `plan` for the lines of a new list: a header of the magic and
+// zeros, no entries.
+void StartPackingPlan(PackingPlan* plan);
+
+// Adds an entry to the plan as its order list line would: its type,
+// creation type (0 for a named entry) and file name, the stored name's
+// room counted in the name block.
+void AddListedEntry(PackingPlan* plan, uint32_t type, uint32_t creationType, const char* name,
+                    std::size_t length);
+
 // Length of the name that the archive stores for a file name: up to, not
 // including, its last '.'.
 std::size_t MeasureStoredName(const char* fileName, std::size_t length);

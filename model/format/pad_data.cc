@@ -2,15 +2,13 @@
 
 #include <cstring>
 
-#include "model/format/archive_layout.h"
-
-void PadData(int32_t start, int32_t end, char*& buffer, uint32_t selector) {
+void PadData(char* buffer, int64_t start, int64_t end, GapFill fill) {
   if (start >= end) return;
   char* gap = buffer + start;
-  const std::size_t size = static_cast<std::size_t>(end) - static_cast<std::size_t>(start);
-  if (selector == 0) {
-    std::memset(gap, 0, size);
-    return;
+  const std::size_t size = static_cast<std::size_t>(end - start);
+  switch (fill) {
+    case GapFill::kZeros: std::memset(gap, 0, size); return;
+    case GapFill::kText: break;
   }
   // Lay one repetition, then double the filled stretch by copying it onto
   // its own end; a gap is rarely longer than one alignment unit.

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-// Fills bytes [start, end) of `buffer`: zeros when `selector` is 0, else the
-// text "PAD128" over and over, beginning with 'P' at `start`. Nothing when
-// start is not below end.
-void PadData(int32_t start, int32_t end, char*& buffer, uint32_t selector);
+#include "model/format/alignment.h"
+
+// Fills bytes [start, end) of `buffer` with `fill`; text fill begins with
+// 'P' at `start`. Nothing when start is not below end.
+void PadData(char* buffer, int64_t start, int64_t end, GapFill fill);
 
 #endif

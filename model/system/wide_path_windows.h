@@ -25,7 +25,7 @@ constexpr std::size_t kWholePath = static_cast<std::size_t>(-1);
 bool ToWidePath(const char* path, std::size_t userEnd, WidePath* wide);
 
 // A path that is the user's from end to end, but for the ASCII texts that
-// the tools append to it ("00_OrderList.txt", ".packing.") and the
+// the tools append to it (kOrderListName, ".packing.") and the
 // extension that an order list's first line gives, which is UTF-8 too: the
 // extractor writes it there from the archive's own path.
 bool ToWidePath(const char* path, WidePath* wide);
