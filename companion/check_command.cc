@@ -206,7 +206,7 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage) {
     for (std::size_t problem = 0; problem < found.count; ++problem) {
       ReportFinding(&problems, "%s: %s", SubjectOf(entry).c_str(), found.texts[problem]);
     }
-    if (found.stopText != nullptr && firstStop < 0) firstStop = entry.record.index;
+    if (found.stop != nullptr && firstStop < 0) firstStop = entry.record.index;
   }
   ReportNameProblems(folder, codePage, &problems);
   ReportOverlaps(reader, entries, &problems);

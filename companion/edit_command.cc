@@ -82,9 +82,9 @@ bool ReadWholeFolder(ArchiveReader* reader, const char* path, ExtractedFolder* f
   EntryProblems problems;
   for (const ExtractedEntry& entry : folder->entries) {
     DescribeEntryProblems(*reader, entry, &problems);
-    if (problems.stopText != nullptr) {
+    if (problems.stop != nullptr) {
       PrintError(path, "pzk: %s: extraction would stop at entry %d: %s; nothing was written\n", path,
-                 entry.record.index, problems.stopText);
+                 entry.record.index, problems.stop);
       return false;
     }
   }

@@ -27,5 +27,5 @@ void DescribeEntryProblems(const ArchiveReader& reader, const ExtractedEntry& en
   if (!entry.known) AddProblem(problems, DescribeEntryStop(entry.stop));
   if (!DataLieInFile(reader, entry.record)) AddProblem(problems, DescribeEntryStop(EntryStop::kDataPastEnd));
   if (entry.known) AddProblem(problems, DescribeFileRefusal(entry.refusal));
-  problems->stopText = problems->count > 0 ? problems->texts[0] : nullptr;
+  problems->stop = problems->count > 0 ? problems->texts[0] : nullptr;
 }

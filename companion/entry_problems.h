@@ -15,9 +15,9 @@
 constexpr std::size_t kMostEntryProblems = 3;
 
 struct EntryProblems {
-  const char* stopText;  // why the extraction would stop here, or nullptr
+  const char* stop;  // why the extraction would stop here, or nullptr
   // Every problem of the entry, in the order in which the extraction meets
-  // them; the first is `stopText`.
+  // them; the first is `stop`.
   const char* texts[kMostEntryProblems];
   std::size_t count;
 };

@@ -136,11 +136,11 @@ int ListArchive(const char* path, bool json, unsigned codePage, bool headed) {
     ShowProgress(&progress, index, entryCount);
     NameEntry(&reader, RecordAt(reader, index), &entry);
     DescribeEntryProblems(reader, entry, &problems);
-    if (problems.stopText != nullptr) status = kExitFound;
+    if (problems.stop != nullptr) status = kExitFound;
     if (json) {
-      PrintEntryJson(entry, problems.stopText, index == 0, codePage);
+      PrintEntryJson(entry, problems.stop, index == 0, codePage);
     } else {
-      PrintEntryLine(entry, problems.stopText);
+      PrintEntryLine(entry, problems.stop);
     }
   }
   EndProgress(&progress);
