@@ -114,7 +114,7 @@ FileOutcome WriteEntryToFile(ArchiveReader* reader, const char* archivePath, con
 }
 
 // Writes the entry's data to standard output; the failure's text, or nullptr.
-const char* WriteEntryToStandardOutput(ArchiveReader* reader, const EntryRecord& record) {
+const char* WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
   SetOutputToBytes();
   const CopyResult copied = CopyEntryData(reader, record, stdout);
   // The bytes go past stdio, whose error flag then does not tell; the
@@ -171,7 +171,7 @@ int RunCatCommand(int count, char** words) {
     failure = "the entry's data run past the end of the file";
     status = kExitFound;
   } else if (!toFile) {
-    failure = WriteEntryToStandardOutput(&reader, RecordAt(reader, index));
+    failure = WriteEntryOutput(&reader, RecordAt(reader, index));
   } else {
     written = WriteEntryToFile(&reader, path, RecordAt(reader, index), output);
     if (written == FileOutcome::kSourceFailed) failure = "could not read the archive";
