@@ -1,6 +1,6 @@
 // Growable blocks of bytes, each a block and its length: the archive
-// reader's table, windows and copy buffer, and the head of an archive being
-// assembled.
+// reader's table, windows and copy buffer, and an assembly's head and the
+// stage that its writes collect in.
 #ifndef PZK_MODEL_BUFFERS_BYTE_BUFFER_H
 #define PZK_MODEL_BUFFERS_BYTE_BUFFER_H
 
