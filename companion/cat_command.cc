@@ -59,10 +59,6 @@ int32_t FindEntry(ArchiveReader* reader, const std::string& name) {
 // What went wrong with the output file.
 enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kDamaged, kSourceFailed };
 
-// Writes the entry's data over the file at `path` (a link there followed)
-// as an archive is replaced: what stood there stays as it was when any step
-// fails, a file that may not be written is never replaced, and one with
-// other hard links is rewritten in place, once the bytes are complete.
 // The text of `path` before its last '/', and the name after it.
 std::string FolderText(const char* path, const char** name) {
   const char* slash = std::strrchr(path, '/');
@@ -91,8 +87,12 @@ bool HoldOutputBesideArchive(const ArchiveReader& reader, const char* archivePat
   return false;
 }
 
-FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
-                           const char* path) {
+// Writes the entry's data over the file at `path` (a link there followed)
+// as an archive is replaced: what stood there stays as it was when any step
+// fails, a file that may not be written is never replaced, and one with
+// other hard links is rewritten in place, once the bytes are complete.
+FileOutcome WriteEntryToFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
+                             const char* path) {
   char target[kPathBufferSize];
   if (!ResolveTarget(path, target, sizeof target)) return FileOutcome::kNotWritten;
   const TargetState state = InspectTarget(target);
@@ -199,7 +199,7 @@ CatOutcome CopyRequestedEntry(ArchiveReader* reader, const CatRequest& request) 
   } else if (!toFile) {
     outcome.failure = WriteEntryOutput(reader, RecordAt(*reader, index));
   } else {
-    outcome.written = WriteEntryFile(reader, request.path, RecordAt(*reader, index), request.output);
+    outcome.written = WriteEntryToFile(reader, request.path, RecordAt(*reader, index), request.output);
     if (outcome.written == FileOutcome::kSourceFailed) outcome.failure = "could not read the archive";
   }
   return outcome;
