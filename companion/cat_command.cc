@@ -60,10 +60,6 @@ bool FindEntry(ArchiveReader* reader, const std::string& name, int32_t* index) {
 // What went wrong with the output file.
 enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kDamaged, kSourceFailed };
 
-// Writes the entry's data over the file at `path` (a link there followed)
-// as an archive is replaced: what stood there stays as it was when any step
-// fails, a file that may not be written is never replaced, and one with
-// other hard links is rewritten in place, once the bytes are complete.
 // The text of `path` before its last '/', and the name after it.
 std::string FolderText(const char* path, const char** name) {
   const char* slash = std::strrchr(path, '/');
@@ -92,8 +88,12 @@ bool HoldOutputBesideArchive(const ArchiveReader& reader, const char* archivePat
   return false;
 }
 
-FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
-                           const char* path) {
+// Writes the entry's data over the file at `path` (a link there followed)
+// as an archive is replaced: what stood there stays as it was when any step
+// fails, a file that may not be written is never replaced, and one with
+// other hard links is rewritten in place, once the bytes are complete.
+FileOutcome WriteEntryToFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
+                             const char* path) {
   char target[kPathBufferSize];
   if (!ResolveTarget(path, target, sizeof target)) return FileOutcome::kNotWritten;
   const TargetState state = InspectTarget(target);
@@ -201,7 +201,7 @@ CatOutcome CopyRequestedEntry(ArchiveReader* reader, const CatRequest& request, 
     outcome.shown = WriteEntryOutput(reader, RecordAt(*reader, index));
     if (outcome.shown == CopyResult::kSourceFailed) outcome.failure = "could not read the archive";
   } else {
-    outcome.written = WriteEntryFile(reader, request.path, RecordAt(*reader, index), request.output);
+    outcome.written = WriteEntryToFile(reader, request.path, RecordAt(*reader, index), request.output);
     if (outcome.written == FileOutcome::kSourceFailed) outcome.failure = "could not read the archive";
   }
   return outcome;

@@ -142,10 +142,6 @@ std::string ListedName(const PackingPlan& plan, std::size_t index) {
   return std::string(ListedFileName(plan, entry), entry.nameLength);
 }
 
-std::string Describe(std::size_t index, const std::string& name) {
-  return "entry " + std::to_string(index) + " (" + ShowName(name.data(), name.size()) + ")";
-}
-
 // What entries are matched by: the file of the folder, or for a name that
 // is none the name's bytes, which no file's form holds (that has no NUL).
 std::string MatchedFile(const std::string& name, const FolderNameRules& rules) {
@@ -205,7 +201,7 @@ void ReportComingBack(PackedFolder* packed, FindingReport* report) {
     const bool binName = name.size() >= extensionLength &&
                          name.compare(name.size() - extensionLength, extensionLength, kDataFileExtension) == 0;
     const std::string back = MakeComingBackName(name, !binName && ListedFileIsNested(packed, name));
-    const std::string subject = Describe(index, name);
+    const std::string subject = EntrySubject(index, name);
     const FileRefusal refusal = FindFileRefusal(back.data(), back.size(), rules);
     if (refusal != FileRefusal::kNone) {
       ReportFinding(report, "%s: the next extraction could not write it as %s: %s", subject.c_str(),
@@ -328,7 +324,7 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
   const PackingPlan& plan = packed->image.plan;
   const ListedEntry& entry = plan.entries[listed];
   const std::string name = ListedName(plan, listed);
-  const std::string subject = Describe(listed, name);
+  const std::string subject = EntrySubject(listed, name);
   const EntryRecord& record = archived.record;
   if (!archived.known) {
     ReportFinding(report, "%s: the archive's entry has no file name: %s", subject.c_str(),
@@ -391,13 +387,13 @@ bool CompareWithArchive(ArchiveReader* reader, const ExtractedFolder& folder, Pa
     ShowProgress(progress, static_cast<int64_t>(listed), static_cast<int64_t>(listedCount));
     const std::size_t archive = matching.archiveOf[listed];
     if (archive == kUnmatched) {
-      ReportFinding(report, "%s: a new entry", Describe(listed, ListedName(plan, listed)).c_str());
+      ReportFinding(report, "%s: a new entry", EntrySubject(listed, ListedName(plan, listed)).c_str());
       entriesSame = false;
       continue;
     }
     if (matching.moved[listed]) {
       ReportFinding(report, "%s: moved from the archive's entry %lld",
-                    Describe(listed, ListedName(plan, listed)).c_str(), static_cast<long long>(archive));
+                    EntrySubject(listed, ListedName(plan, listed)).c_str(), static_cast<long long>(archive));
       entriesSame = false;
     }
     if (!CompareEntry(reader, packed, listed, entries[archive], report)) entriesSame = false;
@@ -406,9 +402,9 @@ bool CompareWithArchive(ArchiveReader* reader, const ExtractedFolder& folder, Pa
     if (matching.listedOf[archive] != kUnmatched) continue;
     entriesSame = false;
     if (entries[archive].known) {
-      ReportFinding(report, "%s: no longer listed", Describe(archive, entries[archive].name).c_str());
+      ReportFinding(report, "%s: no longer listed", EntrySubject(archive, entries[archive].name).c_str());
     } else {
-      ReportFinding(report, "%s: the archive's entry has no file name: %s", Describe(archive, "?").c_str(),
+      ReportFinding(report, "%s: the archive's entry has no file name: %s", EntrySubject(archive, "?").c_str(),
                     DescribeEntryStop(entries[archive].stop));
     }
   }
@@ -441,7 +437,7 @@ int DiffFolder(const char* folder) {
   for (std::size_t index = 0; index < packed.image.sizes.size(); ++index) {
     if (packed.image.sizes[index] == kNotReadable) {
       ReportFinding(&report, "%s: the file is missing or cannot be read, so packing would stop",
-                    Describe(index, ListedName(packed.image.plan, index)).c_str());
+                    EntrySubject(index, ListedName(packed.image.plan, index)).c_str());
     }
   }
   const PlanProblem layoutProblem = LayOutImage(&packed.image);

@@ -1,4 +1,6 @@
-// The growable byte buffer in which each tool holds one whole archive.
+// Growable blocks of bytes, each a block and its length: the archive
+// reader's table, windows and copy buffer, and an assembly's head and the
+// stage that its writes collect in.
 #ifndef PZK_MODEL_BUFFERS_BYTE_BUFFER_H
 #define PZK_MODEL_BUFFERS_BYTE_BUFFER_H
 

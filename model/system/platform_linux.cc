@@ -37,7 +37,8 @@ struct Channel {
   bool inUse;
 };
 
-// A tool holds at most three files open at once.
+// Streams open at once, at most. A tool holds a few files at a time; a
+// stream past these fails as a file that cannot be opened does.
 constexpr int kChannelCount = 8;
 Channel g_channels[kChannelCount];
 
