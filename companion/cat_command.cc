@@ -13,7 +13,6 @@
 #include "companion/name_argument.h"
 #include "companion/problem_texts.h"
 #include "companion/standard_error.h"
-#include "companion/standard_output.h"
 #include "model/archive/archive_reading.h"
 #include "model/format/hex_text.h"
 #include "model/format/listed_name.h"
@@ -48,21 +47,19 @@ const char kUsage[] =
     "given, or the output fails.\n";
 
 // The entry whose data the extraction leaves in the file that `name`
-// means, or -1 when it means none.
-int32_t FindEntry(ArchiveReader* reader, const std::string& name) {
+// means into `*index`, or -1 when it means none. False when the heap has
+// no room for the archive's entries.
+bool FindEntry(ArchiveReader* reader, const std::string& name, int32_t* index) {
   ExtractedFolder folder;
-  ReadExtractedFolder(reader, &folder);
+  if (!ReadExtractedFolder(reader, &folder)) return false;
   const std::vector<int32_t> entries = FindEntriesOfName(folder, name);
-  return entries.empty() ? -1 : folder.entries[static_cast<std::size_t>(entries.back())].keeper;
+  *index = entries.empty() ? -1 : folder.entries[static_cast<std::size_t>(entries.back())].keeper;
+  return true;
 }
 
 // What went wrong with the output file.
 enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kDamaged, kSourceFailed };
 
-// Writes the entry's data over the file at `path` (a link there followed)
-// as an archive is replaced: what stood there stays as it was when any step
-// fails, a file that may not be written is never replaced, and one with
-// other hard links is rewritten in place, once the bytes are complete.
 // The text of `path` before its last '/', and the name after it.
 std::string FolderText(const char* path, const char** name) {
   const char* slash = std::strrchr(path, '/');
@@ -91,8 +88,12 @@ bool HoldOutputBesideArchive(const ArchiveReader& reader, const char* archivePat
   return false;
 }
 
-FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
-                           const char* path) {
+// Writes the entry's data over the file at `path` (a link there followed)
+// as an archive is replaced: what stood there stays as it was when any step
+// fails, a file that may not be written is never replaced, and one with
+// other hard links is rewritten in place, once the bytes are complete.
+FileOutcome WriteEntryToFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
+                             const char* path) {
   char target[kPathBufferSize];
   if (!ResolveTarget(path, target, sizeof target)) return FileOutcome::kNotWritten;
   const TargetState state = InspectTarget(target);
@@ -109,18 +110,16 @@ FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const
   switch (CommitArchiveOutput(&output, reader->buffer, static_cast<std::size_t>(reader->bufferLength))) {
     case CommitResult::kReplaced: return FileOutcome::kWritten;
     case CommitResult::kDamaged: return FileOutcome::kDamaged;
-    default: return FileOutcome::kNotWritten;
+    case CommitResult::kUnchanged: return FileOutcome::kNotWritten;
   }
+  return FileOutcome::kNotWritten;
 }
 
-// Writes the entry's data to standard output; the failure's text, or nullptr.
-const char* WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
+// Writes the entry's data to standard output. The bytes go past stdio,
+// whose error flag then does not tell: a failed write is returned.
+CopyResult WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
   SetOutputToBytes();
-  const CopyResult copied = CopyEntryData(reader, record, stdout);
-  // The bytes go past stdio, whose error flag then does not tell; the
-  // failure is told, and the status set, with every other failed write.
-  if (copied == CopyResult::kTargetFailed) NoteOutputFailed();
-  return copied == CopyResult::kSourceFailed ? "could not read the archive" : nullptr;
+  return CopyEntryData(reader, record, stdout);
 }
 
 // What `pzk cat` is asked for: the entry of the archive `path` whose file
@@ -178,18 +177,20 @@ bool ReadCatRequest(int count, char** words, CatRequest* request, int* status) {
 
 // How the copy of the entry's bytes ended: `failure` tells why none were
 // given (nullptr when they were), with the exit status `status`;
-// `written` is the outcome of a file that -o names.
+// `written` is the outcome of a file that -o names, `shown` that of bytes
+// sent to standard output.
 struct CatOutcome {
   const char* failure;
   FileOutcome written;
+  CopyResult shown;
   int status;
 };
 
-// Copies the bytes of the requested entry of the open archive.
-CatOutcome CopyRequestedEntry(ArchiveReader* reader, const CatRequest& request) {
-  const int32_t index = FindEntry(reader, request.name);
+// Copies the bytes of the requested entry `index` (-1 for none) of the
+// open archive.
+CatOutcome CopyRequestedEntry(ArchiveReader* reader, const CatRequest& request, int32_t index) {
   const bool toFile = request.output != nullptr && std::strcmp(request.output, "-") != 0;
-  CatOutcome outcome{nullptr, FileOutcome::kWritten, kExitFailed};
+  CatOutcome outcome{nullptr, FileOutcome::kWritten, CopyResult::kCopied, kExitFailed};
   if (index < 0) {
     outcome.failure = "no entry has that file name";
   } else if (!DataLieInFile(*reader, RecordAt(*reader, index))) {
@@ -197,9 +198,10 @@ CatOutcome CopyRequestedEntry(ArchiveReader* reader, const CatRequest& request) 
     outcome.failure = "the entry's data run past the end of the file";
     outcome.status = kExitFound;
   } else if (!toFile) {
-    outcome.failure = WriteEntryOutput(reader, RecordAt(*reader, index));
+    outcome.shown = WriteEntryOutput(reader, RecordAt(*reader, index));
+    if (outcome.shown == CopyResult::kSourceFailed) outcome.failure = "could not read the archive";
   } else {
-    outcome.written = WriteEntryFile(reader, request.path, RecordAt(*reader, index), request.output);
+    outcome.written = WriteEntryToFile(reader, request.path, RecordAt(*reader, index), request.output);
     if (outcome.written == FileOutcome::kSourceFailed) outcome.failure = "could not read the archive";
   }
   return outcome;
@@ -220,6 +222,8 @@ int ReportCatOutcome(const CatRequest& request, const CatOutcome& outcome) {
     PrintError(output, "pzk: %s: could not write the file\n", output);
     return kExitFailed;
   }
+  // Told with every other failed write to standard output.
+  if (outcome.shown == CopyResult::kTargetFailed) return kOutputNotWritten;
   if (outcome.failure == nullptr) return kExitClean;
   PrintError(request.path, "pzk: %s: %s: %s\n", request.path, request.given, outcome.failure);
   return outcome.status;
@@ -237,7 +241,13 @@ int RunCatCommand(int count, char** words) {
     PrintError(request.path, "pzk: %s: %s\n", request.path, DescribeArchiveProblem(opened));
     return kExitFailed;
   }
-  const CatOutcome outcome = CopyRequestedEntry(&reader, request);
+  int32_t index = -1;
+  if (!FindEntry(&reader, request.name, &index)) {
+    CloseArchive(&reader);
+    PrintError(request.path, "pzk: %s: %s\n", request.path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+    return kExitFailed;
+  }
+  const CatOutcome outcome = CopyRequestedEntry(&reader, request, index);
   CloseArchive(&reader);
   return ReportCatOutcome(request, outcome);
 }

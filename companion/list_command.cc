@@ -136,11 +136,11 @@ int ListArchive(const char* path, bool json, unsigned codePage, bool headed) {
     ShowProgress(&progress, index, entryCount);
     NameEntry(&reader, RecordAt(reader, index), &entry);
     DescribeEntryProblems(reader, entry, &problems);
-    if (problems.stop != nullptr) status = kExitFound;
+    if (StopsExtraction(problems)) status = kExitFound;
     if (json) {
-      PrintEntryJson(entry, problems.stop, index == 0, codePage);
+      PrintEntryJson(entry, DescribeStop(problems), index == 0, codePage);
     } else {
-      PrintEntryLine(entry, problems.stop);
+      PrintEntryLine(entry, DescribeStop(problems));
     }
   }
   EndProgress(&progress);
