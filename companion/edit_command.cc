@@ -150,9 +150,9 @@ bool ExtractsWholeFolder(const ArchiveReader& reader, const ExtractedFolder& fol
   EntryProblems problems;
   for (const ExtractedEntry& entry : folder.entries) {
     DescribeEntryProblems(reader, entry, &problems);
-    if (problems.stop != nullptr) {
+    if (StopsExtraction(problems)) {
       PrintError(path, "pzk: %s: %sextraction would stop at entry %d: %s; nothing was written\n", path,
-                 where.c_str(), entry.record.index, problems.stop);
+                 where.c_str(), entry.record.index, DescribeStop(problems));
       return false;
     }
   }
@@ -521,7 +521,8 @@ int WriteEdited(EditNode* node, ArchiveOutput* output, const char* path) {
     return kExitFailed;
   }
   if (OpenHeldArchiveOutput(output) != OutputProblem::kNone) {
-    PrintError(path, "pzk: %s: could not write the archive; it was left unchanged\n", path);
+    PrintError(path, "pzk: %s: %s; it was left unchanged\n", path,
+               DescribeAssemblyProblem(AssemblyProblem::kNotWritten));
     return kExitFailed;
   }
   const EntrySources sources{nullptr, OpenSource, &context};
@@ -586,7 +587,10 @@ bool OpenEditedArchive(const char* path, bool dryRun, ArchiveOutput* output, Arc
 int EditReadArchive(const char* path, EditRequest* request, std::deque<EditNode>* nodes,
                     std::vector<std::FILE*>* scratch, ArchiveOutput* output) {
   EditNode& top = nodes->front();
-  ReadExtractedFolder(&top.level->reader, &top.level->folder);
+  if (!ReadExtractedFolder(&top.level->reader, &top.level->folder)) {
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+    return kExitFailed;
+  }
   if (!ExtractsWholeFolder(top.level->reader, top.level->folder, path, "")) return kExitFailed;
   if (request->from != nullptr && !ReadFolderChanges(path, *top.level, request)) return kExitFailed;
   std::vector<RoutedChange> routed;

@@ -113,7 +113,7 @@ std::vector<std::string> ClearStrays(const std::string& folder, const std::vecto
 
 enum class Held { kOld, kNew, kOther };
 
-const char* Describe(Held held) {
+const char* HeldText(Held held) {
   return held == Held::kOld ? "the old archive" : held == Held::kNew ? "the new archive" : "neither";
 }
 
@@ -332,7 +332,7 @@ TEST_P(FaultSweepPacking, TheTargetIsTheOldOrTheCompleteNewArchive) {
     if (!outcome.sourcesUnchanged) why += " the files in d/ changed;";
     if (IsCarriedOn(faults[i]) && outcome.held != Held::kNew) why += " the transfer was not carried on;";
     if (!why.empty()) {
-      broken.push_back(FaultText(faults[i]) + ":" + why + " the target holds " + Describe(outcome.held) +
+      broken.push_back(FaultText(faults[i]) + ":" + why + " the target holds " + HeldText(outcome.held) +
                        "; console:" + Gist(outcome.console));
     }
   }
@@ -369,7 +369,8 @@ TEST(FaultSweep, ANestedPutFaultedAtAnyCallLeavesTheOldOrTheNewArchive) {
     ASSERT_TRUE(WriteFileBytes(scenes[w].path + "/new.bin", newBytes));
   }
   ScopedTempDir reports;
-  ASSERT_EQ(RunToolForStatusWithFault(CompanionProgram(), arguments, scenes[0].path, "", reports.path + "/counts")
+  ASSERT_EQ(RunToolForStatusWithEnvironment(CompanionProgram(), arguments, scenes[0].path,
+                                            FaultShimEnvironment("", reports.path + "/counts"))
                 .exitCode,
             0);
   const std::string fresh = ReadWhole(scenes[0].path + "/a.pzk");
@@ -382,7 +383,8 @@ TEST(FaultSweep, ANestedPutFaultedAtAnyCallLeavesTheOldOrTheNewArchive) {
   RunOnWorkers(faults.size(), [&](std::size_t i, int w) {
     const std::string& root = scenes[w].path;
     EXPECT_TRUE(WriteFileBytes(root + "/a.pzk", old));
-    const ToolRun run = RunToolForStatusWithFault(CompanionProgram(), arguments, root, FaultText(faults[i]));
+    const ToolRun run =
+        RunToolForStatusWithEnvironment(CompanionProgram(), arguments, root, FaultShimEnvironment(FaultText(faults[i])));
     held[i] = WhatIsHeld(root + "/a.pzk", old, fresh);
     std::string why;
     if (held[i] == Held::kOther) why += " the archive is neither the old nor the new one;";
