@@ -53,6 +53,7 @@ enum class EarlyStop {
   kFolderMoved,
   kListedPathTooLong,
   kTooLarge,  // the listed files' sizes pass the format's limit
+  kNoMemory,  // no room to hold the order list
 };
 
 struct EarlyFailure {
@@ -64,6 +65,7 @@ struct EarlyFailure {
 // the list was in truth.
 EarlyFailure ListFailure(std::FILE* list, const ListReading& reading) {
   if (std::ferror(list) != 0) return {EarlyStop::kListNotRead, reading};
+  if (reading.problem == ListProblem::kNoMemory) return {EarlyStop::kNoMemory, reading};
   return {reading.problem == ListProblem::kNone ? EarlyStop::kNone : EarlyStop::kListRefused, reading};
 }
 
@@ -71,8 +73,11 @@ EarlyStop PrescanStop(PlanProblem problem) {
   switch (problem) {
     case PlanProblem::kListedPathTooLong: return EarlyStop::kListedPathTooLong;
     case PlanProblem::kTooLarge: return EarlyStop::kTooLarge;
-    default: return EarlyStop::kNone;
+    // A file that cannot be read now stops the packing at its entry.
+    case PlanProblem::kNone:
+    case PlanProblem::kFileNotReadable: return EarlyStop::kNone;
   }
+  return EarlyStop::kNone;
 }
 
 EarlyStop OutputStop(OutputProblem problem) {
@@ -83,8 +88,9 @@ EarlyStop OutputStop(OutputProblem problem) {
     case OutputProblem::kNoScratch: return EarlyStop::kNoScratch;
     case OutputProblem::kInUse: return EarlyStop::kArchiveInUse;
     case OutputProblem::kPathTooLong: return EarlyStop::kArchivePathTooLong;
-    default: return EarlyStop::kNotCreated;
+    case OutputProblem::kNotCreated: return EarlyStop::kNotCreated;
   }
+  return EarlyStop::kNotCreated;
 }
 
 // True when the user is told too that the archive was not touched: when
@@ -95,7 +101,7 @@ EarlyStop OutputStop(OutputProblem problem) {
 bool KeepsAnArchive(EarlyStop stop) {
   return stop == EarlyStop::kListNotRead || stop == EarlyStop::kNotWritable || stop == EarlyStop::kNotInspected ||
          stop == EarlyStop::kNoScratch || stop == EarlyStop::kArchiveInUse || stop == EarlyStop::kFolderMoved ||
-         stop == EarlyStop::kListedPathTooLong || stop == EarlyStop::kTooLarge;
+         stop == EarlyStop::kListedPathTooLong || stop == EarlyStop::kTooLarge || stop == EarlyStop::kNoMemory;
 }
 
 // Prints the failure of a folder that stops before its files are packed.
@@ -110,7 +116,10 @@ void ReportEarlyFailure(const EarlyFailure& failure) {
     case EarlyStop::kFolderMoved: std::puts(kFolderMoved); break;
     case EarlyStop::kListedPathTooLong: std::puts(kListedPathTooLong); break;
     case EarlyStop::kTooLarge: std::puts(kTooLarge); break;
-    default: std::puts(kNotCreated); break;
+    case EarlyStop::kNoMemory: std::puts(kNoMemory); break;
+    case EarlyStop::kNone:  // not reported: the caller goes on
+    case EarlyStop::kNotCreated:
+    case EarlyStop::kNotWritable: std::puts(kNotCreated); break;
   }
   if (KeepsAnArchive(failure.stop)) std::puts(kLeftUnchanged);
 }
@@ -121,8 +130,10 @@ const char* AssemblyLine(AssemblyProblem problem) {
     case AssemblyProblem::kFileNotOpened: return kFileNotOpened;
     case AssemblyProblem::kFileNotRead: return kFileNotRead;
     case AssemblyProblem::kTooLarge: return kTooLarge;
-    default: return kNotWritten;
+    case AssemblyProblem::kNone:  // a commit that failed after a whole archive
+    case AssemblyProblem::kNotWritten: return kNotWritten;
   }
+  return kNotWritten;
 }
 
 // Holds the folder of the archive `target` and opens its output there. That

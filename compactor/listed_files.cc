@@ -10,9 +10,10 @@
 
 namespace {
 
-// The listed file of `entry`, its name placed after the folder's path.
+// The listed file of `entry`, its name placed after the folder's path,
+// where it fits: every listed path was measured against the buffer first.
 const char* PlaceListedName(ListedFiles* files, const ListedEntry& entry) {
-  PlaceText(files->path, files->nameStart, ListedFileName(*files->plan, entry), entry.nameLength);
+  (void)PlaceText(files->path, files->nameStart, ListedFileName(*files->plan, entry), entry.nameLength);
   return files->path + files->nameStart;
 }
 

@@ -13,7 +13,6 @@
 #include "companion/name_argument.h"
 #include "companion/problem_texts.h"
 #include "companion/standard_error.h"
-#include "companion/standard_output.h"
 #include "model/archive/archive_reading.h"
 #include "model/archive/nested_path.h"
 #include "model/format/hex_text.h"
@@ -71,10 +70,6 @@ int StatusOfNestedProblem(NestedProblem problem) {
 // What went wrong with the output file.
 enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kDamaged, kSourceFailed };
 
-// Writes the entry's data over the file at `path` (a link there followed)
-// as an archive is replaced: what stood there stays as it was when any step
-// fails, a file that may not be written is never replaced, and one with
-// other hard links is rewritten in place, once the bytes are complete.
 // The text of `path` before its last '/', and the name after it.
 std::string FolderText(const char* path, const char** name) {
   const char* slash = std::strrchr(path, '/');
@@ -103,8 +98,12 @@ bool HoldOutputBesideArchive(const ArchiveReader& reader, const char* archivePat
   return false;
 }
 
-FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
-                           const char* path) {
+// Writes the entry's data over the file at `path` (a link there followed)
+// as an archive is replaced: what stood there stays as it was when any step
+// fails, a file that may not be written is never replaced, and one with
+// other hard links is rewritten in place, once the bytes are complete.
+FileOutcome WriteEntryToFile(ArchiveReader* reader, const char* archivePath, const EntryRecord& record,
+                             const char* path) {
   char target[kPathBufferSize];
   if (!ResolveTarget(path, target, sizeof target)) return FileOutcome::kNotWritten;
   const TargetState state = InspectTarget(target);
@@ -121,18 +120,16 @@ FileOutcome WriteEntryFile(ArchiveReader* reader, const char* archivePath, const
   switch (CommitArchiveOutput(&output, reader->buffer, static_cast<std::size_t>(reader->bufferLength))) {
     case CommitResult::kReplaced: return FileOutcome::kWritten;
     case CommitResult::kDamaged: return FileOutcome::kDamaged;
-    default: return FileOutcome::kNotWritten;
+    case CommitResult::kUnchanged: return FileOutcome::kNotWritten;
   }
+  return FileOutcome::kNotWritten;
 }
 
-// Writes the entry's data to standard output; the failure's text, or nullptr.
-const char* WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
+// Writes the entry's data to standard output. The bytes go past stdio,
+// whose error flag then does not tell: a failed write is returned.
+CopyResult WriteEntryOutput(ArchiveReader* reader, const EntryRecord& record) {
   SetOutputToBytes();
-  const CopyResult copied = CopyEntryData(reader, record, stdout);
-  // The bytes go past stdio, whose error flag then does not tell; the
-  // failure is told, and the status set, with every other failed write.
-  if (copied == CopyResult::kTargetFailed) NoteOutputFailed();
-  return copied == CopyResult::kSourceFailed ? "could not read the archive" : nullptr;
+  return CopyEntryData(reader, record, stdout);
 }
 
 // What `pzk cat` is asked for: the entry of the archive `path` whose file
@@ -190,10 +187,12 @@ bool ReadCatRequest(int count, char** words, CatRequest* request, int* status) {
 
 // How the copy of the entry's bytes ended: `failure` tells why none were
 // given (nullptr when they were), with the exit status `status`;
-// `written` is the outcome of a file that -o names.
+// `written` is the outcome of a file that -o names, `shown` that of bytes
+// sent to standard output.
 struct CatOutcome {
   std::string failure;
   FileOutcome written;
+  CopyResult shown;
   int status;
 };
 
@@ -204,7 +203,7 @@ CatOutcome CopyRequestedEntry(NestedLevel* top, const CatRequest& request) {
   const NestedProblem problem = ResolveNestedPath(*top, request.name, &resolved);
   NestedLevel& level = InnermostLevel(top, &resolved);
   const bool toFile = request.output != nullptr && std::strcmp(request.output, "-") != 0;
-  CatOutcome outcome{"", FileOutcome::kWritten, kExitFailed};
+  CatOutcome outcome{"", FileOutcome::kWritten, CopyResult::kCopied, kExitFailed};
   if (problem != NestedProblem::kNone) {
     outcome.failure = DescribeNestedProblem(problem, resolved.steps, resolved.failedStep, resolved.read);
     outcome.status = StatusOfNestedProblem(problem);
@@ -215,10 +214,10 @@ CatOutcome CopyRequestedEntry(NestedLevel* top, const CatRequest& request) {
       outcome.failure = "the entry's data run past the end of the file";
       outcome.status = kExitFound;
     } else if (!toFile) {
-      const char* unwritten = WriteEntryOutput(&level.reader, record);
-      if (unwritten != nullptr) outcome.failure = unwritten;
+      outcome.shown = WriteEntryOutput(&level.reader, record);
+      if (outcome.shown == CopyResult::kSourceFailed) outcome.failure = "could not read the archive";
     } else {
-      outcome.written = WriteEntryFile(&level.reader, request.path, record, request.output);
+      outcome.written = WriteEntryToFile(&level.reader, request.path, record, request.output);
       if (outcome.written == FileOutcome::kSourceFailed) outcome.failure = "could not read the archive";
     }
   }
@@ -241,6 +240,8 @@ int ReportCatOutcome(const CatRequest& request, const CatOutcome& outcome) {
     PrintError(output, "pzk: %s: could not write the file\n", output);
     return kExitFailed;
   }
+  // Told with every other failed write to standard output.
+  if (outcome.shown == CopyResult::kTargetFailed) return kOutputNotWritten;
   if (outcome.failure.empty()) return kExitClean;
   PrintError(request.path, "pzk: %s: %s: %s\n", request.path, request.given, outcome.failure.c_str());
   return outcome.status;
@@ -252,6 +253,7 @@ int RunCatCommand(int count, char** words) {
   CatRequest request;
   int status = kExitClean;
   if (!ReadCatRequest(count, words, &request, &status)) return status;
+  // No room for the archive's entries is told as for a top archive.
   NestedLevel top;
   const ReadProblem opened = OpenTopLevel(request.path, &top);
   if (opened != ReadProblem::kNone) {

@@ -46,9 +46,9 @@ const char kUsage[] =
     "difference was found (with -r, in any nested archive, or one cannot be\n"
     "read), 2 when a file cannot be read as an archive at all.\n";
 
-std::string Describe(const ExtractedEntry& entry) {
-  return "entry " + std::to_string(entry.record.index) + " (" +
-         (entry.name.empty() ? std::string("?") : ShowName(entry.name.data(), entry.name.size())) + ")";
+// An entry whose name is not known shows as "?".
+std::string SubjectOf(const ExtractedEntry& entry) {
+  return EntrySubject(static_cast<std::size_t>(entry.record.index), entry.name.empty() ? "?" : entry.name);
 }
 
 // Problems of the names that the folder would meet: two entries for one
@@ -71,11 +71,11 @@ void ReportNameProblems(const ExtractedFolder& folder, unsigned codePage, Findin
     const auto same = exact.find(entry.file);
     const auto similar = folded.find(foldedKey);
     if (same != exact.end()) {
-      ReportFinding(report, "%s: same file name as entry %d, whose file it would replace", Describe(entry).c_str(),
+      ReportFinding(report, "%s: same file name as entry %d, whose file it would replace", SubjectOf(entry).c_str(),
                     same->second);
     } else if (similar != folded.end()) {
       ReportFinding(report, "%s: same file name as entry %d on Windows, where names compare without case",
-                    Describe(entry).c_str(), similar->second);
+                    SubjectOf(entry).c_str(), similar->second);
     }
     exact[entry.file] = entry.record.index;
     folded[foldedKey] = entry.record.index;
@@ -83,16 +83,16 @@ void ReportNameProblems(const ExtractedFolder& folder, unsigned codePage, Findin
       case WindowsNameFit::kFits: break;
       case WindowsNameFit::kNoText:
         ReportFinding(report, "%s: the name is no text in code page %u, so Windows would not give its file this name",
-                      Describe(entry).c_str(), codePage);
+                      SubjectOf(entry).c_str(), codePage);
         break;
       case WindowsNameFit::kDevice:
         ReportFinding(report, "%s: a Windows folder cannot hold this name, which Windows takes for a device",
-                      Describe(entry).c_str());
+                      SubjectOf(entry).c_str());
         break;
       case WindowsNameFit::kRefusedCharacter:
         ReportFinding(report,
                       "%s: a Windows folder cannot hold this name (it holds \" * : < > ? \\ | or a control byte)",
-                      Describe(entry).c_str());
+                      SubjectOf(entry).c_str());
         break;
     }
   }
@@ -166,7 +166,7 @@ RoundTrip CompareRoundTrip(const ArchiveReader& reader, const ExtractedFolder& f
         !HoldSameBytes(reader.file, FileOffsetOf(reader, planned), reader.file, FileOffsetOf(reader, owner.dataOffset),
                        image.sizes[index])) {
       ReportFinding(report, "%s: its data would become those of entry %d, whose file replaces its own",
-                    Describe(entries[index]).c_str(), owner.index);
+                    SubjectOf(entries[index]).c_str(), owner.index);
     }
   }
   return report->count == 0 ? RoundTrip::kSame : RoundTrip::kChanges;
@@ -203,9 +203,9 @@ CheckVerdict CheckLevel(const ArchiveReader& reader, const ExtractedFolder& fold
     ShowProgress(progress, entry.record.index, static_cast<int64_t>(entries.size()));
     DescribeEntryProblems(reader, entry, &found);
     for (std::size_t problem = 0; problem < found.count; ++problem) {
-      ReportFinding(&problems, "%s: %s", Describe(entry).c_str(), found.texts[problem]);
+      ReportFinding(&problems, "%s: %s", SubjectOf(entry).c_str(), found.texts[problem]);
     }
-    if (found.stop != nullptr && firstStop < 0) firstStop = entry.record.index;
+    if (StopsExtraction(found) && firstStop < 0) firstStop = entry.record.index;
   }
   ReportNameProblems(folder, codePage, &problems);
   ReportOverlaps(reader, entries, &problems);
@@ -216,7 +216,7 @@ CheckVerdict CheckLevel(const ArchiveReader& reader, const ExtractedFolder& fold
   FindingReport roundTrip = StartFindingReport(roundTripSubject.c_str(), kShownFindings);
   roundTrip.progress = progress;
   if (firstStop >= 0) {
-    ReportFinding(&roundTrip, "the extraction would stop at %s", Describe(entries[firstStop]).c_str());
+    ReportFinding(&roundTrip, "the extraction would stop at %s", SubjectOf(entries[firstStop]).c_str());
     verdict.roundTrip = RoundTrip::kImpossible;
   } else {
     verdict.roundTrip = CompareRoundTrip(reader, folder, &roundTrip);
@@ -281,7 +281,13 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage, std::vector<Neste
   top.holder = kNoEntry;
   ProgressLine progress;
   StartProgress(&progress, "checking", path);
-  ReadExtractedFolder(&top.reader, &top.folder);
+  if (!ReadExtractedFolder(&top.reader, &top.folder)) {
+    ClearProgress(&progress);
+    CloseArchive(&top.reader);
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+    verdict.opened = false;
+    return verdict;
+  }
   verdict = CheckLevel(top.reader, top.folder, path, codePage, &progress);
   EndProgress(&progress);
   PrintVerdict(path, verdict);

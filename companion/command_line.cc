@@ -110,7 +110,8 @@ int RunCompanion(int count, char** arguments) {
   FinishConsoleReport();
   // Every command ends here, so no failed write to standard output, nor
   // its flush and close, can pass for a result.
-  if (FinishOutput()) return status;
+  const bool finished = FinishOutput();
+  if (finished && status != kOutputNotWritten) return status;
   std::fputs("pzk: could not write standard output\n", stderr);
   return kExitFailed;
 }

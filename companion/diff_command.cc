@@ -66,7 +66,19 @@ struct PackedFolder {
   PackedImage image;
   HeldFolder folder;  // every listed file is read through it
   bool unreadable;    // a listed file failed a read: packing would stop there
-  std::string listFailure;  // why the order list cannot be opened, read or packed
+  ListReading listReading;  // why the order list cannot be packed
+  PlanProblem planProblem;  // why the listed files cannot be measured
+};
+
+// Why a folder cannot be compared.
+enum class FolderProblem {
+  kNone,
+  kPathTooLong,
+  kListNotOpened,
+  kListNotRead,
+  kListRefused,         // `listReading` tells why
+  kArchivePathTooLong,  // or it cannot be resolved
+  kNotMeasured,         // `planProblem` tells why
 };
 
 // Sizes every listed file, showing how far it got.
@@ -82,49 +94,52 @@ PlanProblem MeasureFiles(PackedFolder* packed, ProgressLine* progress) {
   return problem;
 }
 
-// Reads the folder's order list and measures its files. Returns nullptr, or
-// why the folder cannot be compared.
-const char* ReadFolder(const char* folder, PackedFolder* packed, ProgressLine* progress) {
+// Reads the folder's order list and measures its files.
+FolderProblem ReadFolder(const char* folder, PackedFolder* packed, ProgressLine* progress) {
   packed->folder.handle = kNoFolder;
   packed->unreadable = false;
-  if (!PlaceText(packed->path, 0, folder, std::strlen(folder))) return "the folder path is too long";
+  packed->planProblem = PlanProblem::kNone;
+  if (!PlaceText(packed->path, 0, folder, std::strlen(folder))) return FolderProblem::kPathTooLong;
   packed->folderEnd = FindFolderEnd(packed->path);
-  if (!FitsPathBuffer(packed->folderEnd + 1, sizeof kOrderListName - 1)) {
-    return "the folder path is too long";
-  }
+  if (!FitsPathBuffer(packed->folderEnd + 1, sizeof kOrderListName - 1)) return FolderProblem::kPathTooLong;
   std::FILE* list = HoldFolder(packed->path, packed->folderEnd, &packed->folder)
                          ? OpenInFolder(packed->folder, kOrderListName, nullptr)
                          : nullptr;
-  if (list == nullptr) {
-    packed->listFailure = std::string("could not open \"") + kOrderListName + '"';
-    return packed->listFailure.c_str();
-  }
+  if (list == nullptr) return FolderProblem::kListNotOpened;
   char extension[kPathBufferSize];
-  ListReading reading{ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false};
+  ListReading& reading = packed->listReading;
+  reading = {ReadExtensionLine(list, extension, sizeof extension), 1, {}, 0, false};
   if (reading.problem == ListProblem::kNone) reading = ReadOrderList(list, &packed->image.plan);
+  // The list is only read: its error flag, looked at once it is read to
+  // its end, tells whether an early end was a failed read.
   const bool readFailed = std::ferror(list) != 0;
   std::fclose(list);
-  if (readFailed) {
-    packed->listFailure = std::string("could not read \"") + kOrderListName + '"';
-    return packed->listFailure.c_str();
-  }
-  if (reading.problem != ListProblem::kNone) {
-    packed->listFailure = DescribeListProblem(reading);
-    return packed->listFailure.c_str();
-  }
+  if (readFailed) return FolderProblem::kListNotRead;
+  if (reading.problem != ListProblem::kNone) return FolderProblem::kListRefused;
   if (!MakeArchivePath(packed->path, packed->folderEnd, extension, packed->archive)) {
-    return "the archive path is too long or cannot be resolved";
+    return FolderProblem::kArchivePathTooLong;
   }
-  return DescribePlanProblem(MeasureFiles(packed, progress));
+  packed->planProblem = MeasureFiles(packed, progress);
+  return packed->planProblem == PlanProblem::kNone ? FolderProblem::kNone : FolderProblem::kNotMeasured;
+}
+
+// Why the folder read as `packed` cannot be compared, for kNone none.
+std::string DescribeFolderProblem(FolderProblem problem, const PackedFolder& packed) {
+  switch (problem) {
+    case FolderProblem::kNone: return std::string();
+    case FolderProblem::kPathTooLong: return "the folder path is too long";
+    case FolderProblem::kListNotOpened: return std::string("could not open \"") + kOrderListName + '"';
+    case FolderProblem::kListNotRead: return std::string("could not read \"") + kOrderListName + '"';
+    case FolderProblem::kListRefused: return DescribeListProblem(packed.listReading);
+    case FolderProblem::kArchivePathTooLong: return "the archive path is too long or cannot be resolved";
+    case FolderProblem::kNotMeasured: return DescribePlanProblem(packed.planProblem);
+  }
+  return std::string();
 }
 
 std::string ListedName(const PackingPlan& plan, std::size_t index) {
   const ListedEntry& entry = plan.entries[index];
   return std::string(ListedFileName(plan, entry), entry.nameLength);
-}
-
-std::string Describe(std::size_t index, const std::string& name) {
-  return "entry " + std::to_string(index) + " (" + ShowName(name.data(), name.size()) + ")";
 }
 
 // What entries are matched by: the file of the folder, or for a name that
@@ -186,7 +201,7 @@ void ReportComingBack(PackedFolder* packed, FindingReport* report) {
     const bool binName = name.size() >= extensionLength &&
                          name.compare(name.size() - extensionLength, extensionLength, kDataFileExtension) == 0;
     const std::string back = MakeComingBackName(name, !binName && ListedFileIsNested(packed, name));
-    const std::string subject = Describe(index, name);
+    const std::string subject = EntrySubject(index, name);
     const FileRefusal refusal = FindFileRefusal(back.data(), back.size(), rules);
     if (refusal != FileRefusal::kNone) {
       ReportFinding(report, "%s: the next extraction could not write it as %s: %s", subject.c_str(),
@@ -219,14 +234,17 @@ void CompareHeaders(const ArchiveReader& reader, const PackedFolder& packed, Fin
   }
 }
 
-void ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, ExtractedFolder* folder) {
-  const int32_t count = reader->entryCount > 0 ? reader->entryCount : 0;
-  folder->entries.assign(static_cast<std::size_t>(count), ExtractedEntry{});
+// ReadExtractedFolder, showing how far it got. False when the heap has no
+// room for the entries.
+bool ReadArchiveEntries(ArchiveReader* reader, ProgressLine* progress, ExtractedFolder* folder) {
+  if (!HoldEntries(folder, reader->entryCount)) return false;
+  const int32_t count = static_cast<int32_t>(folder->entries.size());
   for (int32_t index = 0; index < count; ++index) {
     ShowProgress(progress, index, count);
     NameEntry(reader, RecordAt(*reader, index), &folder->entries[static_cast<std::size_t>(index)]);
   }
   LinkEntryFiles(folder, kThisSystemsNameRules);
+  return true;
 }
 
 constexpr std::size_t kUnmatched = SIZE_MAX;
@@ -306,7 +324,7 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
   const PackingPlan& plan = packed->image.plan;
   const ListedEntry& entry = plan.entries[listed];
   const std::string name = ListedName(plan, listed);
-  const std::string subject = Describe(listed, name);
+  const std::string subject = EntrySubject(listed, name);
   const EntryRecord& record = archived.record;
   if (!archived.known) {
     ReportFinding(report, "%s: the archive's entry has no file name: %s", subject.c_str(),
@@ -353,14 +371,11 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
   return compared == ByteComparison::kSame;
 }
 
-// Compares what packing would write with the archive; true when it would
-// write the same bytes.
-bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOut, ProgressLine* progress,
-                        FindingReport* report) {
+// Compares what packing would write with the archive, whose entries are
+// `folder`; true when it would write the same bytes.
+bool CompareWithArchive(ArchiveReader* reader, const ExtractedFolder& folder, PackedFolder* packed, bool laidOut,
+                        ProgressLine* progress, FindingReport* report) {
   const PackingPlan& plan = packed->image.plan;
-  ExtractedFolder folder;
-  MoveProgressOn(progress, "reading", packed->archive);
-  ReadArchiveEntries(reader, progress, &folder);
   const std::vector<ExtractedEntry>& entries = folder.entries;
   Matching matching;
   MatchEntries(plan, folder, &matching);
@@ -372,13 +387,13 @@ bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOu
     ShowProgress(progress, static_cast<int64_t>(listed), static_cast<int64_t>(listedCount));
     const std::size_t archive = matching.archiveOf[listed];
     if (archive == kUnmatched) {
-      ReportFinding(report, "%s: a new entry", Describe(listed, ListedName(plan, listed)).c_str());
+      ReportFinding(report, "%s: a new entry", EntrySubject(listed, ListedName(plan, listed)).c_str());
       entriesSame = false;
       continue;
     }
     if (matching.moved[listed]) {
       ReportFinding(report, "%s: moved from the archive's entry %lld",
-                    Describe(listed, ListedName(plan, listed)).c_str(), static_cast<long long>(archive));
+                    EntrySubject(listed, ListedName(plan, listed)).c_str(), static_cast<long long>(archive));
       entriesSame = false;
     }
     if (!CompareEntry(reader, packed, listed, entries[archive], report)) entriesSame = false;
@@ -387,9 +402,9 @@ bool CompareWithArchive(ArchiveReader* reader, PackedFolder* packed, bool laidOu
     if (matching.listedOf[archive] != kUnmatched) continue;
     entriesSame = false;
     if (entries[archive].known) {
-      ReportFinding(report, "%s: no longer listed", Describe(archive, entries[archive].name).c_str());
+      ReportFinding(report, "%s: no longer listed", EntrySubject(archive, entries[archive].name).c_str());
     } else {
-      ReportFinding(report, "%s: the archive's entry has no file name: %s", Describe(archive, "?").c_str(),
+      ReportFinding(report, "%s: the archive's entry has no file name: %s", EntrySubject(archive, "?").c_str(),
                     DescribeEntryStop(entries[archive].stop));
     }
   }
@@ -408,11 +423,11 @@ int DiffFolder(const char* folder) {
   PackedFolder packed;
   ProgressLine progress;
   StartProgress(&progress, "measuring", folder);
-  const char* failure = ReadFolder(folder, &packed, &progress);
-  if (failure != nullptr) {
+  const FolderProblem failure = ReadFolder(folder, &packed, &progress);
+  if (failure != FolderProblem::kNone) {
     ClearProgress(&progress);
     ReleaseFolder(&packed.folder);
-    PrintError(folder, "pzk: %s: %s\n", folder, failure);
+    PrintError(folder, "pzk: %s: %s\n", folder, DescribeFolderProblem(failure, packed).c_str());
     return kExitFailed;
   }
   FindingReport report = StartFindingReport(folder, kShownFindings);
@@ -422,7 +437,7 @@ int DiffFolder(const char* folder) {
   for (std::size_t index = 0; index < packed.image.sizes.size(); ++index) {
     if (packed.image.sizes[index] == kNotReadable) {
       ReportFinding(&report, "%s: the file is missing or cannot be read, so packing would stop",
-                    Describe(index, ListedName(packed.image.plan, index)).c_str());
+                    EntrySubject(index, ListedName(packed.image.plan, index)).c_str());
     }
   }
   const PlanProblem layoutProblem = LayOutImage(&packed.image);
@@ -448,7 +463,15 @@ int DiffFolder(const char* folder) {
     ReportFinding(&report, "%s: %s; packing would replace it", packed.archive, DescribeArchiveProblem(opened));
     archiveUnreadable = true;
   } else {
-    same = CompareWithArchive(&reader, &packed, laidOut, &progress, &report);
+    ExtractedFolder archived;
+    MoveProgressOn(&progress, "reading", packed.archive);
+    if (ReadArchiveEntries(&reader, &progress, &archived)) {
+      same = CompareWithArchive(&reader, archived, &packed, laidOut, &progress, &report);
+    } else {
+      ReportFinding(&report, "%s: %s; packing would replace it", packed.archive,
+                    DescribeArchiveProblem(ReadProblem::kNoMemory));
+      archiveUnreadable = true;
+    }
     CloseArchive(&reader);
   }
   EndProgress(&progress);

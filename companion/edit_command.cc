@@ -79,13 +79,16 @@ EntryData OpenSource(void* context, std::size_t index) {
 // extraction stops at one of its entries, or when the folder would refuse
 // a file that it makes.
 bool ReadWholeFolder(ArchiveReader* reader, const char* path, ExtractedFolder* folder) {
-  ReadExtractedFolder(reader, folder);
+  if (!ReadExtractedFolder(reader, folder)) {
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+    return false;
+  }
   EntryProblems problems;
   for (const ExtractedEntry& entry : folder->entries) {
     DescribeEntryProblems(*reader, entry, &problems);
-    if (problems.stop != nullptr) {
+    if (StopsExtraction(problems)) {
       PrintError(path, "pzk: %s: extraction would stop at entry %d: %s; nothing was written\n", path,
-                 entry.record.index, problems.stop);
+                 entry.record.index, DescribeStop(problems));
       return false;
     }
   }
@@ -107,8 +110,11 @@ std::string DescribeRefusedEdit(EditProblem problem, const EditedArchive& edited
         return std::string(DescribeEditProblem(problem)) + ": " + DescribeFileRefusal(edited.refusal);
       }
       return DescribeEditProblem(problem);
-    default: return DescribeEditProblem(problem);
+    case EditProblem::kNone:
+    case EditProblem::kNoSuchName:
+    case EditProblem::kNameTaken: return DescribeEditProblem(problem);
   }
+  return DescribeEditProblem(problem);
 }
 
 // True when the file at `path` begins with the archive magic, as the
@@ -139,7 +145,8 @@ int WriteEdited(ArchiveReader* reader, ArchiveOutput* output, const char* path, 
     return kExitFailed;
   }
   if (OpenHeldArchiveOutput(output) != OutputProblem::kNone) {
-    PrintError(path, "pzk: %s: could not write the archive; it was left unchanged\n", path);
+    PrintError(path, "pzk: %s: %s; it was left unchanged\n", path,
+               DescribeAssemblyProblem(AssemblyProblem::kNotWritten));
     return kExitFailed;
   }
   const EntrySources sources{nullptr, OpenSource, &context};

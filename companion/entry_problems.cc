@@ -17,8 +17,9 @@ const char* DescribeFileRefusal(FileRefusal refusal) {
     case FileRefusal::kReserved: return DescribeEntryStop(EntryStop::kNameReserved);
     case FileRefusal::kInSubfolder: return "the name leads into a subfolder, which extraction does not make";
     case FileRefusal::kStepTooLong: return "the file name is longer than 255 bytes";
-    default: return "the name holds a byte that a Windows folder cannot hold";
+    case FileRefusal::kRefusedCharacter: return "the name holds a byte that a Windows folder cannot hold";
   }
+  return nullptr;
 }
 
 void DescribeEntryProblems(const ArchiveReader& reader, const ExtractedEntry& entry, EntryProblems* problems) {
@@ -27,5 +28,10 @@ void DescribeEntryProblems(const ArchiveReader& reader, const ExtractedEntry& en
   if (!entry.known) AddProblem(problems, DescribeEntryStop(entry.stop));
   if (!DataLieInFile(reader, entry.record)) AddProblem(problems, DescribeEntryStop(EntryStop::kDataPastEnd));
   if (entry.known) AddProblem(problems, DescribeFileRefusal(entry.refusal));
-  problems->stop = problems->count > 0 ? problems->texts[0] : nullptr;
+}
+
+bool StopsExtraction(const EntryProblems& problems) { return problems.count > 0; }
+
+const char* DescribeStop(const EntryProblems& problems) {
+  return StopsExtraction(problems) ? problems.texts[0] : nullptr;
 }

@@ -15,12 +15,17 @@
 constexpr std::size_t kMostEntryProblems = 3;
 
 struct EntryProblems {
-  const char* stop;  // why the extraction would stop here, or nullptr
   // Every problem of the entry, in the order in which the extraction meets
-  // them; the first is `stop`.
+  // them; the extraction stops at the first.
   const char* texts[kMostEntryProblems];
   std::size_t count;
 };
+
+// True when the extraction would stop at the entry whose problems these are.
+bool StopsExtraction(const EntryProblems& problems);
+
+// Why the extraction would stop there, or nullptr when it would not.
+const char* DescribeStop(const EntryProblems& problems);
 
 // The problems of `entry` of the open archive.
 void DescribeEntryProblems(const ArchiveReader& reader, const ExtractedEntry& entry, EntryProblems* problems);

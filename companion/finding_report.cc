@@ -51,3 +51,7 @@ std::string ShowName(const char* name, std::size_t length) {
   std::vector<char> quoted(QuotedNameCapacity(length));
   return std::string(quoted.data(), QuoteName(name, length, quoted.data()));
 }
+
+std::string EntrySubject(std::size_t index, const std::string& name) {
+  return "entry " + std::to_string(index) + " (" + ShowName(name.data(), name.size()) + ")";
+}

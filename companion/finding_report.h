@@ -43,4 +43,8 @@ void FinishFindingReport(const FindingReport& report);
 // CR or LF or starts with '"'.
 std::string ShowName(const char* name, std::size_t length);
 
+// How a finding names an entry: "entry INDEX (NAME)", NAME as ShowName
+// shows it.
+std::string EntrySubject(std::size_t index, const std::string& name);
+
 #endif

@@ -173,7 +173,7 @@ void ListNestedLevel(NestedLevel* level, std::vector<std::string>* holders, Nest
   for (const ExtractedEntry& entry : level->folder.entries) {
     if (holders->empty()) ShowProgress(progress, entry.record.index, count);
     DescribeEntryProblems(level->reader, entry, &problems);
-    if (problems.stop != nullptr) listing->status = WorseStatus(listing->status, kExitFound);
+    if (StopsExtraction(problems)) listing->status = WorseStatus(listing->status, kExitFound);
     NestedLevel inner{};
     NestedProblem opened = NestedProblem::kNotAnArchive;
     std::string refused;
@@ -189,10 +189,10 @@ void ListNestedLevel(NestedLevel* level, std::vector<std::string>* holders, Nest
     }
     if (listing->json) {
       const NestedColumns columns{holders, refused.empty() ? nullptr : refused.c_str()};
-      PrintEntryJson(entry, problems.stop, listing->first, listing->codePage, &columns);
+      PrintEntryJson(entry, DescribeStop(problems), listing->first, listing->codePage, &columns);
       listing->first = false;
     } else {
-      PrintEntryLine(entry, problems.stop, *holders);
+      PrintEntryLine(entry, DescribeStop(problems), *holders);
     }
     if (!refused.empty()) {
       ClearProgress(progress);
@@ -240,7 +240,13 @@ int ListArchive(const char* path, bool json, unsigned codePage, bool headed, boo
   const int32_t entryCount = reader.entryCount;
   if (nested) {
     NestedLevel top{reader, ExtractedFolder{}, kNoEntry};
-    ReadExtractedFolder(&top.reader, &top.folder);
+    if (!ReadExtractedFolder(&top.reader, &top.folder)) {
+      ClearProgress(&progress);
+      CloseArchive(&top.reader);
+      PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+      if (json) std::fputs("]}", stdout);
+      return kExitFailed;
+    }
     NestedListing listing{path, json, codePage, StartNestedBudget(top.reader), true, kExitClean};
     std::vector<std::string> holders;
     ListNestedLevel(&top, &holders, &listing, &progress);
@@ -255,11 +261,11 @@ int ListArchive(const char* path, bool json, unsigned codePage, bool headed, boo
     ShowProgress(&progress, index, entryCount);
     NameEntry(&reader, RecordAt(reader, index), &entry);
     DescribeEntryProblems(reader, entry, &problems);
-    if (problems.stop != nullptr) status = kExitFound;
+    if (StopsExtraction(problems)) status = kExitFound;
     if (json) {
-      PrintEntryJson(entry, problems.stop, index == 0, codePage, nullptr);
+      PrintEntryJson(entry, DescribeStop(problems), index == 0, codePage, nullptr);
     } else {
-      PrintEntryLine(entry, problems.stop, {});
+      PrintEntryLine(entry, DescribeStop(problems), {});
     }
   }
   EndProgress(&progress);

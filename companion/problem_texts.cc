@@ -18,8 +18,14 @@ const char* DescribeArchiveProblem(ReadProblem problem) {
     case ReadProblem::kNoMemory: return "not enough memory to read the file";
     case ReadProblem::kShortHeader: return "the file is shorter than the archive header";
     case ReadProblem::kShortTable: return "the entry table runs past the end of the file";
-    default: return "could not read the file";
+    // The others are met at an entry, after the archive is open.
+    case ReadProblem::kNone:
+    case ReadProblem::kReadError:
+    case ReadProblem::kNamePastEnd:
+    case ReadProblem::kNameTooLong:
+    case ReadProblem::kDataPastEnd: return "could not read the file";
   }
+  return "could not read the file";
 }
 
 const char* DescribeEntryStop(EntryStop stop) {
@@ -30,8 +36,9 @@ const char* DescribeEntryStop(EntryStop stop) {
     case EntryStop::kDataPastEnd: return "the data run past the end of the file";
     case EntryStop::kNameLeavesFolder: return "the name leads out of the folder";
     case EntryStop::kNameReserved: return "the name is one that the system reserves";
-    default: return "the archive could not be read";
+    case EntryStop::kNotRead: return "the archive could not be read";
   }
+  return nullptr;
 }
 
 const char* DescribePlanProblem(PlanProblem problem) {
@@ -40,16 +47,22 @@ const char* DescribePlanProblem(PlanProblem problem) {
     // Capitalised, as pzk has printed it from the start.
     case PlanProblem::kListedPathTooLong: return "The path of a listed file is too long";
     case PlanProblem::kFileNotReadable: return "a listed file is missing or cannot be read";
-    default: return kTooLarge;
+    case PlanProblem::kTooLarge: return kTooLarge;
   }
+  return nullptr;
 }
 
 const char* DescribeEditProblem(EditProblem problem) {
   switch (problem) {
     case EditProblem::kNoSuchName: return "no entry has that file name";
     case EditProblem::kNameTaken: return "an entry has that file name already";
-    default: return "the name is no file of an extracted folder";
+    // The others are told with more words by the edit command.
+    case EditProblem::kNone:
+    case EditProblem::kNameNotAFile:
+    case EditProblem::kComesBackAsTaken:
+    case EditProblem::kComesBackRefused: return "the name is no file of an extracted folder";
   }
+  return "the name is no file of an extracted folder";
 }
 
 const char* DescribeAssemblyProblem(AssemblyProblem problem) {
@@ -58,8 +71,10 @@ const char* DescribeAssemblyProblem(AssemblyProblem problem) {
     case AssemblyProblem::kTooLarge: return kTooLarge;
     case AssemblyProblem::kFileNotOpened:
     case AssemblyProblem::kFileNotRead: return "a file could not be read to its end";
-    default: return "could not write the archive";
+    case AssemblyProblem::kNone:  // a commit that failed after a whole archive
+    case AssemblyProblem::kNotWritten: return "could not write the archive";
   }
+  return "could not write the archive";
 }
 
 const char* DescribeOutputProblem(OutputProblem problem) {
@@ -68,8 +83,12 @@ const char* DescribeOutputProblem(OutputProblem problem) {
     case OutputProblem::kNotInspected: return "the system could not tell what stands at the archive's path";
     case OutputProblem::kPathTooLong: return "the archive's path is too long";
     // A folder, such as the folder itself when the extension line is empty.
-    default: return "no archive can be created there, what stands at that path is no regular file";
+    case OutputProblem::kNotCreated:
+    case OutputProblem::kNotWritable:
+    case OutputProblem::kNoScratch:
+    case OutputProblem::kInUse: return "no archive can be created there, what stands at that path is no regular file";
   }
+  return nullptr;
 }
 
 std::string DescribeUnspelledName() {

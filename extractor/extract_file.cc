@@ -64,6 +64,7 @@ enum class EntryProblem {
   kNameTooLong,
   kDataPastEnd,
   kPathTooLong,
+  kNoMemory,  // no room for the entries: none is extracted
 };
 
 // The extraction's problem for a stop that the entry's name or data give.
@@ -75,8 +76,9 @@ EntryProblem ProblemOf(EntryStop stop) {
     case EntryStop::kDataPastEnd: return EntryProblem::kDataPastEnd;
     case EntryStop::kNameLeavesFolder:
     case EntryStop::kNameReserved: return EntryProblem::kNotCreated;
-    default: return EntryProblem::kNotRead;
+    case EntryStop::kNotRead: return EntryProblem::kNotRead;
   }
+  return EntryProblem::kNotRead;
 }
 
 constexpr char kSameFile[] = "      Warning: same file as entry %d, whose data this replaces\n";
@@ -147,16 +149,20 @@ FolderFailure StartFolder(const ArchiveReader& reader, char* path, std::size_t* 
   const int64_t needed = MeasureEntryData(reader);
   const int64_t available = MeasureFreeSpace(path);
   if (available >= 0 && needed > available) return {FolderProblem::kNoRoom, needed, available};
-  MakeFolder(path);
   // Every file is made through the folder opened now, so that a rename or
-  // a swap of its path meanwhile sends none of them elsewhere.
-  const bool held = HoldFolder(path, *folderEnd, folder);
+  // a swap of its path meanwhile sends none of them elsewhere. A folder
+  // that cannot be made or held is told as the list that cannot be created
+  // in it.
+  const bool held = MakeFolder(path) && HoldFolder(path, *folderEnd, folder);
   // Locked before it is cut, so that a packing of this folder that has
   // begun finishes from the old files, and one that begins later waits.
-  bool busy = false;
-  *list = held ? CreateLockedInFolder(*folder, kOrderListName, &busy) : nullptr;
-  if (busy) return {FolderProblem::kListInUse, 0, 0};
-  return {*list == nullptr ? FolderProblem::kListNotCreated : FolderProblem::kNone, 0, 0};
+  *list = nullptr;
+  switch (held ? CreateLockedInFolder(*folder, kOrderListName, list) : LockOutcome::kNotOpened) {
+    case LockOutcome::kLocked: return {FolderProblem::kNone, 0, 0};
+    case LockOutcome::kBusy: return {FolderProblem::kListInUse, 0, 0};
+    case LockOutcome::kNotOpened: return {FolderProblem::kListNotCreated, 0, 0};
+  }
+  return {FolderProblem::kListNotCreated, 0, 0};
 }
 
 // The line for a problem of the whole archive.
@@ -169,8 +175,14 @@ const char* ArchiveLine(ReadProblem problem) {
     case ReadProblem::kNoMemory: return kNoMemory;
     case ReadProblem::kShortHeader: return kShortHeader;
     case ReadProblem::kShortTable: return kShortTable;
-    default: return kCouldNotRead;
+    // The others are met at an entry, after the archive is open.
+    case ReadProblem::kNone:
+    case ReadProblem::kReadError:
+    case ReadProblem::kNamePastEnd:
+    case ReadProblem::kNameTooLong:
+    case ReadProblem::kDataPastEnd: return kCouldNotRead;
   }
+  return kCouldNotRead;
 }
 
 void ReportFolderFailure(const FolderFailure& failure) {
@@ -180,7 +192,8 @@ void ReportFolderFailure(const FolderFailure& failure) {
       std::printf(kNoRoom, static_cast<long long>(failure.needed), static_cast<long long>(failure.available));
       break;
     case FolderProblem::kListInUse: std::printf(kListInUse, kOrderListName); break;
-    default: std::printf(kListNotCreated, kOrderListName); break;
+    case FolderProblem::kNone:  // not reported: the extraction goes on
+    case FolderProblem::kListNotCreated: std::printf(kListNotCreated, kOrderListName); break;
   }
 }
 
@@ -192,8 +205,11 @@ const char* EntryLine(EntryProblem problem) {
     case EntryProblem::kNameTooLong: return kNameTooLong;
     case EntryProblem::kDataPastEnd: return kDataPastEnd;
     case EntryProblem::kPathTooLong: return kPathTooLong;
-    default: return kEntryNotRead;
+    case EntryProblem::kNoMemory: return kNoMemory;
+    case EntryProblem::kNone:  // not reported: every entry was extracted
+    case EntryProblem::kNotRead: return kEntryNotRead;
   }
+  return kEntryNotRead;
 }
 
 }  // namespace
@@ -219,16 +235,18 @@ bool ExtractFile(char* path) {
   WriteMarkedHead(list, head);
   std::printf("    Extracting:\n\n");
   ExtractedFolder entries;
-  ReadExtractedFolder(&reader, &entries);
-  const EntryProblem failure = ExtractEntries(&reader, entries, folder, folderEnd, list);
+  const EntryProblem failure = ReadExtractedFolder(&reader, &entries)
+                                   ? ExtractEntries(&reader, entries, folder, folderEnd, list)
+                                   : EntryProblem::kNoMemory;
   CloseArchive(&reader);
   const bool extracted = failure == EntryProblem::kNone;
   if (!extracted) std::puts(EntryLine(failure));
-  bool listWritten = extracted ? FinishList(list, head) : std::fflush(list) == 0 && std::ferror(list) == 0;
+  bool listWritten = extracted ? FinishList(list, head) : FlushList(list);
   if (std::fclose(list) != 0) {
     // A close that fails may have lost writes before it: a finished list
-    // must not pass for a complete one.
-    if (extracted && listWritten) MarkListUnfinished(folder);
+    // must not pass for a complete one. One that cannot be marked so is
+    // removed; should that fail too, nothing more can be done from here.
+    if (extracted && listWritten && !MarkListUnfinished(folder)) (void)RemoveInFolder(folder, kOrderListName);
     listWritten = false;
   }
   ReleaseFolder(&folder);

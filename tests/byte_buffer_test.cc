@@ -11,7 +11,7 @@ namespace {
 TEST(AllocChar, GrowsTheEmptyBufferWithoutCopying) {
   char* block = nullptr;
   int32_t length = 0;
-  ASSERT_EQ(AllocChar(block, length, 28), 0);
+  ASSERT_TRUE(AllocChar(block, length, 28));
   EXPECT_NE(block, nullptr);
   EXPECT_EQ(length, 28);
   FreeBuffer(block, length);
@@ -22,17 +22,17 @@ TEST(AllocChar, GrowsTheEmptyBufferWithoutCopying) {
 TEST(AllocChar, KeepsTheSharedBytesWhenGrowingOrShrinking) {
   char* block = nullptr;
   int32_t length = 0;
-  ASSERT_EQ(AllocChar(block, length, 5), 0);
+  ASSERT_TRUE(AllocChar(block, length, 5));
   std::memcpy(block, "abcde", 5);
-  ASSERT_EQ(AllocChar(block, length, 10), 0);
+  ASSERT_TRUE(AllocChar(block, length, 10));
   EXPECT_EQ(std::memcmp(block, "abcde", 5), 0);
   std::memcpy(block + 5, "fghij", 5);
-  ASSERT_EQ(AllocChar(block, length, 4), 0);
+  ASSERT_TRUE(AllocChar(block, length, 4));
   EXPECT_EQ(length, 4);
   EXPECT_EQ(std::memcmp(block, "abcd", 4), 0);
-  ASSERT_EQ(AllocChar(block, length, 4), 0);
+  ASSERT_TRUE(AllocChar(block, length, 4));
   EXPECT_EQ(std::memcmp(block, "abcd", 4), 0);
-  ASSERT_EQ(AllocChar(block, length, 0), 0);
+  ASSERT_TRUE(AllocChar(block, length, 0));
   EXPECT_NE(block, nullptr);
   EXPECT_EQ(length, 0);
   FreeBuffer(block, length);
@@ -41,16 +41,16 @@ TEST(AllocChar, KeepsTheSharedBytesWhenGrowingOrShrinking) {
 TEST(AllocChar, FailureLeavesTheBufferAsItWas) {
   char* block = nullptr;
   int32_t length = 0;
-  ASSERT_EQ(AllocChar(block, length, 3), 0);
+  ASSERT_TRUE(AllocChar(block, length, 3));
   std::memcpy(block, "xyz", 3);
   char* before = block;
   SetBlockAllocator(RefuseEveryBlock);
-  EXPECT_EQ(AllocChar(block, length, 100), 1);
+  EXPECT_FALSE(AllocChar(block, length, 100));
   SetBlockAllocator(nullptr);
   EXPECT_EQ(block, before);
   EXPECT_EQ(length, 3);
   EXPECT_EQ(std::memcmp(block, "xyz", 3), 0);
-  EXPECT_EQ(AllocChar(block, length, -1), 1);
+  EXPECT_FALSE(AllocChar(block, length, -1));
   EXPECT_EQ(block, before);
   EXPECT_EQ(length, 3);
   FreeBuffer(block, length);

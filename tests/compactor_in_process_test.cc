@@ -60,6 +60,19 @@ TEST(CompactFile, LeavesTheArchiveWhenTheBufferCannotBeAllocated) {
   scene.ExpectArchiveUnchanged();
 }
 
+// The order list is held and the output made; then the copy buffer is
+// refused, before a file is packed.
+TEST(CompactFile, LeavesTheArchiveWhenTheCopyBufferCannotBeAllocated) {
+  PackingScene scene;
+  SetBlockAllocator(RefuseLargeBlocks);
+  const std::string console = scene.Pack();
+  SetBlockAllocator(nullptr);
+
+  EXPECT_EQ(console, "    Error: Not enough memory to pack the archive\n"s + kLeftUnchanged);
+  EXPECT_TRUE(scene.failed);
+  scene.ExpectArchiveUnchanged();
+}
+
 TEST(CompactFile, LeavesTheArchiveWhenTheDiskTakesNoMoreBytes) {
   PackingScene scene;
   // Files may not grow beyond 300 bytes: enough for the captured console,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/order_list_edits.h"
 #include "tests/support/expected_run.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
@@ -456,10 +457,6 @@ void EditFile(const std::string& path, const std::function<std::string(std::stri
   ASSERT_TRUE(WriteFileBytes(path, edit(ReadFileBytes(path))));
 }
 
-void EditList(const std::string& dir, const std::function<std::string(std::string)>& edit) {
-  EditFile(dir + "/sample/00_OrderList.txt", edit);
-}
-
 // Standard output that takes nothing: every command that writes there
 // fails, with one line, whatever it found; a run that writes nothing
 // there loses nothing.
@@ -534,10 +531,10 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
        {"sample: file notes.txt: not listed, packing leaves it out\n" + same, 0, ""}},
       {"a header value and a type changed in the list", Worked(),
        [](const std::string& dir) {
-         EditList(dir, [](std::string list) {
+         ASSERT_TRUE(EditList(dir + "/sample", [](std::string list) {
            return ReplaceText(ReplaceText(list, "0000000C 00000000", "0000000C 0000ABCD"), "00000010 0 title",
                               "00000011 0 title");
-         });
+         }));
        },
        "sample",
        {"sample: header value at 0x0C: 0x00000000 would become 0x0000ABCD\n"
@@ -546,9 +543,9 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
         1, ""}},
       {"an entry line dropped", Worked(),
        [](const std::string& dir) {
-         EditList(dir, [](std::string list) {
+         ASSERT_TRUE(EditList(dir + "/sample", [](std::string list) {
            return ReplaceText(list, "00000020 80000000 Unknown00000001.bin \r\n", "");
-         });
+         }));
        },
        "sample",
        {"sample: file Unknown00000001.bin: not listed, packing leaves it out\n"
@@ -581,7 +578,7 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
         1, ""}},
       {"a listed name too long for a path", Worked(),
        [](const std::string& dir) {
-         EditList(dir, [](std::string list) { return ReplaceText(list, "title.bin", std::string(1017, 'n')); });
+         ASSERT_TRUE(EditList(dir + "/sample", [](std::string list) { return ReplaceText(list, "title.bin", std::string(1017, 'n')); }));
        },
        "sample", {"", 2, "pzk: sample: The path of a listed file is too long\n"}},
       {"no order list", Worked(),
@@ -589,7 +586,7 @@ TEST(Companion, DiffTellsWhatPackingWouldChange) {
        {"", 2, "pzk: sample: could not open \"00_OrderList.txt\"\n"}},
       {"a list left by a failed extraction", Worked(),
        [](const std::string& dir) {
-         EditList(dir, [](std::string list) { return "ERROR, Extraction failed...\r\n" + list.substr(29); });
+         ASSERT_TRUE(EditList(dir + "/sample", [](std::string list) { return "ERROR, Extraction failed...\r\n" + list.substr(29); }));
        },
        "sample", {"", 2, "pzk: sample: \"00_OrderList.txt\" is left from an extraction that did not finish\n"}},
   };

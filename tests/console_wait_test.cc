@@ -3,9 +3,7 @@
 // both on the terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,35 +13,6 @@
 #include "tests/support/test_files.h"
 
 namespace {
-
-enum class Stream { kTerminal, kFile };
-
-struct Started {
-  pid_t pid;
-  int terminal;  // the terminal's master side
-};
-
-// Starts `program` without arguments in `folder`, with standard input and
-// output each on a pseudo-terminal or on a file there.
-Started Start(const std::string& program, const std::string& folder, Stream input, Stream output) {
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {-1, -1};
-  const std::string file = folder + "/stream.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    const int plain = open(file.c_str(), O_RDWR | O_CREAT, 0600);
-    dup2(input == Stream::kTerminal ? slave : plain, STDIN_FILENO);
-    dup2(output == Stream::kTerminal ? slave : plain, STDOUT_FILENO);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(slave);
-  return {pid, master};
-}
 
 // True when the program ends by itself before the guard, which only a
 // program that waits for input ever reaches.
@@ -72,14 +41,15 @@ std::string Shown(int terminal) {
 TEST(ConsoleWait, WaitsOnlyWhenInputAndOutputAreTheTerminal) {
   if (TestsWindowsPrograms()) GTEST_SKIP() << "a POSIX pseudo-terminal";
   for (const std::string& program : {ExtractorProgram(), CompactorProgram()}) {
-    for (Stream input : {Stream::kTerminal, Stream::kFile}) {
-      for (Stream output : {Stream::kTerminal, Stream::kFile}) {
-        SCOPED_TRACE(program + (input == Stream::kTerminal ? ", input on the terminal" : ", input from a file") +
-                     (output == Stream::kTerminal ? ", output on the terminal" : ", output to a file"));
+    for (TerminalStream input : {TerminalStream::kTerminal, TerminalStream::kElsewhere}) {
+      for (TerminalStream output : {TerminalStream::kTerminal, TerminalStream::kElsewhere}) {
+        SCOPED_TRACE(program +
+                     (input == TerminalStream::kTerminal ? ", input on the terminal" : ", input at its end") +
+                     (output == TerminalStream::kTerminal ? ", output on the terminal" : ", output to a file"));
         ScopedTempDir dir;
-        const Started run = Start(program, dir.path, input, output);
-        ASSERT_GT(run.pid, 0);
-        if (input == Stream::kTerminal && output == Stream::kTerminal) {
+        TerminalProgram run;
+        ASSERT_TRUE(StartOnTerminal(program, {}, dir.path, {input, output, TerminalStream::kElsewhere}, {}, &run));
+        if (input == TerminalStream::kTerminal && output == TerminalStream::kTerminal) {
           // Still there after a while: it waits; Enter ends it.
           usleep(300 * 1000);
           EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0);

@@ -348,6 +348,9 @@ TEST(Extractor, TakesTheExtensionFromTheArchivesOwnNameOnly) {
       {"Some.Game/data/archive", nullptr},
       {"t.d/plain", nullptr},
       {"t.d/.pzk", nullptr},
+      // A folder of dots alone would be the one above or the archive's own.
+      {"t.d/...", nullptr},
+      {"t.d/..pzk", nullptr},
       {"Some.Game/data.pzk", "Some.Game/data"},
       {"t.d/.hidden.pzk", "t.d/.hidden"},
   };

@@ -112,7 +112,7 @@ std::vector<std::string> ClearStrays(const std::string& folder, const std::vecto
 
 enum class Held { kOld, kNew, kOther };
 
-const char* Describe(Held held) {
+const char* HeldText(Held held) {
   return held == Held::kOld ? "the old archive" : held == Held::kNew ? "the new archive" : "neither";
 }
 
@@ -331,7 +331,7 @@ TEST_P(FaultSweepPacking, TheTargetIsTheOldOrTheCompleteNewArchive) {
     if (!outcome.sourcesUnchanged) why += " the files in d/ changed;";
     if (IsCarriedOn(faults[i]) && outcome.held != Held::kNew) why += " the transfer was not carried on;";
     if (!why.empty()) {
-      broken.push_back(FaultText(faults[i]) + ":" + why + " the target holds " + Describe(outcome.held) +
+      broken.push_back(FaultText(faults[i]) + ":" + why + " the target holds " + HeldText(outcome.held) +
                        "; console:" + Gist(outcome.console));
     }
   }

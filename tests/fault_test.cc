@@ -161,6 +161,29 @@ TEST(FullDisk, AnOrderListThatDoesNotFitIsReported) {
   EXPECT_EQ(ReadFileBytes(dir.path + "/x.pzk"), archive);
 }
 
+// A list whose close fails may have lost its writes, and the marker put
+// back over its first bytes too when its own close fails: then no list is
+// left that a packing could take for a complete one.
+TEST(FailedClose, AListThatCannotBeMarkedUnfinishedIsRemoved) {
+  if (FaultShimPath().empty()) GTEST_SKIP() << "the fault shim cannot be loaded into these tools";
+  ScopedTempDir dir;
+  const BuiltArchive built = SizedEntries({16, 16, 16, 16, 16});
+  ASSERT_TRUE(WriteFileBytes(dir.path + "/x.pzk", LayOutArchive(built)));
+  ScopedTempDir reports;
+  RunToolWithFault(ExtractorProgram(), {"x.pzk"}, dir.path, "", reports.path + "/counts");
+  const long closes = ReadFaultCounts(reports.path + "/counts")["close"];
+  const std::string listLost = ExpectedConsole(kExtractorBanner, {kFiveEntries + kListNotWritten});
+  int met = 0;
+  for (long n = 1; n <= closes; ++n) {
+    RemoveTree(dir.path + "/x");
+    const std::string fault = "close:" + std::to_string(n) + ":EIO:always";
+    if (RunToolWithFault(ExtractorProgram(), {"x.pzk"}, dir.path, fault).output != listLost) continue;
+    ++met;
+    EXPECT_FALSE(PathExists(dir.path + "/x/00_OrderList.txt")) << fault;
+  }
+  EXPECT_GT(met, 0) << "no close failed the list alone among " << closes;
+}
+
 TEST(FullDisk, PackingThatDoesNotFitKeepsTheOldArchive) {
   ScopedTempDir dir;
   ScopedMount disk(dir.path + "/m", SmallDiskSize());

@@ -113,7 +113,8 @@ std::string MillionEntries() {
 TEST(PzkCheck, DrawsProgressOnATerminal) {
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.path + "/big.pzk", MillionEntries()));
-  const TerminalRun run = RunOnTerminal(CompanionProgram(), {"check", "big.pzk"}, dir.path, false);
+  const TerminalRun run = RunOnTerminal(CompanionProgram(), {"check", "big.pzk"}, dir.path,
+                                        {TerminalStream::kElsewhere, TerminalStream::kElsewhere, TerminalStream::kTerminal});
   EXPECT_EQ(run.output, "big.pzk: clean\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.shown.find("pzk: "), std::string::npos) << run.shown;

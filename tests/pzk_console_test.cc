@@ -37,7 +37,9 @@ TEST(PzkConsole, ShowsPathsAsGivenAndNamesInTheAnsiCodePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const TerminalRun run = RunOnTerminal(CompanionProgram(), c.arguments, dir.path, c.outputOnTerminal);
+    const TerminalStream output = c.outputOnTerminal ? TerminalStream::kTerminal : TerminalStream::kElsewhere;
+    const TerminalRun run = RunOnTerminal(CompanionProgram(), c.arguments, dir.path,
+                                          {TerminalStream::kElsewhere, output, TerminalStream::kTerminal});
     EXPECT_NE(run.shown.find(c.shown), std::string::npos) << run.shown;
     EXPECT_EQ(run.exitCode, c.exitCode);
   }

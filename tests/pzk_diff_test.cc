@@ -2,13 +2,7 @@
 // entries are matched by the file of the folder that they are, so that one edit of the order list or
 // of a file gives its own findings and no others, whatever lies after it;
 // and on a terminal a long diff shows how far it got.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +10,7 @@
 #include <string>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/order_list_edits.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_files.h"
 
@@ -63,11 +58,6 @@ std::string Before(std::string text, const std::string& piece, const std::string
   return text;
 }
 
-void EditList(const std::string& folder, const std::function<std::string(std::string)>& edit) {
-  const std::string list = folder + "/00_OrderList.txt";
-  ASSERT_TRUE(WriteFileBytes(list, edit(ReadFileBytes(list))));
-}
-
 // The folder "sample" that the extractor makes of LargeArchive() as
 // sample.pzk in `dir`.
 void ExtractLarge(const std::string& dir) {
@@ -92,32 +82,32 @@ TEST(PzkDiff, MatchesEntriesByFileSoThatOneEditIsOneFinding) {
   } cases[] = {
       {"nothing changed", [](const std::string&) {}, same, 0},
       {"the first entry removed",
-       [](const std::string& folder) { EditList(folder, [](std::string list) { return Without(list, Line("f0000.bin")); }); },
+       [](const std::string& folder) { ASSERT_TRUE(EditList(folder, [](std::string list) { return Without(list, Line("f0000.bin")); })); },
        unlisted("f0000.bin") + fewer + "sample: entry 0 (f0000.bin): no longer listed\n" + changes, 1},
       {"an entry in the middle removed",
-       [](const std::string& folder) { EditList(folder, [](std::string list) { return Without(list, Line("f1500.bin")); }); },
+       [](const std::string& folder) { ASSERT_TRUE(EditList(folder, [](std::string list) { return Without(list, Line("f1500.bin")); })); },
        unlisted("f1500.bin") + fewer + "sample: entry 1500 (f1500.bin): no longer listed\n" + changes, 1},
       {"the last entry removed",
-       [](const std::string& folder) { EditList(folder, [](std::string list) { return Without(list, Line("f2999.bin")); }); },
+       [](const std::string& folder) { ASSERT_TRUE(EditList(folder, [](std::string list) { return Without(list, Line("f2999.bin")); })); },
        unlisted("f2999.bin") + fewer + "sample: entry 2999 (f2999.bin): no longer listed\n" + changes, 1},
       {"an entry added",
        [](const std::string& folder) {
          ASSERT_TRUE(WriteFileBytes(folder + "/new.bin", "new"));
-         EditList(folder, [](std::string list) { return Before(list, Line("f0010.bin"), Line("new.bin")); });
+         ASSERT_TRUE(EditList(folder, [](std::string list) { return Before(list, Line("f0010.bin"), Line("new.bin")); }));
        },
        "sample: entry count 3000 would become 3001\nsample: entry 10 (new.bin): a new entry\n" + changes, 1},
       {"an entry moved",
        [](const std::string& folder) {
-         EditList(folder, [](std::string list) {
+         ASSERT_TRUE(EditList(folder, [](std::string list) {
            return Before(Without(list, Line("f0005.bin")), Line("f0011.bin"), Line("f0005.bin"));
-         });
+         }));
        },
        "sample: entry 10 (f0005.bin): moved from the archive's entry 5\n" + changes, 1},
       {"a file changed", [](const std::string& folder) { ASSERT_TRUE(WriteFileBytes(folder + "/f0100.bin", "F0100++")); },
        "sample: entry 100 (f0100.bin): the file's bytes changed\n" + changes, 1},
       {"the first entry removed and a later file changed, told by its place in the list",
        [](const std::string& folder) {
-         EditList(folder, [](std::string list) { return Without(list, Line("f0000.bin")); });
+         ASSERT_TRUE(EditList(folder, [](std::string list) { return Without(list, Line("f0000.bin")); }));
          ASSERT_TRUE(WriteFileBytes(folder + "/f0100.bin", "F0100"));
        },
        unlisted("f0000.bin") + fewer + "sample: entry 99 (f0100.bin): size 7 would become 5\n" +
@@ -125,35 +115,35 @@ TEST(PzkDiff, MatchesEntriesByFileSoThatOneEditIsOneFinding) {
        1},
       // The one listed "twin" stands for the archive's first.
       {"the second of two entries of one name removed",
-       [](const std::string& folder) { EditList(folder, [](std::string list) { return Without(list, Line("twin.bin"), 1); }); },
+       [](const std::string& folder) { ASSERT_TRUE(EditList(folder, [](std::string list) { return Without(list, Line("twin.bin"), 1); })); },
        fewer + "sample: entry 2000 (twin.bin): no longer listed\n" + changes, 1},
       {"the first of two entries of one name removed",
-       [](const std::string& folder) { EditList(folder, [](std::string list) { return Without(list, Line("twin.bin")); }); },
+       [](const std::string& folder) { ASSERT_TRUE(EditList(folder, [](std::string list) { return Without(list, Line("twin.bin")); })); },
        fewer + "sample: entry 1999 (twin.bin): moved from the archive's entry 1000\n" +
            "sample: entry 2000 (twin.bin): no longer listed\n" + changes,
        1},
       {"a line that names another name of its file, matched by the file",
        [](const std::string& folder) {
-         EditList(folder, [](std::string list) { return Before(Without(list, Line("f0020.bin")), Line("f0021.bin"), Line("./f0020.bin")); });
+         ASSERT_TRUE(EditList(folder, [](std::string list) { return Before(Without(list, Line("f0020.bin")), Line("f0021.bin"), Line("./f0020.bin")); }));
        },
        "sample: entry 20 (./f0020.bin): name f0020.bin would become ./f0020.bin\n" + changes, 1},
       {"a line added by hand that the next extraction writes over an entry's file",
        [](const std::string& folder) {
          ASSERT_TRUE(WriteFileBytes(folder + "/f0007.txt", "new"));
-         EditList(folder, [](std::string list) { return list + "0000001F 0 f0007.txt \r\n"; });
+         ASSERT_TRUE(EditList(folder, [](std::string list) { return list + "0000001F 0 f0007.txt \r\n"; }));
        },
        "sample: entry 3000 (f0007.txt): the next extraction would write it as f0007.bin, the file of entry 7\n"
        "sample: entry count 3000 would become 3001\nsample: entry 3000 (f0007.txt): a new entry\n" + changes, 1},
       {"the extension line emptied, which the compactor refuses at the folder's own path",
-       [](const std::string& folder) { EditList(folder, [](std::string list) { return list.substr(4); }); },
+       [](const std::string& folder) { ASSERT_TRUE(EditList(folder, [](std::string list) { return list.substr(4); })); },
        "sample: sample: packing would stop: no archive can be created there, what stands at that path is no regular "
        "file\nsample: packing would stop, sample stays as it is\n", 1},
       {"a header value changed",
        [](const std::string& folder) {
-         EditList(folder, [](std::string list) {
+         ASSERT_TRUE(EditList(folder, [](std::string list) {
            const std::string line = "0000000C 00000000 \r\n";
            return Before(Without(list, line), "00000014 ", "0000000C 0000ABCD \r\n");
-         });
+         }));
        },
        "sample: header value at 0x0C: 0x00000000 would become 0x0000ABCD\n" + changes, 1},
   };
@@ -169,52 +159,6 @@ TEST(PzkDiff, MatchesEntriesByFileSoThatOneEditIsOneFinding) {
   }
 }
 
-// Runs pzk with `arguments` in `folder`, its standard output and error on
-// a pseudo-terminal, the fault shim preloaded with `fault`. Returns what
-// the terminal showed up to its end, and the exit code in `exitCode`.
-std::string RunOnTerminal(const std::vector<std::string>& arguments, const std::string& folder,
-                          const std::string& fault, int* exitCode) {
-  *exitCode = -1;
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "";
-  std::vector<std::string> words{CompanionProgram()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  const std::string preload = FaultShimPath();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    const int nothing = open("/dev/null", O_RDONLY);
-    dup2(nothing, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    dup2(slave, STDERR_FILENO);
-    setenv("LD_PRELOAD", preload.c_str(), 1);
-    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-    setenv("PZK_FAULT", fault.c_str(), 1);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(slave);
-  std::string shown;
-  // Up to the end of the program, which closes the terminal's last
-  // writer; the guard only stops a test that would hang.
-  for (pollfd ready{master, POLLIN, 0}; poll(&ready, 1, 120 * 1000) > 0;) {
-    char bytes[4096];
-    const ssize_t got = read(master, bytes, sizeof bytes);
-    if (got <= 0) break;
-    shown.append(bytes, static_cast<std::size_t>(got));
-  }
-  close(master);
-  int status = 0;
-  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) *exitCode = WEXITSTATUS(status);
-  return shown;
-}
-
 TEST(PzkDiff, ShowsItsProgressOnATerminal) {
   SKIP_FOR_WINDOWS_PROGRAMS();
   if (FaultShimPath().empty()) GTEST_SKIP() << "needs the fault shim";
@@ -222,9 +166,12 @@ TEST(PzkDiff, ShowsItsProgressOnATerminal) {
   ExtractLarge(dir.path);
   // One open among the files' measuring is slow: past the quiet second
   // the line is drawn at the next of its looks, whatever the machine.
-  int exitCode = -1;
-  const std::string shown = RunOnTerminal({"diff", "sample"}, dir.path, "open:40:stall", &exitCode);
-  EXPECT_EQ(exitCode, 0);
+  const TerminalRun run =
+      RunOnTerminal(CompanionProgram(), {"diff", "sample"}, dir.path,
+                    {TerminalStream::kElsewhere, TerminalStream::kTerminal, TerminalStream::kTerminal},
+                    FaultShimEnvironment("open:40:stall"));
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string& shown = run.sent;
   EXPECT_NE(shown.find("\rpzk: measuring sample: 256 of 3000 entries"), std::string::npos) << shown;
   // The line ends showing the last part complete, and stays; the verdict
   // stands alone on the line after it.

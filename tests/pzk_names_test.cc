@@ -2,12 +2,7 @@
 // UTF-8 text with their exact bytes beside, and `cat` takes a name as
 // `list` prints it, or its bytes in hex, and writes to a terminal only when
 // told to.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -194,58 +189,22 @@ TEST(PzkNames, CatWritesTheBytesToTheFileThatOutputNames) {
   }
 }
 
-struct TerminalRun {
-  int exitCode;       // -1 when it did not end normally
-  std::string shown;  // what the terminal got
-  std::string errors;
-};
-
-// Runs pzk with `arguments` in `folder`, its standard output on a
-// pseudo-terminal, its standard input at its end and its standard error
-// in a file.
-TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::string& folder) {
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {-1, "", "no pseudo-terminal"};
-  const std::string program = CompanionProgram();
-  const std::string errorsPath = folder + "/errors.txt";
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    const int nothing = open("/dev/null", O_RDONLY);
-    const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(nothing, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    dup2(errors, STDERR_FILENO);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(slave);
-  // Read until the program's end closes the terminal's other side.
-  std::string shown;
-  char bytes[4096];
-  for (ssize_t got; (got = read(master, bytes, sizeof bytes)) > 0;) shown.append(bytes, static_cast<std::size_t>(got));
-  close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown, ReadFileBytes(errorsPath)};
+// pzk's standard output on a pseudo-terminal, its standard error in a file.
+TerminalRun RunWithOutputOnTerminal(const std::vector<std::string>& arguments, const std::string& folder) {
+  return RunOnTerminal(CompanionProgram(), arguments, folder,
+                       {TerminalStream::kElsewhere, TerminalStream::kTerminal, TerminalStream::kElsewhere});
 }
 
 TEST(PzkNames, CatWritesToATerminalOnlyWhenTold) {
   if (TestsWindowsPrograms()) GTEST_SKIP() << "a POSIX pseudo-terminal";
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.path + "/a.pzk", CatArchive()));
-  const TerminalRun refused = RunOnTerminal({"cat", "a.pzk", "title.bin"}, dir.path);
+  const TerminalRun refused = RunWithOutputOnTerminal({"cat", "a.pzk", "title.bin"}, dir.path);
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_EQ(refused.shown, "");
   EXPECT_EQ(refused.errors,
             "pzk cat: standard output is a terminal; give -o FILE, or -o - to write the bytes there\n");
-  const TerminalRun told = RunOnTerminal({"cat", "-o", "-", "a.pzk", "title.bin"}, dir.path);
+  const TerminalRun told = RunWithOutputOnTerminal({"cat", "-o", "-", "a.pzk", "title.bin"}, dir.path);
   EXPECT_EQ(told.exitCode, 0);
   EXPECT_EQ(told.shown, "Hello");
   EXPECT_EQ(told.errors, "");

@@ -38,9 +38,10 @@ constexpr int64_t kLargestReservation = 64 << 20;
 
 // The output. The head, the fill and the files of up to 16 MiB collect in
 // the copy buffer and leave in writes of its whole size: measured faster
-// than a copy of each file inside the system, and than `cat`. A write
-// error shows at the end, so that the console goes on to list every entry
-// as before.
+// than a copy of each file inside the system, and than `cat`. Each write
+// returns whether it reached the file; the assembly goes on opening every
+// source after a failed one, so that the console goes on to list every
+// entry as before, and tells the failure at the end.
 struct ArchiveWriter {
   std::FILE* stream;
   char* stage;
@@ -49,16 +50,16 @@ struct ArchiveWriter {
   int64_t written;      // bytes that have left the stage
   int64_t writtenBack;  // of which the disk was asked to take so many
   int64_t reserved;     // room taken for the file so far
-  bool failed;
 };
 
-// Takes more room ahead when the next `size` bytes would not fit. Where it
-// cannot be taken, the writes tell.
+// Takes more room ahead when the next `size` bytes would not fit.
 void MakeRoom(ArchiveWriter* out, std::size_t size) {
   const int64_t needed = out->written + static_cast<int64_t>(size);
   if (needed <= out->reserved) return;
   const int64_t ahead = std::max(out->reserved, static_cast<int64_t>(out->capacity));
   out->reserved = needed + std::min(ahead, kLargestReservation);
+  // Room that cannot be taken ahead is only slower: where the disk lacks
+  // it, the writes themselves fail and tell.
   (void)ReserveSpace(out->stream, out->reserved);
 }
 
@@ -69,67 +70,66 @@ void Written(ArchiveWriter* out, std::size_t size) {
   out->writtenBack = out->written;
 }
 
-void Drain(ArchiveWriter* out) {
-  if (!out->failed && out->used > 0) {
+// Writes what the stage holds and empties it. False when the write failed.
+bool Drain(ArchiveWriter* out) {
+  bool drained = true;
+  if (out->used > 0) {
     MakeRoom(out, out->used);
-    if (WriteAllBytes(out->stream, out->stage, out->used)) {
-      Written(out, out->used);
-    } else {
-      out->failed = true;
-    }
+    drained = WriteAllBytes(out->stream, out->stage, out->used);
+    if (drained) Written(out, out->used);
   }
   out->used = 0;
+  return drained;
 }
 
-void Write(ArchiveWriter* out, const char* bytes, std::size_t size) {
+// Writes `size` bytes, through the stage when they fit it. False when a
+// write failed.
+bool Write(ArchiveWriter* out, const char* bytes, std::size_t size) {
   if (size <= out->capacity) {
-    if (out->capacity - out->used < size) Drain(out);
+    if (out->capacity - out->used < size && !Drain(out)) return false;
     std::memcpy(out->stage + out->used, bytes, size);
     out->used += size;
-    return;
+    return true;
   }
-  Drain(out);
-  if (out->failed) return;
+  if (!Drain(out)) return false;
   MakeRoom(out, size);
-  if (WriteAllBytes(out->stream, bytes, size)) {
-    Written(out, size);
-  } else {
-    out->failed = true;
-  }
+  if (!WriteAllBytes(out->stream, bytes, size)) return false;
+  Written(out, size);
+  return true;
 }
 
 // Copies the source's bytes to the output, and closes its file when it
-// should. Returns kFileNotRead when the source ends early or cannot be
-// read, else kNone.
-AssemblyProblem CopySource(const EntryData& source, ArchiveWriter* out) {
+// should. With `writing` false (a write before failed) nothing is written:
+// a small source is still read to its end, as the copy would read it.
+// kSourceFailed when the source ends early or cannot be read, else
+// kTargetFailed when a write failed or `writing` is false.
+CopyResult CopySource(const EntryData& source, ArchiveWriter* out, bool writing) {
   std::FILE* file = source.file;
   const int64_t size = source.size;
-  AssemblyProblem failure = AssemblyProblem::kNone;
+  CopyResult result = writing ? CopyResult::kCopied : CopyResult::kTargetFailed;
   if (size > kInSystemCopyFloor) {
     // A large file goes inside the system, one write-back step at a time,
     // so that the disk takes each step while the next is copied.
-    Drain(out);
-    for (int64_t done = 0; done < size && !out->failed; done += kWriteBackStep) {
+    if (result == CopyResult::kCopied && !Drain(out)) result = CopyResult::kTargetFailed;
+    for (int64_t done = 0; done < size && result == CopyResult::kCopied; done += kWriteBackStep) {
       const int64_t step = std::min(size - done, kWriteBackStep);
       MakeRoom(out, static_cast<std::size_t>(step));
-      const CopyResult result = CopyBytes(file, source.offset + done, out->stream, step, out->stage, out->capacity);
-      if (result == CopyResult::kSourceFailed) {
-        failure = AssemblyProblem::kFileNotRead;
-        break;
-      }
-      if (result == CopyResult::kTargetFailed) {
-        out->failed = true;
-      } else {
-        Written(out, static_cast<std::size_t>(step));
-      }
+      result = CopyBytes(file, source.offset + done, out->stream, step, out->stage, out->capacity);
+      if (result == CopyResult::kCopied) Written(out, static_cast<std::size_t>(step));
     }
   } else {
     for (int64_t done = 0; done < size;) {
-      if (out->used == out->capacity) Drain(out);
+      if (out->used == out->capacity) {
+        if (result != CopyResult::kCopied) {
+          out->used = 0;  // the stage's bytes are dropped
+        } else if (!Drain(out)) {
+          result = CopyResult::kTargetFailed;
+        }
+      }
       const int64_t room = static_cast<int64_t>(out->capacity - out->used);
       const std::size_t want = static_cast<std::size_t>(std::min(size - done, room));
       if (ReadAt(file, source.offset + done, out->stage + out->used, want) != static_cast<int64_t>(want)) {
-        failure = AssemblyProblem::kFileNotRead;
+        result = CopyResult::kSourceFailed;
         break;
       }
       out->used += want;
@@ -137,7 +137,7 @@ AssemblyProblem CopySource(const EntryData& source, ArchiveWriter* out) {
     }
   }
   if (source.closeAfter) std::fclose(file);
-  return failure;
+  return result;
 }
 
 }  // namespace
@@ -151,8 +151,8 @@ AssemblyProblem AssembleArchive(const PackingPlan& plan, const EntrySources& sou
   const int64_t dataStart = MeasureHead(layout);
   char* head = nullptr;
   int32_t headLength = 0;
-  if (dataStart > INT32_MAX || AllocChar(head, headLength, static_cast<int32_t>(dataStart)) != 0 ||
-      AllocChar(buffer, bufferLength, kOutputStageSize) != 0) {
+  if (dataStart > INT32_MAX || !AllocChar(head, headLength, static_cast<int32_t>(dataStart)) ||
+      !AllocChar(buffer, bufferLength, kOutputStageSize)) {
     FreeBuffer(head, headLength);
     return AssemblyProblem::kNoMemory;
   }
@@ -162,11 +162,11 @@ AssemblyProblem AssembleArchive(const PackingPlan& plan, const EntrySources& sou
   PadData(fill, 0, layout.alignment.unit, layout.alignment.fill);
 
   if (sources.begin != nullptr) sources.begin(sources.context);
-  ArchiveWriter out{output, buffer, static_cast<std::size_t>(bufferLength), 0, 0, 0, 0, false};
+  ArchiveWriter out{output, buffer, static_cast<std::size_t>(bufferLength), 0, 0, 0, 0};
   // The head's room first, written over at the end. Each source is read
   // once: opened, sized as it is opened, copied.
   std::memset(head, 0, static_cast<std::size_t>(headLength));
-  Write(&out, head, static_cast<std::size_t>(headLength));
+  bool written = Write(&out, head, static_cast<std::size_t>(headLength));
   std::vector<int64_t> sizes;
   sizes.reserve(plan.entries.size());
   AssemblyProblem failure = AssemblyProblem::kNone;
@@ -184,19 +184,20 @@ AssemblyProblem AssembleArchive(const PackingPlan& plan, const EntrySources& sou
       break;
     }
     sizes.push_back(size);
-    failure = CopySource(source, &out);
+    const CopyResult copied = CopySource(source, &out, written);
+    if (copied == CopyResult::kSourceFailed) failure = AssemblyProblem::kFileNotRead;
     const int64_t dataEnd = layout.dataOffsets[index] + size;
-    Write(&out, fill, static_cast<std::size_t>(layout.total - dataEnd));
+    written = copied == CopyResult::kCopied && Write(&out, fill, static_cast<std::size_t>(layout.total - dataEnd));
   }
   if (failure == AssemblyProblem::kNone) {
-    Drain(&out);
+    written = written && Drain(&out);
     LayOutHead(plan, sizes, layout, head);
-    if (!out.failed && (!WriteAllBytesAt(output, 0, head, static_cast<std::size_t>(headLength)) ||
-                        !SetLength(output, layout.total) || std::fflush(output) != 0 ||
-                        std::ferror(output) != 0)) {
-      out.failed = true;
+    // The stream is finished here: its error flag tells of a failed
+    // write that stdio buffered.
+    if (!written || !WriteAllBytesAt(output, 0, head, static_cast<std::size_t>(headLength)) ||
+        !SetLength(output, layout.total) || std::fflush(output) != 0 || std::ferror(output) != 0) {
+      failure = AssemblyProblem::kNotWritten;
     }
-    if (out.failed) failure = AssemblyProblem::kNotWritten;
   }
   FreeBuffer(head, headLength);
   return failure;

@@ -44,8 +44,10 @@ std::size_t FindArchiveFolderEnd(const char* path, std::size_t pathLength) {
     if (IsSeparator(path[i])) stepStart = i + 1;
   }
   std::size_t folderEnd = pathLength;
+  bool named = false;  // a byte other than '.' comes before
   for (std::size_t i = stepStart; i < pathLength; ++i) {
-    if (path[i] == '.' && i > stepStart) folderEnd = i;
+    if (path[i] == '.' && named) folderEnd = i;
+    named = named || path[i] != '.';
   }
   return folderEnd;
 }

@@ -8,8 +8,10 @@
 #include <cstddef>
 
 // Where the folder path ends in an archive's path: at the last '.' of the
-// path's last step, not counting a '.' that starts the step; at the end
-// when there is none. A '.' in a folder's name is no extension.
+// path's last step that follows a byte other than '.'; at the end when
+// there is none. A '.' in a folder's name is no extension, and a folder
+// named by dots alone would be the archive's own folder or one above it
+// ("..." and "..pzk" have no extension).
 std::size_t FindArchiveFolderEnd(const char* path, std::size_t pathLength);
 
 // Drops the separators that end the folder path in `path` (a dropped

@@ -25,7 +25,7 @@ PlanProblem MeasureListedFile(const PackingPlan& plan, const ListedEntry& entry,
   if (!FitsPathBuffer(folderEnd + 1, entry.nameLength)) return PlanProblem::kListedPathTooLong;
   // The plan keeps its names back to back; the system takes one that ends.
   char name[kPathBufferSize];
-  PlaceText(name, 0, listed, entry.nameLength);
+  (void)PlaceText(name, 0, listed, entry.nameLength);  // fits: it fits after the folder
   const int64_t measured = PacksListedFile(listed, entry.nameLength) ? MeasureInFolder(folder, name) : -1;
   *size = measured < 0 ? kNotReadable : measured;
   return PlanProblem::kNone;

@@ -68,9 +68,9 @@ ReadProblem LoadTable(ArchiveReader* reader, int64_t length) {
   if (!StartsWithMagic(*reader)) return ReadProblem::kNotAnArchive;
   if (reader->length > INT32_MAX) return ReadProblem::kTooLarge;
   reader->nulFreeFrom = reader->length;
-  if (AllocChar(reader->buffer, reader->bufferLength, kEntryCopyBufferSize) != 0 ||
-      AllocChar(reader->names.bytes, reader->names.length, kWindowSize) != 0 ||
-      AllocChar(reader->data.bytes, reader->data.length, kWindowSize) != 0) {
+  if (!AllocChar(reader->buffer, reader->bufferLength, kEntryCopyBufferSize) ||
+      !AllocChar(reader->names.bytes, reader->names.length, kWindowSize) ||
+      !AllocChar(reader->data.bytes, reader->data.length, kWindowSize)) {
     return ReadProblem::kNoMemory;
   }
   if (reader->length < kHeaderSize) return ReadProblem::kShortHeader;
@@ -79,7 +79,7 @@ ReadProblem LoadTable(ArchiveReader* reader, int64_t length) {
   const int64_t tableLength =
       reader->entryCount > 0 ? static_cast<int64_t>(reader->entryCount) * kEntryRecordSize : 0;
   if (kHeaderSize + tableLength > reader->length) return ReadProblem::kShortTable;
-  if (AllocChar(reader->table, reader->tableLength, static_cast<int32_t>(tableLength)) != 0) {
+  if (!AllocChar(reader->table, reader->tableLength, static_cast<int32_t>(tableLength))) {
     return ReadProblem::kNoMemory;
   }
   if (ReadArchiveBytes(*reader, kHeaderSize, reader->table, static_cast<std::size_t>(tableLength)) != tableLength) {

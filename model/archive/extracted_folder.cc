@@ -6,7 +6,9 @@
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
 #include "model/format/order_list_reading.h"
+#include "model/buffers/byte_buffer.h"
 #include "model/buffers/path_buffer.h"
+#include "model/buffers/vector_room.h"
 #include "model/system/name_text.h"
 
 namespace {
@@ -17,16 +19,30 @@ EntryStop StopOf(ReadProblem problem) {
     case ReadProblem::kNamePastEnd: return EntryStop::kNamePastEnd;
     case ReadProblem::kNameTooLong: return EntryStop::kNameTooLong;
     case ReadProblem::kDataPastEnd: return EntryStop::kDataPastEnd;
-    default: return EntryStop::kNotRead;
+    // An entry's reads fail only as the system's reads do.
+    case ReadProblem::kNotOpened:
+    case ReadProblem::kInUse:
+    case ReadProblem::kNotAnArchive:
+    case ReadProblem::kReadError:
+    case ReadProblem::kTooLarge:
+    case ReadProblem::kNoMemory:
+    case ReadProblem::kShortHeader:
+    case ReadProblem::kShortTable: return EntryStop::kNotRead;
   }
+  return EntryStop::kNotRead;
 }
 
 EntryStop StopOf(FileRefusal refusal) {
   switch (refusal) {
     case FileRefusal::kLeavesFolder: return EntryStop::kNameLeavesFolder;
     case FileRefusal::kReserved: return EntryStop::kNameReserved;
-    default: return EntryStop::kNone;
+    // The folder refuses these files, but the extraction tries them.
+    case FileRefusal::kNone:
+    case FileRefusal::kInSubfolder:
+    case FileRefusal::kStepTooLong:
+    case FileRefusal::kRefusedCharacter: return EntryStop::kNone;
   }
+  return EntryStop::kNone;
 }
 
 // The text's last step, where a Windows folder's file name is.
@@ -80,7 +96,9 @@ bool FindFileOfName(const char* name, std::size_t length, const FolderNameRules&
     case FileRefusal::kLeavesFolder:
     case FileRefusal::kReserved:
     case FileRefusal::kInSubfolder: return false;
-    default: break;
+    case FileRefusal::kNone:
+    case FileRefusal::kStepTooLong:
+    case FileRefusal::kRefusedCharacter: break;
   }
   if (rules.matching == NameMatching::kExactBytes) {
     const std::size_t start = FindLastStep(name, length, rules);
@@ -157,13 +175,27 @@ void LinkEntryFiles(ExtractedFolder* folder, const FolderNameRules& rules) {
   }
 }
 
-void ReadExtractedFolder(ArchiveReader* reader, ExtractedFolder* folder) {
-  const int32_t count = reader->entryCount > 0 ? reader->entryCount : 0;
-  folder->entries.assign(static_cast<std::size_t>(count), ExtractedEntry{});
-  for (int32_t index = 0; index < count; ++index) {
-    NameEntry(reader, RecordAt(*reader, index), &folder->entries[static_cast<std::size_t>(index)]);
+bool HoldEntries(ExtractedFolder* folder, int32_t count) {
+  // A file's place in the index: its key, its entries and the map's node.
+  constexpr std::size_t kIndexBytes = sizeof(std::string) + sizeof(std::vector<int32_t>) + 4 * sizeof(void*);
+  const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
+  folder->entries.clear();
+  folder->entriesOfFile.clear();
+  if (wanted > SIZE_MAX / kIndexBytes || !MakeRoomFor(&folder->entries, wanted) ||
+      !HeapHasRoom(wanted * kIndexBytes)) {
+    return false;
+  }
+  folder->entries.assign(wanted, ExtractedEntry{});
+  return true;
+}
+
+bool ReadExtractedFolder(ArchiveReader* reader, ExtractedFolder* folder) {
+  if (!HoldEntries(folder, reader->entryCount)) return false;
+  for (std::size_t index = 0; index < folder->entries.size(); ++index) {
+    NameEntry(reader, RecordAt(*reader, static_cast<int32_t>(index)), &folder->entries[index]);
   }
   LinkEntryFiles(folder, kThisSystemsNameRules);
+  return true;
 }
 
 std::vector<int32_t> FindEntriesOfName(const ExtractedFolder& folder, const std::string& name) {

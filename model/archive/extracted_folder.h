@@ -102,8 +102,15 @@ void NameEntry(ArchiveReader* reader, const EntryRecord& entry, ExtractedEntry* 
 // after that one the last of the file.
 void LinkEntryFiles(ExtractedFolder* folder, const FolderNameRules& rules);
 
-// Every entry of the open archive, named and linked by this system's rules.
-void ReadExtractedFolder(ArchiveReader* reader, ExtractedFolder* folder);
+// Gives the folder `count` entries, not yet named, once the heap is found
+// to have room for them and, roughly, for the index of their files: a
+// table of millions of records may ask for more than it has. False, with
+// the folder empty, when it has not.
+bool HoldEntries(ExtractedFolder* folder, int32_t count);
+
+// Every entry of the open archive, named and linked by this system's
+// rules. False when the heap has no room for them (HoldEntries).
+bool ReadExtractedFolder(ArchiveReader* reader, ExtractedFolder* folder);
 
 // The entries that `name` means: every entry of its file, in table order;
 // none when the name is no top-level file of the folder.

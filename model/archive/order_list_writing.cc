@@ -36,19 +36,21 @@ void WriteEntryLine(std::FILE* list, const EntryLineFields& line, LineExtent ext
   WriteText(list, text, MakeEntryLine(line, extent, text));
 }
 
+bool FlushList(std::FILE* list) { return std::fflush(list) == 0 && std::ferror(list) == 0; }
+
 bool FinishList(std::FILE* list, const ListHead& head) {
-  if (std::fflush(list) != 0 || std::ferror(list) != 0) return false;
-  if (std::fseek(list, 0, SEEK_SET) != 0) return false;
+  if (!FlushList(list) || std::fseek(list, 0, SEEK_SET) != 0) return false;
   WriteText(list, head.text, kMarkedLength);
-  return std::fflush(list) == 0 && std::ferror(list) == 0;
+  return FlushList(list);
 }
 
-void MarkListUnfinished(const HeldFolder& folder) {
+bool MarkListUnfinished(const HeldFolder& folder) {
   std::FILE* list = OpenInFolderForRewriting(folder, kOrderListName);
-  if (list == nullptr) return;
+  if (list == nullptr) return false;
   char marked[kMarkedLength];
   std::memcpy(marked, kFailureMarker, sizeof kFailureMarker - 1);
   std::memcpy(marked + sizeof kFailureMarker - 1, kLineEnd, sizeof kLineEnd - 1);
-  (void)WriteAllBytes(list, marked, sizeof marked);
-  std::fclose(list);
+  const bool written = WriteAllBytes(list, marked, sizeof marked);
+  // A close that fails may have lost the marker, as the list's own did.
+  return std::fclose(list) == 0 && written;
 }

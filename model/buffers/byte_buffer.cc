@@ -9,11 +9,11 @@ BlockAllocator g_allocator = nullptr;
 
 void SetBlockAllocator(BlockAllocator allocator) { g_allocator = allocator; }
 
-int AllocChar(char*& block, int32_t& length, int32_t newLength) {
-  if (newLength < 0) return 1;
+bool AllocChar(char*& block, int32_t& length, int32_t newLength) {
+  if (newLength < 0) return false;
   std::size_t size = static_cast<std::size_t>(newLength) + 1;
   void* fresh = g_allocator ? g_allocator(size) : std::malloc(size);
-  if (fresh == nullptr) return 1;
+  if (fresh == nullptr) return false;
   int32_t kept = length < newLength ? length : newLength;
   if (block != nullptr && kept > 0) {
     std::memcpy(fresh, block, static_cast<std::size_t>(kept));
@@ -21,7 +21,13 @@ int AllocChar(char*& block, int32_t& length, int32_t newLength) {
   std::free(block);
   block = static_cast<char*>(fresh);
   length = newLength;
-  return 0;
+  return true;
+}
+
+bool HeapHasRoom(std::size_t size) {
+  void* block = g_allocator ? g_allocator(size) : std::malloc(size);
+  std::free(block);
+  return block != nullptr;
 }
 
 void FreeBuffer(char*& block, int32_t& length) {

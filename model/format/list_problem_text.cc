@@ -28,8 +28,21 @@ std::string Fixed(ListProblem problem) {
       return list + " is left from an extraction that did not finish";
     case ListProblem::kOffsetOutside:
       return "A header line in " + list + " names an offset beyond the header";
-    default: return std::string();
+    case ListProblem::kNoMemory: return "Not enough memory to read " + list;
+    // The line's own fault, told with its text by Fault.
+    case ListProblem::kNone:
+    case ListProblem::kNotANumber:
+    case ListProblem::kNumberTooLarge:
+    case ListProblem::kTextAfterHeader:
+    case ListProblem::kNoCreationType:
+    case ListProblem::kNoFileName:
+    case ListProblem::kQuoteNotEnded:
+    case ListProblem::kBadEscape:
+    case ListProblem::kTextAfterQuote:
+    case ListProblem::kTextAfterName:
+    case ListProblem::kWordsAfterName: return std::string();
   }
+  return std::string();
 }
 
 // The kinds of invisible byte that Render met, each told once.
@@ -106,8 +119,20 @@ std::string Fault(ListProblem problem, const std::string& shown, const std::stri
     case ListProblem::kWordsAfterName:
       return shown + " is more than one file name: a name with a space is written between double quotes" +
              (quoted.empty() ? "" : " (" + quoted + ")") + ", and a comment starts with \";\" after a space";
-    default: return shown + " follows the file name (a comment starts with \";\" after a space)";
+    // Text after a quoted name; the others are told by Fixed, and come
+    // here only as the same fallback.
+    case ListProblem::kTextAfterName:
+    case ListProblem::kNone:
+    case ListProblem::kHeaderIncomplete:
+    case ListProblem::kExtensionTooLong:
+    case ListProblem::kExtensionNotPlain:
+    case ListProblem::kSavedAsUtf16:
+    case ListProblem::kCarriageReturnLines:
+    case ListProblem::kFailedExtraction:
+    case ListProblem::kOffsetOutside:
+    case ListProblem::kNoMemory: break;
   }
+  return shown + " follows the file name (a comment starts with \";\" after a space)";
 }
 
 }  // namespace

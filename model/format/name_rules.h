@@ -1,7 +1,9 @@
 // Rules for the names an archive gives its entries' files: which steps a
 // name has, which names lead out of their folder or are devices, which
 // characters a Windows folder cannot hold, and which names end in one file.
-// Every tool asks these; none has rules of its own.
+// The folder model (model/archive/extracted_folder.h) applies them by a
+// folder's rules, this system's or a Windows system's; the tools ask them
+// or the folder model.
 //
 // A name is bytes. POSIX systems take them as they are. A Windows system
 // reads them as text by a code page before any file call sees them, so

@@ -6,6 +6,7 @@
 #include "model/format/listed_name.h"
 #include "model/format/order_list_format.h"
 #include "model/buffers/path_buffer.h"
+#include "model/buffers/vector_room.h"
 
 namespace {
 
@@ -18,18 +19,22 @@ struct Line {
   int64_t number;
 };
 
-// False at the end of the file, when no byte is left for a line.
-bool ReadLine(std::FILE* list, Line* line) {
+enum class LineRead { kLine, kEnd, kNoMemory };
+
+// kEnd at the end of the file, when no byte is left for a line.
+LineRead ReadLine(std::FILE* list, Line* line) {
   line->bytes.clear();
   int byte = std::getc(list);
-  if (byte == EOF) return false;
+  if (byte == EOF) return LineRead::kEnd;
+  ++line->number;
   while (byte != EOF && byte != '\n') {
+    // A line is as long as the file makes it.
+    if (!MakeRoomFor(&line->bytes, 1)) return LineRead::kNoMemory;
     line->bytes.push_back(static_cast<char>(byte));
     byte = std::getc(list);
   }
   if (!line->bytes.empty() && line->bytes.back() == '\r') line->bytes.pop_back();
-  ++line->number;
-  return true;
+  return LineRead::kLine;
 }
 
 // True when the first line's bytes are those of UTF-16: its byte-order
@@ -293,14 +298,24 @@ ListReading ReadOrderList(std::FILE* list, PackingPlan* plan) {
   int32_t numbers = 0;
   uint32_t offset = 0;
   while (numbers < 2 * kHeaderValueCount) {
-    if (!ReadLine(list, &line)) return Outcome(ListProblem::kHeaderIncomplete, line);
+    const LineRead read = ReadLine(list, &line);
+    if (read == LineRead::kEnd) return Outcome(ListProblem::kHeaderIncomplete, line);
+    if (read == LineRead::kNoMemory) return Outcome(ListProblem::kNoMemory, line);
     const ListReading reading = ReadHeaderLine(line, plan, &numbers, &offset);
     if (reading.problem != ListProblem::kNone) return reading;
   }
   // Blank and comment lines may stand before, among and after the entries.
-  while (ReadLine(list, &line)) {
+  for (;;) {
+    const LineRead read = ReadLine(list, &line);
+    if (read == LineRead::kEnd) break;
+    if (read == LineRead::kNoMemory) return Outcome(ListProblem::kNoMemory, line);
     Cursor cursor{line.bytes.data(), line.bytes.size(), 0};
     if (RestIsBlank(&cursor)) continue;
+    // The entry and its name fit in room taken now: a name takes no more
+    // bytes than its line.
+    if (!MakeRoomFor(&plan->entries, 1) || !MakeRoomFor(&plan->fileNames, line.bytes.size())) {
+      return Outcome(ListProblem::kNoMemory, line);
+    }
     const ListReading reading = ReadEntryLine(line, plan);
     if (reading.problem != ListProblem::kNone) return reading;
   }

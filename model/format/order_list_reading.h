@@ -38,6 +38,7 @@ enum class ListProblem {
   kCarriageReturnLines,  // lines end with CR alone
   kFailedExtraction,   // the marker of an extraction that did not finish
   kOffsetOutside,      // a header pair's offset leaves no word in the header
+  kNoMemory,           // the heap has no room for a line or for the entries
   // The line does not read as written; `shown` holds the text at fault
   // where there is one.
   kNotANumber,         // a number holds other bytes than 0-9 and A-F

@@ -90,7 +90,8 @@ OutputProblem OpenHeldArchiveOutput(ArchiveOutput* output) {
     std::FILE* existing = OpenForRewritingHeld(*output);
     if (existing == nullptr) return OutputProblem::kNotWritable;
     if (!state.hasOtherNames) {
-      std::fclose(existing);
+      // Opened only to learn that it may be written: nothing went through it.
+      (void)std::fclose(existing);
       output->stream = CreateTemporary(output);
       if (output->stream != nullptr) return OutputProblem::kNone;
       // The folder takes no new file, but the archive itself can be written.
@@ -100,7 +101,7 @@ OutputProblem OpenHeldArchiveOutput(ArchiveOutput* output) {
     output->inPlace = existing;
     output->stream = CreateScratchFile();
     if (output->stream != nullptr) return OutputProblem::kNone;
-    std::fclose(existing);
+    (void)std::fclose(existing);  // nothing was written through it
     output->inPlace = nullptr;
     return OutputProblem::kNoScratch;
   }
@@ -189,10 +190,12 @@ void AbandonArchiveOutput(ArchiveOutput* output) {
     ReleaseTarget(output);
     return;
   }
-  std::fclose(output->stream);
+  // The bytes written are not wanted, and the archive was not touched:
+  // neither close can lose anything.
+  (void)std::fclose(output->stream);
   output->stream = nullptr;
   if (output->inPlace != nullptr) {
-    std::fclose(output->inPlace);
+    (void)std::fclose(output->inPlace);
     output->inPlace = nullptr;
   } else {
     ReleaseTemporaryFile(true);

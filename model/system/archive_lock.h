@@ -45,7 +45,8 @@ enum class LockKind { kShared, kExclusive };
 
 enum class LockOutcome {
   kLocked,
-  kNotOpened,  // no regular file there that can be opened for reading
+  kNotOpened,  // no regular file there that can be opened for reading (or
+               // for CreateLockedInFolder, none that can be created)
   kBusy,       // another program holds a lock that this one would meet
 };
 
@@ -67,9 +68,9 @@ bool ReplaceLockedInFolder(const HeldFolder& folder, const char* source, const c
 
 // The order list of an extracted folder. As CreateInFolder, for the list
 // that an extraction writes: it is locked exclusively before it is cut.
-// nullptr, with `*busy` set, when another program holds a lock on it;
-// nothing is changed then.
-std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* name, bool* busy);
+// On kLocked `*stream` holds the file and its lock; on kBusy another
+// program holds a lock on it, and nothing is changed.
+LockOutcome CreateLockedInFolder(const HeldFolder& folder, const char* name, std::FILE** stream);
 
 // Takes a shared lock on the order list open as `stream`, which a packing
 // reads. False when another program holds an exclusive one.

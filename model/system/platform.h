@@ -112,9 +112,10 @@ int64_t MeasureStream(std::FILE* stream);
 
 // --- Files that are written ------------------------------------------------
 
-// Creates one folder level. The result is not reported: an existing folder
-// is simply used, and any other failure shows when files are created in it.
-void MakeFolder(const char* path);
+// Creates one folder level. True when it was made or something stands at
+// `path` already, which holding it as a folder then tells; false when no
+// folder can be made there.
+bool MakeFolder(const char* path);
 
 // Creates, or truncates when it is a regular file, the file `name` of the
 // held `folder` for writing as bytes. A link standing at that name is

@@ -37,7 +37,8 @@ struct Channel {
   bool inUse;
 };
 
-// A tool holds at most three files open at once.
+// Streams open at once, at most. A tool holds a few files at a time; a
+// stream past these fails as a file that cannot be opened does.
 constexpr int kChannelCount = 8;
 Channel g_channels[kChannelCount];
 
@@ -390,7 +391,7 @@ int64_t MeasureStream(std::FILE* stream) {
 
 // --- Files that are written ----------------------------------------------
 
-void MakeFolder(const char* path) { (void)mkdir(path, 0777); }
+bool MakeFolder(const char* path) { return mkdir(path, 0777) == 0 || errno == EEXIST; }
 
 namespace {
 
@@ -519,23 +520,24 @@ bool ReplaceLockedInFolder(const HeldFolder& folder, const char* source, const c
   return replaced;
 }
 
-std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* name, bool* busy) {
-  *busy = false;
+LockOutcome CreateLockedInFolder(const HeldFolder& folder, const char* name, std::FILE** stream) {
+  *stream = nullptr;
   const char* leaf = nullptr;
   const int at = OpenStepsBefore(folder, name, &leaf);
-  if (at < 0) return nullptr;
+  if (at < 0) return LockOutcome::kNotOpened;
   int descriptor = CreateAt(at, leaf, 0);
   CloseStepsBefore(folder, at);
-  if (descriptor >= 0 && !LockDescriptor(descriptor, true, true)) {
-    *busy = true;
+  if (descriptor < 0) return LockOutcome::kNotOpened;
+  if (!LockDescriptor(descriptor, true, true)) {
     close(descriptor);
-    return nullptr;
+    return LockOutcome::kBusy;
   }
-  if (descriptor >= 0 && ftruncate(descriptor, 0) != 0) {
+  if (ftruncate(descriptor, 0) != 0) {
     close(descriptor);
-    return nullptr;
+    return LockOutcome::kNotOpened;
   }
-  return StreamOf(descriptor, "wb");
+  *stream = StreamOf(descriptor, "wb");
+  return *stream != nullptr ? LockOutcome::kLocked : LockOutcome::kNotOpened;
 }
 
 bool ShareLock(std::FILE* stream) { return LockDescriptor(DescriptorOf(stream), false, false); }

@@ -267,9 +267,10 @@ int64_t MeasureStream(std::FILE* stream) {
 
 // --- Files that are written ----------------------------------------------
 
-void MakeFolder(const char* path) {
+bool MakeFolder(const char* path) {
   WidePath wide;
-  if (ToWidePath(path, &wide)) (void)CreateDirectoryW(wide.text, nullptr);
+  if (!ToWidePath(path, &wide)) return false;
+  return CreateDirectoryW(wide.text, nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 namespace {
@@ -303,24 +304,25 @@ bool LockFarByte(HANDLE file, DWORD flags) {
 
 }  // namespace
 
-std::FILE* CreateLockedInFolder(const HeldFolder& folder, const char* name, bool* busy) {
-  *busy = false;
+LockOutcome CreateLockedInFolder(const HeldFolder& folder, const char* name, std::FILE** stream) {
+  *stream = nullptr;
   WidePath wide;
-  if (!ToWideInFolder(folder, name, &wide) || !ReadyForCreation(wide.text)) return nullptr;
+  if (!ToWideInFolder(folder, name, &wide) || !ReadyForCreation(wide.text)) return LockOutcome::kNotOpened;
   // Opened without cutting it, so that a list another tool holds stays whole.
   HANDLE file = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (file == INVALID_HANDLE_VALUE) return LockOutcome::kNotOpened;
   if (!LockFarByte(file, LOCKFILE_EXCLUSIVE_LOCK)) {
-    *busy = GetLastError() == ERROR_LOCK_VIOLATION;
+    const bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
     CloseHandle(file);
-    return nullptr;
+    return busy ? LockOutcome::kBusy : LockOutcome::kNotOpened;
   }
   if (!SetEndOfFile(file)) {
     CloseHandle(file);
-    return nullptr;
+    return LockOutcome::kNotOpened;
   }
-  return StreamOf(file, _O_BINARY | _O_WRONLY, "wb");
+  *stream = StreamOf(file, _O_BINARY | _O_WRONLY, "wb");
+  return *stream != nullptr ? LockOutcome::kLocked : LockOutcome::kNotOpened;
 }
 
 bool ShareLock(std::FILE* stream) {

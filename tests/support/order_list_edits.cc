@@ -1,5 +1,7 @@
 #include "tests/support/order_list_edits.h"
 
+#include "tests/support/test_files.h"
+
 std::string ListedForm(const std::string& name) {
   bool quoted = !name.empty() && name[0] == '"';
   for (char c : name) quoted = quoted || c == ' ' || c == '\r' || c == '\n';
@@ -36,4 +38,11 @@ std::string WithoutEntryLinesOf(const std::string& list, const std::vector<std::
     start = end;
   }
   return kept;
+}
+
+bool EditList(const std::string& folder, const std::function<std::string(std::string)>& edit) {
+  const std::string path = folder + "/00_OrderList.txt";
+  bool exists = false;
+  const std::string list = ReadFileBytes(path, &exists);
+  return exists && WriteFileBytes(path, edit(list));
 }

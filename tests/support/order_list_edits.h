@@ -4,6 +4,7 @@
 #ifndef PZK_TESTS_SUPPORT_ORDER_LIST_EDITS_H
 #define PZK_TESTS_SUPPORT_ORDER_LIST_EDITS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,9 @@ std::string WithEntryLineAdded(const std::string& list, const std::string& type,
 
 // The list without the entry lines that list one of `names`.
 std::string WithoutEntryLinesOf(const std::string& list, const std::vector<std::string>& names);
+
+// Replaces the order list of the extracted folder `folder` by what `edit`
+// makes of it. False when the list cannot be read or written.
+bool EditList(const std::string& folder, const std::function<std::string(std::string)>& edit);
 
 #endif

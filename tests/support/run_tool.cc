@@ -65,6 +65,18 @@ std::string Extended(const char* name, const std::string& item, const char* sepa
   return std::string(name) + "=" + (inherited.empty() ? item : inherited + separator + item);
 }
 
+// The test's own environment with `environment`'s "NAME=value" entries
+// added, each replacing an inherited one of its name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& environment) {
+  std::vector<std::string> variables = environment;
+  for (char** inherited = environ; *inherited != nullptr; ++inherited) {
+    const std::string entry = *inherited;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (!SetsVariable(environment, name)) variables.push_back(entry);
+  }
+  return variables;
+}
+
 // The words that start `program` with `arguments`, under the runner.
 std::vector<std::string> CommandFor(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> command;
@@ -124,12 +136,7 @@ ToolRun SpawnOnce(const std::string& program, const std::vector<std::string>& ar
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(&word[0]);
   argv.push_back(nullptr);
-  std::vector<std::string> variables = environment;
-  for (char** inherited = environ; *inherited != nullptr; ++inherited) {
-    const std::string entry = *inherited;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (!SetsVariable(environment, name)) variables.push_back(entry);
-  }
+  std::vector<std::string> variables = EnvironmentWith(environment);
   std::vector<char*> envp;
   for (std::string& entry : variables) envp.push_back(&entry[0]);
   envp.push_back(nullptr);
@@ -261,32 +268,27 @@ std::string FaultShimPath() {
 #endif
 }
 
-namespace {
-
-// The environment that preloads the fault shim. A program built with
-// AddressSanitizer refuses a library preloaded before its runtime unless
-// told not to check. The shim's own settings are always given, so that
-// none leaks in from the caller's environment.
-std::vector<std::string> ShimVariables(const std::string& fault, const std::string& countsPath,
-                                       const std::string& tracePath) {
+// A program built with AddressSanitizer refuses a library preloaded before
+// its runtime unless told not to check. The shim's own settings are always
+// given, so that none leaks in from the caller's environment.
+std::vector<std::string> FaultShimEnvironment(const std::string& fault, const std::string& countsPath,
+                                              const std::string& tracePath) {
   return {Extended("LD_PRELOAD", FaultShimPath(), ":"), Extended("ASAN_OPTIONS", "verify_asan_link_order=0", ":"),
           "PZK_FAULT=" + fault, "PZK_FAULT_COUNTS=" + countsPath, "PZK_FAULT_TRACE=" + tracePath};
 }
-
-}  // namespace
 
 ToolRun RunToolWithFault(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder, const std::string& fault,
                          const std::string& countsPath, const std::string& tracePath,
                          const std::vector<std::string>& environment) {
-  std::vector<std::string> variables = ShimVariables(fault, countsPath, tracePath);
+  std::vector<std::string> variables = FaultShimEnvironment(fault, countsPath, tracePath);
   variables.insert(variables.end(), environment.begin(), environment.end());
   return RunToolWithEnvironment(program, arguments, workingFolder, variables);
 }
 
 ToolRun RunToolForStatusTraced(const std::string& program, const std::vector<std::string>& arguments,
                                const std::string& workingFolder, const std::string& tracePath) {
-  return SpawnTool(program, arguments, workingFolder, ShimVariables("", "", tracePath), true);
+  return SpawnTool(program, arguments, workingFolder, FaultShimEnvironment("", "", tracePath), true);
 }
 
 bool TraceShowsWriting(const std::string& tracePath) {
@@ -412,68 +414,100 @@ std::string WithoutTerminalControls(const std::string& sent) {
 
 }  // namespace
 
-TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& workingFolder, bool outputOnTerminal) {
-  TerminalRun run{"", "", -1};
-  int master = -1;
+bool StartOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingFolder, const TerminalStreams& streams,
+                     const std::vector<std::string>& environment, TerminalProgram* started) {
+  started->pid = -1;
+  started->terminal = -1;
+  started->windows = IsWindowsProgram(program);
   int slave = -1;
   winsize size{50, 400, 0, 0};
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
-  ScopedTempDir scratch;
-  const std::string outputPath = scratch.path + "/stdout";
+  if (openpty(&started->terminal, &slave, nullptr, nullptr, &size) != 0) return false;
+  const std::string outputPath = started->files.path + "/stdout";
+  const std::string errorsPath = started->files.path + "/stderr";
   std::vector<std::string> command = CommandFor(program, arguments);
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(&word[0]);
   argv.push_back(nullptr);
+  std::vector<std::string> variables = EnvironmentWith(environment);
+  std::vector<char*> envp;
+  for (std::string& entry : variables) envp.push_back(&entry[0]);
+  envp.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
-    const int input = open("/dev/null", O_RDONLY);
-    const int output = outputOnTerminal ? slave : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int input = streams.input == TerminalStream::kTerminal ? slave : open("/dev/null", O_RDONLY);
+    const int output = streams.output == TerminalStream::kTerminal
+                           ? slave
+                           : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errors = streams.errors == TerminalStream::kTerminal
+                           ? slave
+                           : open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(input, 0);
     dup2(output, 1);
-    dup2(slave, 2);
-    close(master);
+    dup2(errors, 2);
+    close(started->terminal);
     if (chdir(workingFolder.c_str()) != 0) _exit(126);
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(slave);
   if (child < 0) {
-    close(master);
-    return run;
+    close(started->terminal);
+    started->terminal = -1;
+    return false;
   }
+  started->pid = child;
+  return true;
+}
+
+TerminalRun FinishOnTerminal(TerminalProgram* started) {
+  TerminalRun run{"", "", "", "", -1};
+  if (started->pid < 0) return run;
   // Read until the terminal has no writer left, or, once the program has
   // ended, until nothing more comes for a while: a helper that it started
   // may still hold the terminal.
-  std::string sent;
   bool ended = false;
   int status = 0;
   for (int quiet = 0; !ended || quiet < 10;) {
-    pollfd ready{master, POLLIN, 0};
+    pollfd ready{started->terminal, POLLIN, 0};
     const int polled = poll(&ready, 1, 200);
     if (polled > 0) {
       char bytes[4096];
-      const ssize_t got = read(master, bytes, sizeof bytes);
+      const ssize_t got = read(started->terminal, bytes, sizeof bytes);
       if (got == 0 || (got < 0 && errno != EINTR)) {
-        if (!ended) waitpid(child, &status, 0);
+        if (!ended) waitpid(started->pid, &status, 0);
         ended = true;
         break;
       }
-      if (got > 0) sent.append(bytes, static_cast<std::size_t>(got));
+      if (got > 0) run.sent.append(bytes, static_cast<std::size_t>(got));
       quiet = 0;
     } else if (ended) {
       ++quiet;
     }
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+    if (!ended && waitpid(started->pid, &status, WNOHANG) == started->pid) ended = true;
   }
-  close(master);
+  close(started->terminal);
+  started->terminal = -1;
+  started->pid = -1;
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.shown = WithoutTerminalControls(sent);
-  if (!outputOnTerminal) {
-    run.output = ReadFileBytes(outputPath);
-    if (IsWindowsProgram(program)) run.output = FromWindowsLineEnds(run.output);
+  run.shown = WithoutTerminalControls(run.sent);
+  run.output = ReadFileBytes(started->files.path + "/stdout");
+  run.errors = ReadFileBytes(started->files.path + "/stderr");
+  if (started->windows) {
+    run.output = FromWindowsLineEnds(run.output);
+    run.errors = FromWindowsLineEnds(run.errors);
   }
   return run;
+}
+
+TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingFolder, const TerminalStreams& streams,
+                          const std::vector<std::string>& environment) {
+  TerminalProgram started;
+  if (!StartOnTerminal(program, arguments, workingFolder, streams, environment, &started)) {
+    return TerminalRun{"", "", "", "", -1};
+  }
+  return FinishOnTerminal(&started);
 }

@@ -1,5 +1,5 @@
 // Runs a built tool as a user would: arguments, a working folder, and
-// standard input at its end.
+// standard input at its end, or its streams on a pseudo-terminal.
 #ifndef PZK_TESTS_RUN_TOOL_H
 #define PZK_TESTS_RUN_TOOL_H
 
@@ -8,6 +8,8 @@
 
 #include <string>
 #include <vector>
+
+#include "tests/support/test_files.h"
 
 struct ToolRun {
   std::string output;  // everything the tool wrote to standard output
@@ -92,6 +94,11 @@ ToolRun RunToolWithFault(const std::string& program, const std::vector<std::stri
                          const std::string& countsPath = "", const std::string& tracePath = "",
                          const std::vector<std::string>& environment = {});
 
+// The "NAME=value" entries that preload the fault shim with `fault` and
+// its counts and trace files, as RunToolWithFault gives them.
+std::vector<std::string> FaultShimEnvironment(const std::string& fault, const std::string& countsPath = "",
+                                              const std::string& tracePath = "");
+
 // As RunToolForStatus, with the fault shim preloaded to trace every call
 // into `tracePath`, failing none.
 ToolRun RunToolForStatusTraced(const std::string& program, const std::vector<std::string>& arguments,
@@ -133,15 +140,49 @@ std::string ReadPipedLine(const PipedProgram& program);
 // Its exit code, or -1 when it did not end normally.
 int FinishPiped(PipedProgram* program);
 
-// A run with standard error, and standard output too when asked, on a
+// Where a standard stream of a program on a pseudo-terminal goes: the
+// terminal, or elsewhere (standard input at its end, standard output and
+// error each in a file of its own).
+enum class TerminalStream { kTerminal, kElsewhere };
+
+struct TerminalStreams {
+  TerminalStream input;
+  TerminalStream output;
+  TerminalStream errors;
+};
+
+// A program started as the tools are (under PZK_TOOL_RUNNER) on a
 // pseudo-terminal of 400 columns (a Windows program then has a console
-// window, which Wine shows on the terminal); standard input is empty.
+// window, which Wine shows on the terminal).
+struct TerminalProgram {
+  pid_t pid;           // -1 when it could not be started
+  int terminal;        // the terminal's side that a user reads and types on
+  bool windows;        // a Windows build, whose files get CR LF line ends
+  ScopedTempDir files; // standard output and error, where they are not on the terminal
+};
+
+// Starts `program` with `streams`, `environment` added as
+// RunToolWithEnvironment adds it. False when it could not be started.
+bool StartOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingFolder, const TerminalStreams& streams,
+                     const std::vector<std::string>& environment, TerminalProgram* started);
+
 struct TerminalRun {
+  std::string sent;    // the bytes that the terminal got, as they came
   std::string shown;   // what the terminal showed, its CRs and escape sequences left out
   std::string output;  // standard output, when it went to a file
+  std::string errors;  // standard error, when it went to a file
   int exitCode;        // -1 when it did not exit normally
 };
+
+// Reads the terminal until the program has ended and no writer is left on
+// the terminal, or nothing more has come for a while after the end (a
+// helper that the program started may still hold it), then closes it.
+TerminalRun FinishOnTerminal(TerminalProgram* started);
+
+// StartOnTerminal, then FinishOnTerminal.
 TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& workingFolder, bool outputOnTerminal);
+                          const std::string& workingFolder, const TerminalStreams& streams,
+                          const std::vector<std::string>& environment = {});
 
 #endif
