@@ -51,22 +51,6 @@ const char kUsage[] =
     "at all, standard output is a terminal and no -o is given, or the output\n"
     "fails.\n";
 
-// The exit status of a name that leads nowhere: a problem of the archive
-// for data that run past its end, as for the entry's own data; no such
-// entry, or no archive to read it from, for the others.
-int StatusOfNestedProblem(NestedProblem problem) {
-  switch (problem) {
-    case NestedProblem::kNone: return kExitClean;
-    case NestedProblem::kDataPastEnd: return kExitFound;
-    case NestedProblem::kNoEntry:
-    case NestedProblem::kNotAnArchive:
-    case NestedProblem::kUnreadable:
-    case NestedProblem::kTooDeep:
-    case NestedProblem::kTooManyEntries: return kExitFailed;
-  }
-  return kExitFailed;
-}
-
 // What went wrong with the output file.
 enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kDamaged, kSourceFailed };
 
