@@ -46,20 +46,6 @@ const char kUsage[] =
     "the archive or a nested archive on the way cannot be read as an archive at\n"
     "all, or FOLDER or a file in it cannot be made or written.\n";
 
-// The exit status of a name that leads nowhere, as 'pzk cat' has it.
-int StatusOfNestedProblem(NestedProblem problem) {
-  switch (problem) {
-    case NestedProblem::kNone: return kExitClean;
-    case NestedProblem::kDataPastEnd: return kExitFound;
-    case NestedProblem::kNoEntry:
-    case NestedProblem::kNotAnArchive:
-    case NestedProblem::kUnreadable:
-    case NestedProblem::kTooDeep:
-    case NestedProblem::kTooManyEntries: return kExitFailed;
-  }
-  return kExitFailed;
-}
-
 // One file to write, as its NAME was found.
 struct ChosenFile {
   const char* given;            // the NAME as typed

@@ -1,5 +1,6 @@
 #include "companion/problem_texts.h"
 
+#include "companion/exit_status.h"
 #include "companion/companion_platform.h"
 #include "companion/finding_report.h"
 
@@ -116,4 +117,17 @@ std::string DescribeNestedProblem(NestedProblem problem, const std::vector<std::
       return step + ": the nested archives hold more entries than the file has room for";
   }
   return "";
+}
+
+int StatusOfNestedProblem(NestedProblem problem) {
+  switch (problem) {
+    case NestedProblem::kNone: return kExitClean;
+    case NestedProblem::kDataPastEnd: return kExitFound;
+    case NestedProblem::kNoEntry:
+    case NestedProblem::kNotAnArchive:
+    case NestedProblem::kUnreadable:
+    case NestedProblem::kTooDeep:
+    case NestedProblem::kTooManyEntries: return kExitFailed;
+  }
+  return kExitFailed;
 }

@@ -37,6 +37,11 @@ const char* DescribeAssemblyProblem(AssemblyProblem problem);
 // before it writes; nullptr for kNone.
 const char* DescribeOutputProblem(OutputProblem problem);
 
+// The exit status of a name that leads nowhere: a problem of the archive
+// for data that run past its end, as for an entry's own data; no such
+// entry, or no archive to read it from, for the others.
+int StatusOfNestedProblem(NestedProblem problem);
+
 // The text for why the path `steps` leads into no archive at
 // `failedStep`, or (kNoEntry at the last step) names no entry; it names
 // the path up to that step, as 'pzk list -r' writes it. `read` tells why

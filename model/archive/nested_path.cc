@@ -86,8 +86,10 @@ NestedProblem OpenNestedLevel(const ArchiveReader& outer, const ExtractedEntry& 
     }
     budget->recordsLeft -= records;
   }
-  ReadExtractedFolder(&inner->reader, &inner->folder);
-  return NestedProblem::kNone;
+  if (ReadExtractedFolder(&inner->reader, &inner->folder)) return NestedProblem::kNone;
+  CloseNestedLevel(inner);
+  *read = ReadProblem::kNoMemory;
+  return NestedProblem::kUnreadable;
 }
 
 void CloseNestedLevel(NestedLevel* level) {
@@ -99,8 +101,10 @@ ReadProblem OpenTopLevel(const char* path, NestedLevel* top, LockKind lock) {
   top->holder = kNoEntry;
   top->folder = ExtractedFolder{};
   const ReadProblem opened = OpenArchive(path, &top->reader, lock);
-  if (opened == ReadProblem::kNone) ReadExtractedFolder(&top->reader, &top->folder);
-  return opened;
+  if (opened != ReadProblem::kNone) return opened;
+  if (ReadExtractedFolder(&top->reader, &top->folder)) return ReadProblem::kNone;
+  CloseNestedLevel(top);
+  return ReadProblem::kNoMemory;
 }
 
 NestedProblem ResolveNestedPath(const NestedLevel& top, const std::string& name, NestedPath* path) {

@@ -80,7 +80,8 @@ NestedProblem OpenNestedLevel(const ArchiveReader& outer, const ExtractedEntry& 
 void CloseNestedLevel(NestedLevel* level);
 
 // Opens the archive at `path` as the top of its paths (OpenArchive with
-// `lock`) and reads its folder. On a problem `top` holds nothing.
+// `lock`) and reads its folder: kNoMemory when the heap has no room for
+// its entries. On a problem `top` holds nothing.
 ReadProblem OpenTopLevel(const char* path, NestedLevel* top, LockKind lock = LockKind::kShared);
 
 // A name resolved below a top level: the archives it passes through and
