@@ -58,6 +58,12 @@ std::vector<std::string> ExtractionSeeds() {
   const std::string between = LayOutArchive(
       BuiltArchive{{1, 1, 0, 0}, {{1, "d", 0, inner}, {2, "y", 0, "mid"}, {3, "./d", 0, lowest}}});
   seeds.push_back(LayOutArchive(BuiltArchive{{0, 1, 0, 0}, {{1, "m", 0, between}, {2, "z", 0, "top"}}}));
+  // The same, asking the put fuzzer to go two archives down (header bytes 5
+  // to 7 odd), and there, by its last bytes, to put two files and add one.
+  const std::string descending =
+      LayOutArchive(BuiltArchive{{0x01010101u, 1, 0, 0}, {{1, "m", 0, between}, {2, "z", 0, "top"}}});
+  seeds.push_back(descending);
+  seeds.push_back(descending + std::string("\x03\x04\x81\x01", 4));
   seeds.push_back(LayOutArchive(BuiltArchive{
       {0, 1, 0, 0},
       {{1, "", 0x80000000u, "a"}, {2, "", 0xFFFFFFF0u, ""}, {3, "", 0x7FFFFFFFu, "bc"}}}));
