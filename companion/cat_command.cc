@@ -14,6 +14,7 @@
 #include "companion/problem_texts.h"
 #include "companion/standard_error.h"
 #include "model/archive/archive_reading.h"
+#include "model/archive/nested_path.h"
 #include "model/format/hex_text.h"
 #include "model/format/listed_name.h"
 #include "model/format/name_rules.h"
@@ -34,6 +35,9 @@ const char kUsage[] =
     "for the file, which is read in the ANSI code page. NAME means a file of the\n"
     "folder: when several entries are that file (x.bin and ./x.bin, or on Windows\n"
     "names that differ in case), the bytes are those that extraction leaves in it.\n"
+    "NAME may reach into nested archives: inner.pzk/x.bin is the file x.bin of\n"
+    "the archive that the file inner.pzk holds (as extracting it would give),\n"
+    "through at most 32 archives; each step is found as NAME is.\n"
     "  --hex HEX  the name's exact bytes, two hex digits each, as \"name_bytes\" of\n"
     "             'pzk list --json' has them\n"
     "  -o FILE    writes the bytes to FILE instead, as packing replaces an\n"
@@ -41,21 +45,11 @@ const char kUsage[] =
     "             complete (a FILE with other hard links is rewritten in place);\n"
     "             a FILE that may not be written is left as it is. Standard\n"
     "             output that is a terminal gets them only with '-o -'.\n"
-    "Exit status: 0 when the bytes were written, 1 when the entry's data run past\n"
-    "the end of the archive, 2 when there is no such entry, the file cannot be\n"
-    "read as an archive at all, standard output is a terminal and no -o is\n"
-    "given, or the output fails.\n";
-
-// The entry whose data the extraction leaves in the file that `name`
-// means into `*index`, or -1 when it means none. False when the heap has
-// no room for the archive's entries.
-bool FindEntry(ArchiveReader* reader, const std::string& name, int32_t* index) {
-  ExtractedFolder folder;
-  if (!ReadExtractedFolder(reader, &folder)) return false;
-  const std::vector<int32_t> entries = FindEntriesOfName(folder, name);
-  *index = entries.empty() ? -1 : folder.entries[static_cast<std::size_t>(entries.back())].keeper;
-  return true;
-}
+    "Exit status: 0 when the bytes were written, 1 when the entry's data (or a\n"
+    "nested archive's) run past the end of the archive, 2 when there is no such\n"
+    "entry, the file or a nested archive on the way cannot be read as an archive\n"
+    "at all, standard output is a terminal and no -o is given, or the output\n"
+    "fails.\n";
 
 // What went wrong with the output file.
 enum class FileOutcome { kWritten, kNotRegular, kNotWritten, kDamaged, kSourceFailed };
@@ -180,30 +174,38 @@ bool ReadCatRequest(int count, char** words, CatRequest* request, int* status) {
 // `written` is the outcome of a file that -o names, `shown` that of bytes
 // sent to standard output.
 struct CatOutcome {
-  const char* failure;
+  std::string failure;
   FileOutcome written;
   CopyResult shown;
   int status;
 };
 
-// Copies the bytes of the requested entry `index` (-1 for none) of the
-// open archive.
-CatOutcome CopyRequestedEntry(ArchiveReader* reader, const CatRequest& request, int32_t index) {
+// Copies the bytes of the requested entry below the open archive `top`,
+// through the nested archives that its name passes.
+CatOutcome CopyRequestedEntry(NestedLevel* top, const CatRequest& request) {
+  NestedPath resolved;
+  const NestedProblem problem = ResolveNestedPath(*top, request.name, &resolved);
+  NestedLevel& level = InnermostLevel(top, &resolved);
   const bool toFile = request.output != nullptr && std::strcmp(request.output, "-") != 0;
-  CatOutcome outcome{nullptr, FileOutcome::kWritten, CopyResult::kCopied, kExitFailed};
-  if (index < 0) {
-    outcome.failure = "no entry has that file name";
-  } else if (!DataLieInFile(*reader, RecordAt(*reader, index))) {
-    // A problem of the archive, as list and check report it.
-    outcome.failure = "the entry's data run past the end of the file";
-    outcome.status = kExitFound;
-  } else if (!toFile) {
-    outcome.shown = WriteEntryOutput(reader, RecordAt(*reader, index));
-    if (outcome.shown == CopyResult::kSourceFailed) outcome.failure = "could not read the archive";
+  CatOutcome outcome{"", FileOutcome::kWritten, CopyResult::kCopied, kExitFailed};
+  if (problem != NestedProblem::kNone) {
+    outcome.failure = DescribeNestedProblem(problem, resolved.steps, resolved.failedStep, resolved.read);
+    outcome.status = StatusOfNestedProblem(problem);
   } else {
-    outcome.written = WriteEntryToFile(reader, request.path, RecordAt(*reader, index), request.output);
-    if (outcome.written == FileOutcome::kSourceFailed) outcome.failure = "could not read the archive";
+    const EntryRecord record = RecordAt(level.reader, FindKeeperOfEntries(level.folder, resolved.entries));
+    if (!DataLieInFile(level.reader, record)) {
+      // A problem of the archive, as list and check report it.
+      outcome.failure = "the entry's data run past the end of the file";
+      outcome.status = kExitFound;
+    } else if (!toFile) {
+      outcome.shown = WriteEntryOutput(&level.reader, record);
+      if (outcome.shown == CopyResult::kSourceFailed) outcome.failure = "could not read the archive";
+    } else {
+      outcome.written = WriteEntryToFile(&level.reader, request.path, record, request.output);
+      if (outcome.written == FileOutcome::kSourceFailed) outcome.failure = "could not read the archive";
+    }
   }
+  CloseNestedPath(&resolved);
   return outcome;
 }
 
@@ -224,8 +226,8 @@ int ReportCatOutcome(const CatRequest& request, const CatOutcome& outcome) {
   }
   // Told with every other failed write to standard output.
   if (outcome.shown == CopyResult::kTargetFailed) return kOutputNotWritten;
-  if (outcome.failure == nullptr) return kExitClean;
-  PrintError(request.path, "pzk: %s: %s: %s\n", request.path, request.given, outcome.failure);
+  if (outcome.failure.empty()) return kExitClean;
+  PrintError(request.path, "pzk: %s: %s: %s\n", request.path, request.given, outcome.failure.c_str());
   return outcome.status;
 }
 
@@ -235,19 +237,14 @@ int RunCatCommand(int count, char** words) {
   CatRequest request;
   int status = kExitClean;
   if (!ReadCatRequest(count, words, &request, &status)) return status;
-  ArchiveReader reader;
-  const ReadProblem opened = OpenArchive(request.path, &reader);
+  // No room for the archive's entries is told as for a top archive.
+  NestedLevel top;
+  const ReadProblem opened = OpenTopLevel(request.path, &top);
   if (opened != ReadProblem::kNone) {
     PrintError(request.path, "pzk: %s: %s\n", request.path, DescribeArchiveProblem(opened));
     return kExitFailed;
   }
-  int32_t index = -1;
-  if (!FindEntry(&reader, request.name, &index)) {
-    CloseArchive(&reader);
-    PrintError(request.path, "pzk: %s: %s\n", request.path, DescribeArchiveProblem(ReadProblem::kNoMemory));
-    return kExitFailed;
-  }
-  const CatOutcome outcome = CopyRequestedEntry(&reader, request, index);
-  CloseArchive(&reader);
+  const CatOutcome outcome = CopyRequestedEntry(&top, request);
+  CloseArchive(&top.reader);
   return ReportCatOutcome(request, outcome);
 }

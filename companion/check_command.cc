@@ -20,6 +20,7 @@
 #include "model/archive/archive_edit.h"
 #include "model/format/archive_layout.h"
 #include "model/archive/archive_reading.h"
+#include "model/archive/nested_path.h"
 #include "model/format/name_rules.h"
 #include "model/archive/packed_image.h"
 #include "model/buffers/path_buffer.h"
@@ -31,14 +32,19 @@ namespace {
 constexpr int64_t kShownFindings = 100;
 
 const char kUsage[] =
-    "Usage: pzk check [--codepage N] ARCHIVE...\n"
+    "Usage: pzk check [-r] [--codepage N] ARCHIVE...\n"
     "Reports every problem that each archive holds for extraction, and whether\n"
     "extracting it and packing the folder unchanged gives back the same bytes.\n"
     "What Windows would make of the names is read as a Windows system whose\n"
     "code page is N reads them: 932, 936, 949, 950 or 1250 to 1258 (by default\n"
     "1252, and on Windows the system's own).\n"
+    "  -r  checks every nested archive too, as the file that extracting its entry\n"
+    "      gives would be checked, each after the archive that holds it: its\n"
+    "      findings and verdict begin with \"ARCHIVE: PATH:\" (inner.pzk/deep.pzk),\n"
+    "      and one that cannot be read as an archive is a line \"ARCHIVE: PATH: why\".\n"
     "Exit status: 0 when every archive is clean, 1 when a problem or a\n"
-    "difference was found, 2 when a file cannot be read as an archive at all.\n";
+    "difference was found (with -r, in any nested archive, or one cannot be\n"
+    "read), 2 when a file cannot be read as an archive at all.\n";
 
 // An entry whose name is not known shows as "?".
 std::string SubjectOf(const ExtractedEntry& entry) {
@@ -155,7 +161,11 @@ RoundTrip CompareRoundTrip(const ArchiveReader& reader, const ExtractedFolder& f
     ShowProgress(report->progress, static_cast<int64_t>(index), count);
     const EntryRecord& owner = entries[owners[index]].record;
     if (owner.index == entries[index].record.index) continue;
-    if (!HoldSameBytes(reader.file, image.layout.dataOffsets[index], reader.file, owner.dataOffset,
+    // Bytes past the archive's end differ, and a nested archive's file
+    // holds other bytes there.
+    const int64_t planned = image.layout.dataOffsets[index];
+    if (planned + image.sizes[index] > reader.length ||
+        !HoldSameBytes(reader.file, FileOffsetOf(reader, planned), reader.file, FileOffsetOf(reader, owner.dataOffset),
                        image.sizes[index])) {
       ReportFinding(report, "%s: its data would become those of entry %d, whose file replaces its own",
                     SubjectOf(entries[index]).c_str(), owner.index);
@@ -181,35 +191,18 @@ void PrintVerdict(const char* path, const CheckVerdict& verdict) {
   }
 }
 
-}  // namespace
-
-CheckVerdict CheckArchive(const char* path, unsigned codePage) {
+// Checks the open archive, whose folder is read, and prints its findings
+// as about `subject`; the verdict is left for the caller to print.
+CheckVerdict CheckLevel(const ArchiveReader& reader, const ExtractedFolder& folder, const char* subject,
+                        unsigned codePage, ProgressLine* progress) {
   CheckVerdict verdict{true, 0, RoundTrip::kImpossible};
-  TurnReportTo(path);
-  ArchiveReader reader;
-  const ReadProblem opened = OpenArchive(path, &reader);
-  if (opened != ReadProblem::kNone) {
-    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
-    verdict.opened = false;
-    return verdict;
-  }
-  ProgressLine progress;
-  StartProgress(&progress, "checking", path);
-  FindingReport problems = StartFindingReport(path, kShownFindings);
-  problems.progress = &progress;
-  ExtractedFolder folder;
-  if (!ReadExtractedFolder(&reader, &folder)) {
-    ClearProgress(&progress);
-    CloseArchive(&reader);
-    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
-    verdict.opened = false;
-    return verdict;
-  }
+  FindingReport problems = StartFindingReport(subject, kShownFindings);
+  problems.progress = progress;
   const std::vector<ExtractedEntry>& entries = folder.entries;
   int32_t firstStop = -1;
   EntryProblems found;
   for (const ExtractedEntry& entry : entries) {
-    ShowProgress(&progress, entry.record.index, static_cast<int64_t>(entries.size()));
+    ShowProgress(progress, entry.record.index, static_cast<int64_t>(entries.size()));
     DescribeEntryProblems(reader, entry, &found);
     for (std::size_t problem = 0; problem < found.count; ++problem) {
       ReportFinding(&problems, "%s: %s", SubjectOf(entry).c_str(), found.texts[problem]);
@@ -221,9 +214,9 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage) {
   FinishFindingReport(problems);
   verdict.problems = problems.count;
 
-  const std::string roundTripSubject = std::string(path) + ": round trip";
+  const std::string roundTripSubject = std::string(subject) + ": round trip";
   FindingReport roundTrip = StartFindingReport(roundTripSubject.c_str(), kShownFindings);
-  roundTrip.progress = &progress;
+  roundTrip.progress = progress;
   if (firstStop >= 0) {
     ReportFinding(&roundTrip, "the extraction would stop at %s", SubjectOf(entries[firstStop]).c_str());
     verdict.roundTrip = RoundTrip::kImpossible;
@@ -231,24 +224,101 @@ CheckVerdict CheckArchive(const char* path, unsigned codePage) {
     verdict.roundTrip = CompareRoundTrip(reader, folder, &roundTrip);
   }
   FinishFindingReport(roundTrip);
-  CloseArchive(&reader);
+  return verdict;
+}
+
+// A walk of -r through the archives below one top archive.
+struct NestedCheckWalk {
+  const char* path;  // the top archive's, as given
+  unsigned codePage;
+  NestedBudget budget;
+  std::vector<NestedCheck>* checks;
+};
+
+// Checks each archive that a file of `level` holds, and those below it,
+// after the archive that holds it: `holders` are the files on the way.
+void CheckNestedLevels(const NestedLevel& level, std::vector<std::string>* holders, NestedCheckWalk* walk) {
+  for (const ExtractedEntry& entry : level.folder.entries) {
+    if (!IsNestedFileKeeper(level.folder, entry)) continue;
+    NestedLevel inner{};
+    ReadProblem read = ReadProblem::kNone;
+    const NestedProblem opened =
+        OpenNestedLevel(level.reader, entry, holders->size() + 1, &walk->budget, &inner, &read);
+    // Data past the end are a finding of the archive that holds them.
+    if (opened == NestedProblem::kDataPastEnd) continue;
+    holders->push_back(entry.name);
+    const std::string joined = JoinNestedPath(*holders);
+    NestedCheck check{*holders, opened, {opened == NestedProblem::kNone, 0, RoundTrip::kImpossible}};
+    if (opened != NestedProblem::kNone) {
+      std::printf("%s: %s\n", walk->path,
+                  DescribeNestedProblem(opened, *holders, holders->size() - 1, read).c_str());
+      walk->checks->push_back(check);
+    } else {
+      const std::string subject = std::string(walk->path) + ": " + ShowName(joined.data(), joined.size());
+      ProgressLine progress;
+      StartProgress(&progress, "checking", subject.c_str());
+      check.verdict = CheckLevel(inner.reader, inner.folder, subject.c_str(), walk->codePage, &progress);
+      EndProgress(&progress);
+      PrintVerdict(subject.c_str(), check.verdict);
+      walk->checks->push_back(check);
+      CheckNestedLevels(inner, holders, walk);
+      CloseNestedLevel(&inner);
+    }
+    holders->pop_back();
+  }
+}
+
+}  // namespace
+
+CheckVerdict CheckArchive(const char* path, unsigned codePage, std::vector<NestedCheck>* nested) {
+  CheckVerdict verdict{true, 0, RoundTrip::kImpossible};
+  TurnReportTo(path);
+  NestedLevel top{};
+  const ReadProblem opened = OpenArchive(path, &top.reader);
+  if (opened != ReadProblem::kNone) {
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(opened));
+    verdict.opened = false;
+    return verdict;
+  }
+  top.holder = kNoEntry;
+  ProgressLine progress;
+  StartProgress(&progress, "checking", path);
+  if (!ReadExtractedFolder(&top.reader, &top.folder)) {
+    ClearProgress(&progress);
+    CloseArchive(&top.reader);
+    PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+    verdict.opened = false;
+    return verdict;
+  }
+  verdict = CheckLevel(top.reader, top.folder, path, codePage, &progress);
   EndProgress(&progress);
   PrintVerdict(path, verdict);
+  if (nested != nullptr) {
+    NestedCheckWalk walk{path, codePage, StartNestedBudget(top.reader), nested};
+    std::vector<std::string> holders;
+    CheckNestedLevels(top, &holders, &walk);
+  }
+  CloseArchive(&top.reader);
   return verdict;
 }
 
 int RunCheckCommand(int count, char** words) {
   CommandWords parsed;
-  if (!ReadCommandWords(count, words, "check", kUsage, {}, &parsed, {"--codepage"})) return parsed.status;
+  if (!ReadCommandWords(count, words, "check", kUsage, {"-r"}, &parsed, {"--codepage"})) return parsed.status;
   unsigned codePage = kDefaultCodePage;
   if (!ReadCodePageOption(&parsed, "check", &codePage)) return parsed.status;
   if (parsed.operands.empty()) return ReportUsageError("check", "no archive given");
   StartConsoleReport();
   int status = kExitClean;
+  const bool recursive = HasOption(parsed, "-r");
   for (const char* path : parsed.operands) {
-    const CheckVerdict verdict = CheckArchive(path, codePage);
-    const bool clean = verdict.problems == 0 && verdict.roundTrip == RoundTrip::kSame;
-    status = WorseStatus(status, !verdict.opened ? kExitFailed : clean ? kExitClean : kExitFound);
+    std::vector<NestedCheck> nested;
+    const CheckVerdict verdict = CheckArchive(path, codePage, recursive ? &nested : nullptr);
+    status = WorseStatus(status, !verdict.opened ? kExitFailed : IsClean(verdict) ? kExitClean : kExitFound);
+    // A nested archive that cannot be read is a problem of the archive that holds it.
+    for (const NestedCheck& check : nested) {
+      if (!check.verdict.opened || !IsClean(check.verdict)) status = WorseStatus(status, kExitFound);
+    }
   }
   return status;
 }

@@ -8,6 +8,7 @@
 #include "companion/companion_platform.h"
 #include "companion/diff_command.h"
 #include "companion/edit_command.h"
+#include "companion/extract_command.h"
 #include "companion/exit_status.h"
 #include "companion/list_command.h"
 #include "companion/standard_error.h"
@@ -20,18 +21,24 @@ const char kUsage[] =
     "Usage: pzk COMMAND [ARGUMENT...]\n"
     "Reads .pzk archives and extracted folders for scripts, by the rules of\n"
     "extractor and compactor; put, add and remove change entries of an archive.\n"
+    "A NAME may reach into nested archives: inner.pzk/x.bin (list, check, cat,\n"
+    "extract).\n"
     "\n"
     "Commands:\n"
-    "  list [--json] [--codepage N] ARCHIVE...\n"
+    "  list [-r] [--json] [--codepage N] ARCHIVE...\n"
     "                            one line per entry: index, type, offset, size,\n"
-    "                            nested or not, file name\n"
-    "  check [--codepage N] ARCHIVE...\n"
+    "                            nested or not, file name; -r: nested archives' too\n"
+    "  check [-r] [--codepage N] ARCHIVE...\n"
     "                            every problem for extraction, and whether an\n"
     "                            unchanged extract-and-pack gives the same bytes;\n"
-    "                            names read as a Windows of code page N reads them\n"
+    "                            names read as a Windows of code page N reads them;\n"
+    "                            -r: every nested archive too\n"
     "  diff FOLDER               what packing the folder would change in its archive\n"
     "  cat [-o FILE] ARCHIVE NAME, cat [-o FILE] --hex HEX ARCHIVE\n"
     "                            one entry's bytes on standard output or in FILE\n"
+    "  extract ARCHIVE NAME... -C FOLDER\n"
+    "                            those entries' files into FOLDER, as the extractor\n"
+    "                            writes them\n"
     "  put ARCHIVE NAME FILE [NAME FILE]...\n"
     "                            each FILE's bytes for the entries NAME, as\n"
     "                            extracting, copying FILE over NAME and packing\n"
@@ -62,6 +69,7 @@ const Command kCommands[] = {
     {"check", RunCheckCommand},
     {"diff", RunDiffCommand},
     {"cat", RunCatCommand},
+    {"extract", RunExtractCommand},
     {"put", RunPutCommand},
     {"add", RunAddCommand},
     {"remove", RunRemoveCommand},

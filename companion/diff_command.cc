@@ -356,7 +356,7 @@ bool CompareEntry(ArchiveReader* reader, PackedFolder* packed, std::size_t liste
   if (file == nullptr) {
     compared = ByteComparison::kFirstUnreadable;
   } else if (DataLieInFile(*reader, record)) {
-    compared = CompareBytes(file, 0, reader->file, record.dataOffset, size);
+    compared = CompareBytes(file, 0, reader->file, FileOffsetOf(*reader, record.dataOffset), size);
   }
   if (file != nullptr) std::fclose(file);
   if (compared == ByteComparison::kFirstUnreadable) {

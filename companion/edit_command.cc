@@ -110,7 +110,8 @@ EntryData OpenSource(void* context, std::size_t index) {
   const EntrySource source = sources->edited->sources[index];
   if (!source.fromChange) {
     const EntryRecord record = RecordAt(*sources->reader, source.index);
-    return EntryData{sources->reader->file, record.dataOffset, MeasureEntryFile(record), false};
+    return EntryData{sources->reader->file, FileOffsetOf(*sources->reader, record.dataOffset), MeasureEntryFile(record),
+                     false};
   }
   std::FILE* file = OpenForReading((*sources->files)[static_cast<std::size_t>(source.index)].c_str());
   const int64_t size = file != nullptr ? MeasureStream(file) : -1;

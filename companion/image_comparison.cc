@@ -86,7 +86,7 @@ void CompareGaps(const ArchiveReader& reader, const PackedImage& image, FindingR
     const int64_t end = AlignPosition(start, layout.alignment.unit);
     if (start >= end) continue;
     const std::size_t size = static_cast<std::size_t>(end - start);
-    if (ReadAt(reader.file, start, actual, size) != static_cast<int64_t>(size) ||
+    if (ReadArchiveBytes(reader, start, actual, size) != static_cast<int64_t>(size) ||
         std::memcmp(actual, fill, size) != 0) {
       ReportFinding(report, "fill at 0x%llX..0x%llX differs", static_cast<unsigned long long>(start),
                     static_cast<unsigned long long>(end));
@@ -101,7 +101,7 @@ int64_t CompareWithImage(const ArchiveReader& reader, const PackedImage& image, 
   const Layout& layout = image.layout;
   const int64_t headLength = static_cast<int64_t>(image.head.size());
   std::vector<char> actual(static_cast<std::size_t>(std::min(headLength, reader.length)));
-  const int64_t got = ReadAt(reader.file, 0, actual.data(), actual.size());
+  const int64_t got = ReadArchiveBytes(reader, 0, actual.data(), actual.size());
   const int64_t actualLength = got < 0 ? 0 : got;
   const char* planned = image.head.data();
   CompareHeader(reader.header, planned, report);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "companion/command_words.h"
 #include "companion/entry_problems.h"
@@ -14,6 +15,7 @@
 #include "companion/progress_line.h"
 #include "companion/standard_error.h"
 #include "model/archive/archive_reading.h"
+#include "model/archive/nested_path.h"
 #include "model/format/order_list_lines.h"
 #include "model/system/console_platform.h"
 #include "model/system/name_text.h"
@@ -22,7 +24,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: pzk list [--json] [--codepage N] ARCHIVE...\n"
+    "Usage: pzk list [-r] [--json] [--codepage N] ARCHIVE...\n"
     "Lists the entries of each archive, one line per entry:\n"
     "  INDEX TYPE OFFSET SIZE KIND NAME\n"
     "INDEX counts from 0; TYPE and OFFSET are eight hex digits, SIZE is in bytes;\n"
@@ -33,6 +35,12 @@ const char kUsage[] =
     "An entry at which the extractor would stop ends in \" ! \" and the problem,\n"
     "and has the NAME \"?\" when it has none. With several archives, each one's\n"
     "lines follow a line \"ARCHIVE:\".\n"
+    "  -r            lists the entries of nested archives too, each after the\n"
+    "                line of the entry whose file holds it: NAME is then the path\n"
+    "                through the archives (inner.pzk/x.bin, as 'pzk cat' takes\n"
+    "                it), INDEX and OFFSET those in the archive that holds the\n"
+    "                entry. A nested archive that cannot be read is told on\n"
+    "                standard error, and counts as an entry that would stop.\n"
     "  --json        one JSON document, in UTF-8, instead: an array with one\n"
     "                object per archive, {\"archive\", \"archive_bytes\",\n"
     "                \"problem\", \"entries\"}, each entry {\"index\", \"type\",\n"
@@ -43,12 +51,16 @@ const char kUsage[] =
     "                line, 0 for a named entry. \"name\" is text: the name's bytes\n"
     "                when they are UTF-8, else read in code page N; \"name_bytes\"\n"
     "                has its exact bytes in hex. \"name\", \"name_bytes\" and\n"
-    "                \"problem\" are null when there is none.\n"
+    "                \"problem\" are null when there is none. With -r each entry\n"
+    "                also has \"path\", an array of {\"name\", \"name_bytes\"} from\n"
+    "                the top archive's file to its own, and \"nested_problem\":\n"
+    "                why the archive its file holds cannot be read, or null.\n"
     "  --codepage N  the code page of the names that are no UTF-8: 932, 936,\n"
     "                949, 950 or 1250 to 1258 (by default 1252, and on Windows\n"
     "                the system's own)\n"
     "Exit status: 0 when every entry can be extracted, 1 when the extractor would\n"
-    "stop at some entry, 2 when an archive cannot be read at all.\n";
+    "stop at some entry (or, with -r, a nested archive cannot be read), 2 when an\n"
+    "archive cannot be read at all.\n";
 
 void WriteJsonText(const char* text) {
   if (text == nullptr) {
@@ -69,16 +81,45 @@ std::string ReadNameAsText(const char* name, std::size_t length, unsigned codePa
   return text;
 }
 
-void PrintEntryLine(const ExtractedEntry& extracted, const char* stop) {
+// The entry's name as a row shows it: after the files of the archives
+// that hold it, when there are any.
+std::string ShowEntryName(const ExtractedEntry& extracted, const std::vector<std::string>& holders) {
+  if (!extracted.known) {
+    if (holders.empty()) return "?";
+    const std::string path = JoinNestedPath(holders);
+    return ShowName(path.data(), path.size()) + "/?";
+  }
+  std::vector<std::string> steps = holders;
+  steps.push_back(extracted.name);
+  const std::string path = JoinNestedPath(steps);
+  return ShowName(path.data(), path.size());
+}
+
+void PrintEntryLine(const ExtractedEntry& extracted, const char* stop, const std::vector<std::string>& holders) {
   const EntryRecord& entry = extracted.record;
-  const std::string name = extracted.known ? ShowName(extracted.name.data(), extracted.name.size()) : "?";
+  const std::string name = ShowEntryName(extracted, holders);
   std::printf("%d %08" PRIX32 " %08" PRIX32 " %d %s %s", entry.index, entry.type, entry.dataOffset, entry.dataSize,
               extracted.nested ? "nested" : "-", name.c_str());
   if (stop != nullptr) std::printf(" ! %s", stop);
   std::putchar('\n');
 }
 
-void PrintEntryJson(const ExtractedEntry& extracted, const char* stop, bool first, unsigned codePage) {
+void WriteJsonName(const std::string& name, unsigned codePage) {
+  const std::string text = ReadNameAsText(name.data(), name.size(), codePage);
+  WriteJsonString(stdout, text.data(), text.size());
+  std::fputs(", \"name_bytes\": ", stdout);
+  WriteJsonHex(stdout, name.data(), name.size());
+}
+
+// What -r adds to an entry's object: its path, and why the archive that
+// its file holds cannot be read.
+struct NestedColumns {
+  const std::vector<std::string>* holders;
+  const char* nestedProblem;
+};
+
+void PrintEntryJson(const ExtractedEntry& extracted, const char* stop, bool first, unsigned codePage,
+                    const NestedColumns* nested) {
   const EntryRecord& entry = extracted.record;
   // The creation type as the order list line says it.
   const uint32_t creationType = ListedCreationType(extracted.named, entry.nameWord);
@@ -87,20 +128,87 @@ void PrintEntryJson(const ExtractedEntry& extracted, const char* stop, bool firs
               first ? "" : ",", entry.index, entry.type, creationType, entry.dataOffset, entry.dataSize,
               extracted.nested ? "true" : "false");
   if (extracted.known) {
-    const std::string text = ReadNameAsText(extracted.name.data(), extracted.name.size(), codePage);
-    WriteJsonString(stdout, text.data(), text.size());
-    std::fputs(", \"name_bytes\": ", stdout);
-    WriteJsonHex(stdout, extracted.name.data(), extracted.name.size());
+    WriteJsonName(extracted.name, codePage);
   } else {
     std::fputs("null, \"name_bytes\": null", stdout);
   }
   std::fputs(", \"problem\": ", stdout);
   WriteJsonText(stop);
+  if (nested != nullptr) {
+    std::fputs(", \"path\": [", stdout);
+    for (const std::string& holder : *nested->holders) {
+      std::fputs("{\"name\": ", stdout);
+      WriteJsonName(holder, codePage);
+      std::fputs("}, ", stdout);
+    }
+    if (extracted.known) {
+      std::fputs("{\"name\": ", stdout);
+      WriteJsonName(extracted.name, codePage);
+      std::fputs("}", stdout);
+    } else {
+      std::fputs("{\"name\": null, \"name_bytes\": null}", stdout);
+    }
+    std::fputs("], \"nested_problem\": ", stdout);
+    WriteJsonText(nested->nestedProblem);
+  }
   std::putchar('}');
 }
 
+// A walk of -r through the archives below one top archive.
+struct NestedListing {
+  const char* path;  // the top archive's, as given
+  bool json;
+  unsigned codePage;
+  NestedBudget budget;
+  bool first;  // no entry object written yet
+  int status;
+};
+
+// Lists the entries of the open archive `level`, `holders` the files that
+// hold it, each followed by those of the archive its file holds.
+void ListNestedLevel(NestedLevel* level, std::vector<std::string>* holders, NestedListing* listing,
+                     ProgressLine* progress) {
+  EntryProblems problems;
+  const int64_t count = static_cast<int64_t>(level->folder.entries.size());
+  for (const ExtractedEntry& entry : level->folder.entries) {
+    if (holders->empty()) ShowProgress(progress, entry.record.index, count);
+    DescribeEntryProblems(level->reader, entry, &problems);
+    if (StopsExtraction(problems)) listing->status = WorseStatus(listing->status, kExitFound);
+    NestedLevel inner{};
+    NestedProblem opened = NestedProblem::kNotAnArchive;
+    std::string refused;
+    if (IsNestedFileKeeper(level->folder, entry)) {
+      ReadProblem read = ReadProblem::kNone;
+      opened = OpenNestedLevel(level->reader, entry, holders->size() + 1, &listing->budget, &inner, &read);
+      // Data that run past the end are the entry's own problem, told on its line.
+      if (opened != NestedProblem::kNone && opened != NestedProblem::kDataPastEnd) {
+        holders->push_back(entry.name);
+        refused = DescribeNestedProblem(opened, *holders, holders->size() - 1, read);
+        holders->pop_back();
+      }
+    }
+    if (listing->json) {
+      const NestedColumns columns{holders, refused.empty() ? nullptr : refused.c_str()};
+      PrintEntryJson(entry, DescribeStop(problems), listing->first, listing->codePage, &columns);
+      listing->first = false;
+    } else {
+      PrintEntryLine(entry, DescribeStop(problems), *holders);
+    }
+    if (!refused.empty()) {
+      ClearProgress(progress);
+      PrintError(listing->path, "pzk: %s: %s\n", listing->path, refused.c_str());
+      listing->status = WorseStatus(listing->status, kExitFound);
+    }
+    if (opened != NestedProblem::kNone) continue;
+    holders->push_back(entry.name);
+    ListNestedLevel(&inner, holders, listing, progress);
+    holders->pop_back();
+    CloseNestedLevel(&inner);
+  }
+}
+
 // Lists one archive; returns its exit status.
-int ListArchive(const char* path, bool json, unsigned codePage, bool headed) {
+int ListArchive(const char* path, bool json, unsigned codePage, bool headed, bool nested) {
   TurnReportTo(path);
   ArchiveReader reader;
   const ReadProblem opened = OpenArchive(path, &reader);
@@ -129,18 +237,35 @@ int ListArchive(const char* path, bool json, unsigned codePage, bool headed) {
   int status = kExitClean;
   ProgressLine progress;
   StartProgress(&progress, "listing", path);
+  const int32_t entryCount = reader.entryCount;
+  if (nested) {
+    NestedLevel top{reader, ExtractedFolder{}, kNoEntry};
+    if (!ReadExtractedFolder(&top.reader, &top.folder)) {
+      ClearProgress(&progress);
+      CloseArchive(&top.reader);
+      PrintError(path, "pzk: %s: %s\n", path, DescribeArchiveProblem(ReadProblem::kNoMemory));
+      if (json) std::fputs("]}", stdout);
+      return kExitFailed;
+    }
+    NestedListing listing{path, json, codePage, StartNestedBudget(top.reader), true, kExitClean};
+    std::vector<std::string> holders;
+    ListNestedLevel(&top, &holders, &listing, &progress);
+    EndProgress(&progress);
+    CloseArchive(&top.reader);
+    if (json) std::fputs(listing.first ? "]}" : "\n  ]}", stdout);
+    return listing.status;
+  }
   ExtractedEntry entry;
   EntryProblems problems;
-  const int32_t entryCount = reader.entryCount;
   for (int32_t index = 0; index < entryCount; ++index) {
     ShowProgress(&progress, index, entryCount);
     NameEntry(&reader, RecordAt(reader, index), &entry);
     DescribeEntryProblems(reader, entry, &problems);
     if (StopsExtraction(problems)) status = kExitFound;
     if (json) {
-      PrintEntryJson(entry, DescribeStop(problems), index == 0, codePage);
+      PrintEntryJson(entry, DescribeStop(problems), index == 0, codePage, nullptr);
     } else {
-      PrintEntryLine(entry, DescribeStop(problems));
+      PrintEntryLine(entry, DescribeStop(problems), {});
     }
   }
   EndProgress(&progress);
@@ -153,7 +278,9 @@ int ListArchive(const char* path, bool json, unsigned codePage, bool headed) {
 
 int RunListCommand(int count, char** words) {
   CommandWords parsed;
-  if (!ReadCommandWords(count, words, "list", kUsage, {"--json"}, &parsed, {"--codepage"})) return parsed.status;
+  if (!ReadCommandWords(count, words, "list", kUsage, {"--json", "-r"}, &parsed, {"--codepage"})) {
+    return parsed.status;
+  }
   unsigned codePage = kDefaultCodePage;
   if (!ReadCodePageOption(&parsed, "list", &codePage)) return parsed.status;
   if (parsed.operands.empty()) return ReportUsageError("list", "no archive given");
@@ -166,7 +293,7 @@ int RunListCommand(int count, char** words) {
   for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
     if (json) std::fputs(i == 0 ? "\n" : ",\n", stdout);
     if (headed && !json && i > 0) std::putchar('\n');
-    status = WorseStatus(status, ListArchive(parsed.operands[i], json, codePage, headed));
+    status = WorseStatus(status, ListArchive(parsed.operands[i], json, codePage, headed, HasOption(parsed, "-r")));
   }
   if (json) std::fputs("\n]\n", stdout);
   return status;

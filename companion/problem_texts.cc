@@ -1,6 +1,8 @@
 #include "companion/problem_texts.h"
 
+#include "companion/exit_status.h"
 #include "companion/companion_platform.h"
+#include "companion/finding_report.h"
 
 namespace {
 
@@ -95,4 +97,37 @@ const char* DescribeOutputProblem(OutputProblem problem) {
 std::string DescribeUnspelledName() {
   return "the system's code page (" + std::to_string(ReadSystemCodePage()) +
          ") cannot spell the name, and an archive's names are in that code page";
+}
+
+std::string DescribeNestedProblem(NestedProblem problem, const std::vector<std::string>& steps,
+                                  std::size_t failedStep, ReadProblem read) {
+  const std::vector<std::string> reached(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(failedStep + 1));
+  const std::string joined = JoinNestedPath(reached);
+  const std::string step = ShowName(joined.data(), joined.size());
+  switch (problem) {
+    case NestedProblem::kNone: return "";
+    case NestedProblem::kNoEntry:
+      return failedStep + 1 == steps.size() ? "no entry has that file name" : "no entry has the file name " + step;
+    case NestedProblem::kNotAnArchive: return step + " holds no archive";
+    case NestedProblem::kDataPastEnd: return step + ": the data run past the end of the file";
+    case NestedProblem::kUnreadable: return step + ": " + DescribeArchiveProblem(read);
+    case NestedProblem::kTooDeep:
+      return step + ": more than " + std::to_string(kDeepestNesting) + " archives inside one another";
+    case NestedProblem::kTooManyEntries:
+      return step + ": the nested archives hold more entries than the file has room for";
+  }
+  return "";
+}
+
+int StatusOfNestedProblem(NestedProblem problem) {
+  switch (problem) {
+    case NestedProblem::kNone: return kExitClean;
+    case NestedProblem::kDataPastEnd: return kExitFound;
+    case NestedProblem::kNoEntry:
+    case NestedProblem::kNotAnArchive:
+    case NestedProblem::kUnreadable:
+    case NestedProblem::kTooDeep:
+    case NestedProblem::kTooManyEntries: return kExitFailed;
+  }
+  return kExitFailed;
 }

@@ -7,6 +7,7 @@
 #include "model/format/archive_layout.h"
 #include "model/archive/archive_path.h"
 #include "model/archive/archive_reading.h"
+#include "model/archive/entry_file_writing.h"
 #include "model/archive/extracted_folder.h"
 #include "model/format/name_rules.h"
 #include "model/format/order_list_format.h"
@@ -82,17 +83,15 @@ EntryProblem ProblemOf(EntryStop stop) {
 
 constexpr char kSameFile[] = "      Warning: same file as entry %d, whose data this replaces\n";
 
-// Copies the data of `keeper` into the file `name` of the folder.
-EntryProblem WriteEntryFile(ArchiveReader* reader, const EntryRecord& keeper, const HeldFolder& folder,
-                            const char* name) {
-  std::FILE* file = CreateInFolder(folder, name);
-  if (file == nullptr) return EntryProblem::kNotCreated;
-  CopyResult result = CopyEntryData(reader, keeper, file);
-  if (std::fclose(file) != 0 && result == CopyResult::kCopied) result = CopyResult::kTargetFailed;
-  if (result == CopyResult::kCopied) return EntryProblem::kNone;
-  // A cut-off file must not pass for the entry.
-  (void)RemoveInFolder(folder, name);
-  return result == CopyResult::kSourceFailed ? EntryProblem::kNotRead : EntryProblem::kNotWritten;
+// The extraction's problem for a file that could not be written.
+EntryProblem ProblemOf(EntryFileProblem problem) {
+  switch (problem) {
+    case EntryFileProblem::kNone: return EntryProblem::kNone;
+    case EntryFileProblem::kNotCreated: return EntryProblem::kNotCreated;
+    case EntryFileProblem::kNotWritten: return EntryProblem::kNotWritten;
+    case EntryFileProblem::kNotRead: return EntryProblem::kNotRead;
+  }
+  return EntryProblem::kNotWritten;
 }
 
 // Extracts one entry's file and tells it on the console. A file of several
@@ -115,7 +114,7 @@ EntryProblem ExtractEntryFile(ArchiveReader* reader, const ExtractedFolder& extr
     }
   }
   const ExtractedEntry& keeper = extracted.entries[static_cast<std::size_t>(entry.keeper)];
-  return WriteEntryFile(reader, keeper.record, folder, entry.name.c_str());
+  return ProblemOf(WriteEntryFileInFolder(reader, keeper.record, folder, entry.name.c_str()));
 }
 
 // Extracts the entries in table order; stops at the first entry that

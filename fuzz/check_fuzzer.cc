@@ -4,12 +4,15 @@
 // agree with what a real extraction (ExtractFile) and packing
 // (CompactFile) of the archive do: "the same bytes" exactly when the
 // packed archive equals the input, "cannot be done" exactly when one of
-// them stops.
+// them stops. The check goes into nested archives too (check -r), and each
+// archive of a file of the folder, checked where it lies in the input, must
+// get the verdict that checking the extracted file gives.
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "compactor/compact_file.h"
 #include "companion/check_command.h"
@@ -38,12 +41,31 @@ const Scene& GetScene() {
   return scene;
 }
 
+// Each archive of a file of the extracted folder, as -r checked it inside
+// the input, against a check of that file; those that the walk left for its
+// bounds are not compared.
+void CompareNestedChecks(const std::vector<NestedCheck>& nested, const std::string& folder) {
+  for (const NestedCheck& check : nested) {
+    if (check.steps.size() != 1) continue;
+    if (check.problem != NestedProblem::kNone && check.problem != NestedProblem::kUnreadable) continue;
+    const std::string file = folder + "/" + check.steps[0];
+    ClearConsole();
+    const CheckVerdict alone = CheckArchive(file.c_str(), kDefaultCodePage);
+    TakeConsole();
+    if (alone.opened != check.verdict.opened || alone.problems != check.verdict.problems ||
+        alone.roundTrip != check.verdict.roundTrip) {
+      Fail("a nested archive checked in place gets another verdict than its extracted file", check.steps[0]);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Scene& scene = GetScene();
   const std::string input = PlaceInput(scene.archive, scene.folder, data, size);
-  const CheckVerdict verdict = CheckArchive(scene.archive.c_str(), kDefaultCodePage);
+  std::vector<NestedCheck> nested;
+  const CheckVerdict verdict = CheckArchive(scene.archive.c_str(), kDefaultCodePage, &nested);
   TakeConsole();
   if (ReadFileBytes(scene.archive) != input) Fail("the check changed the archive");
 
@@ -56,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (PathExists(scene.folder)) Fail("the check could not read an archive that extraction unpacked");
     return 0;
   }
+  if (packed) CompareNestedChecks(nested, scene.folder);
   if (packed) {
     ClearConsole();
     RunWorker(CompactFile, scene.folder);

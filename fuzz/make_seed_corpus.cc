@@ -59,6 +59,23 @@ std::vector<std::string> ExtractionSeeds() {
       {0, 1, 0, 0},
       {{1, "same", 0, "first"}, {2, "same", 0, "second"}, {3, "", 0, ""}, {4, "a.b", 0, "dot"}}}));
 
+  // Archives three deep, for check -r: one as the compactor lays them
+  // out, one whose inner table runs past its range though not past the
+  // file, and one that holds itself.
+  const std::string deep = LayOutArchive(BuiltArchive{{0, 1, 0, 0}, {{1, "x", 0, "deepest"}, {2, "./x", 0, "y"}}});
+  const std::string middle = LayOutArchive(BuiltArchive{{0, 0, 0, 0}, {{1, "deep", 0, deep}, {2, "z b", 0, "z"}}});
+  const std::string three = LayOutArchive(BuiltArchive{{0, 1, 0, 0}, {{1, "inner", 0, middle}, {2, "t", 0, "T"}}});
+  seeds.push_back(three);
+  std::string outside = three;
+  PutWord(outside, 128 + 16, 40);
+  seeds.push_back(outside);
+  std::string itself = MakeHeader(2, 128);
+  AppendRecord(itself, 1, 0, 128, 0);
+  AppendRecord(itself, 2, 0, 128, 2);
+  itself += std::string("a\0b\0", 4);
+  itself.resize(128, '\0');
+  seeds.push_back(itself);
+
   // Hand-made: an empty last entry at the end of the file, a name at the
   // archive size, a negative entry count, and an entry table cut short.
   std::string bytes = MakeHeader(2, 0);

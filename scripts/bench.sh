@@ -8,7 +8,8 @@
 # entries, the time of `pzk list` on archives whose records all share one
 # name that runs without its NUL to the end, against their size, pzk put of
 # one entry against the folder way and cat, pzk put --from of 1,000 files
-# against the folder way and cat followed by sync, and then the
+# against the folder way and cat followed by sync, pzk extract of three
+# entries of 20,000 against three runs of pzk cat -o, and then the
 # micro-benchmarks.
 #
 #   scripts/bench.sh                 full sets (about 4.5 GiB of scratch space)
@@ -284,6 +285,26 @@ done
 rm -rf p p.pzk
 cd "$scratch"
 
+# A few entries extracted: pzk extract of 3 entries (the first, the middle
+# and the last) of an archive of 20,000 entries of 1 KiB, against three
+# runs of pzk cat -o, one per entry. Both read the table and the names
+# once per run; extract runs once.
+echo "A few entries extracted: generating..."
+mkdir -p "$scratch/pick"
+cd "$scratch/pick"
+"$generator" a.pzk 20000 1024
+echo "pick|archive|$(stat -c %s a.pzk)" >>"$scratch/sizes"
+echo "pick|entries|20000" >>"$scratch/sizes"
+mapfile -t pick_names < <("$companion" list a.pzk | awk 'NR == 1 || NR == 10000 || NR == 20000 { print $NF }')
+for round in $(seq 0 "$runs"); do
+  [ "$round" -eq 0 ] && tag=warm || tag=pick
+  measure "$tag" "pzk extract" /dev/null "$companion" extract a.pzk "${pick_names[@]}" -C x/out
+  measure "$tag" "cat -o x3" /dev/null sh -c \
+    '"$0" cat -o x/1 a.pzk "$1" && "$0" cat -o x/2 a.pzk "$2" && "$0" cat -o x/3 a.pzk "$3"' \
+    "$companion" "${pick_names[@]}"
+done
+cd "$scratch"
+
 echo
 awk -F'|' -v runs="$runs" '
   function median(key,    n, i, j, t, v) {
@@ -332,7 +353,7 @@ awk -F'|' -v runs="$runs" '
     print "|-----------------|-------------------|-------------------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
     for (i = 1; i <= sets; i++) {
       s = order[i]
-      if (s ~ /^(scale|shared) / || s == "start" || s == "put" || s == "mod") continue
+      if (s ~ /^(scale|shared) / || s == "start" || s == "put" || s == "mod" || s == "pick") continue
       small = entries[s] >= 20000
       row(s, "extractor", "tar -xf", small ? 1.0 : 0.6)
       row(s, "extractor", "cp -r", small ? "" : 1.1)
@@ -395,6 +416,19 @@ awk -F'|' -v runs="$runs" '
         printf "| %-14s | %9.3f | %17.2f | %6.1f |\n", ways[w], t, t / c, peak["mod|" ways[w]] / 1024
       }
       print "(medians of " runs " alternating runs; target: pzk put --from at most 1.1 times cat+sync)"
+    }
+    if ("pick|pzk extract" in times) {
+      print ""
+      printf "Three entries extracted from %d entries (%.0f MiB):\n", entries["pick"], size["pick"] / 1048576
+      print "| way         | s         | ratio to cat | MiB    |"
+      print "|-------------|-----------|--------------|--------|"
+      c = median("pick|cat -o x3")
+      split("pzk extract|cat -o x3", ways, "|")
+      for (w = 1; w <= 2; w++) {
+        t = median("pick|" ways[w])
+        printf "| %-11s | %9.3f | %12.2f | %6.1f |\n", ways[w], t, t / c, peak["pick|" ways[w]] / 1024
+      }
+      print "(medians of " runs " alternating runs; cat -o x3 is three runs of pzk cat -o, one per entry)"
     }
   }
 ' "$scratch/sizes" "$results"

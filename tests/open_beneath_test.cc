@@ -1,7 +1,7 @@
 // Opening below a held folder: the step-by-step walk, used where the kernel
 // cannot resolve beneath a folder itself, takes the same files and refuses
 // the same names as the kernel's own resolution.
-#include "model/system/open_beneath_linux.h"
+#include "model/system/open_beneath.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

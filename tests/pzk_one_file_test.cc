@@ -1,7 +1,8 @@
 // A NAME means a file of the extracted folder: every pzk command takes the
 // entries of that file, as the extraction writes them, and nothing else.
 // Each case is a way that once led pzk astray: names that are one file
-// though their bytes differ, a name with a folder in it, and added names
+// though their bytes differ, a name with a folder in it (which only a
+// nested archive's file can be), and added names
 // that would not come back as files of their own.
 #include <gtest/gtest.h>
 
@@ -47,8 +48,10 @@ TEST(PzkOneFile, EveryCommandTakesTheEntriesOfNamesFile) {
        Plain({{4, "k", 0, "k"}})},
       {"a name with a folder in it is no entry's file", nestedToo, {"put", "a.pzk", "inner.pzk/x.bin", "new.bin"},
        {"", 2, "pzk: a.pzk: no entry has that file name" + kNothingWritten}, nestedToo},
-      {"cat of a name with a folder in it", nestedToo, {"cat", "a.pzk", "inner.pzk/x.bin"},
-       {"", 2, "pzk: a.pzk: inner.pzk/x.bin: no entry has that file name\n"}, nestedToo},
+      {"cat of a name through a nested archive", nestedToo, {"cat", "a.pzk", "inner.pzk/x.bin"}, {"in", 0, ""},
+       nestedToo},
+      {"cat of a name with a folder that no entry is", nestedToo, {"cat", "a.pzk", "sub/x.bin"},
+       {"", 2, "pzk: a.pzk: sub/x.bin: no entry has the file name sub\n"}, nestedToo},
       {"add of a name that comes back onto an entry's file", title,
        {"add", "a.pzk", "title.txt", "new.bin", "--type", "1F"}, {"", 2, ComesBackOnto("title.bin", 0)}, title},
       {"add of a name without an extension", title, {"add", "a.pzk", "title", "new.bin", "--type", "1F"},

@@ -20,9 +20,9 @@ constexpr int32_t kWindowSize = static_cast<int32_t>(kBufferedCopyLimit);
 // The `size` bytes at `offset` (which lie within the file, and are no
 // more than the window holds), from `window`; it is read afresh at
 // `offset` when they are not in it. nullptr on a read error.
-const char* ReadThroughWindow(std::FILE* file, ReadWindow* window, int64_t offset, std::size_t size) {
+const char* ReadThroughWindow(const ArchiveReader& reader, ReadWindow* window, int64_t offset, std::size_t size) {
   if (offset < window->start || offset + static_cast<int64_t>(size) > window->end) {
-    const int64_t got = ReadAt(file, offset, window->bytes, static_cast<std::size_t>(window->length));
+    const int64_t got = ReadArchiveBytes(reader, offset, window->bytes, static_cast<std::size_t>(window->length));
     window->start = offset;
     window->end = got < 0 ? offset : offset + got;
     if (got < static_cast<int64_t>(size)) return nullptr;
@@ -42,7 +42,7 @@ ReadProblem FindLaterNul(ArchiveReader* reader, int64_t from) {
     // What the window holds from here on, else as much as it takes.
     const int64_t held = at >= window->start && at < window->end ? window->end - at : window->length;
     const std::size_t size = static_cast<std::size_t>(std::min(held, reader->nulFreeFrom - at));
-    const char* bytes = ReadThroughWindow(reader->file, window, at, size);
+    const char* bytes = ReadThroughWindow(*reader, window, at, size);
     if (bytes == nullptr) return ReadProblem::kReadError;
     if (const void* nul = std::memchr(bytes, '\0', size)) {
       reader->nulSeenAt = at + (static_cast<const char*>(nul) - bytes);
@@ -54,17 +54,18 @@ ReadProblem FindLaterNul(ArchiveReader* reader, int64_t from) {
   return ReadProblem::kNamePastEnd;
 }
 
-bool StartsWithMagic(std::FILE* file) {
-  for (int32_t i = 0; i < kMagicSize; ++i) {
-    if (std::fgetc(file) != static_cast<unsigned char>(kArchiveMagic[i])) return false;
-  }
-  return true;
+bool StartsWithMagic(const ArchiveReader& reader) {
+  char magic[kMagicSize];
+  return ReadArchiveBytes(reader, 0, magic, kMagicSize) == kMagicSize &&
+         std::memcmp(magic, kArchiveMagic, kMagicSize) == 0;
 }
 
-// Reads the header and the entry table, within the file's length.
-ReadProblem LoadTable(ArchiveReader* reader) {
-  reader->length = MeasureStream(reader->file);
+// Reads the header and the entry table of an archive of `length` bytes
+// (-1 when that is the length of its file), within that length.
+ReadProblem LoadTable(ArchiveReader* reader, int64_t length) {
+  reader->length = length >= 0 ? length : MeasureStream(reader->file);
   if (reader->length < 0) return ReadProblem::kReadError;
+  if (!StartsWithMagic(*reader)) return ReadProblem::kNotAnArchive;
   if (reader->length > INT32_MAX) return ReadProblem::kTooLarge;
   reader->nulFreeFrom = reader->length;
   if (!AllocChar(reader->buffer, reader->bufferLength, kEntryCopyBufferSize) ||
@@ -73,7 +74,7 @@ ReadProblem LoadTable(ArchiveReader* reader) {
     return ReadProblem::kNoMemory;
   }
   if (reader->length < kHeaderSize) return ReadProblem::kShortHeader;
-  if (ReadAt(reader->file, 0, reader->header, kHeaderSize) != kHeaderSize) return ReadProblem::kReadError;
+  if (ReadArchiveBytes(*reader, 0, reader->header, kHeaderSize) != kHeaderSize) return ReadProblem::kReadError;
   reader->entryCount = AsSigned(LoadWord(reader->header + kEntryCountOffset));
   const int64_t tableLength =
       reader->entryCount > 0 ? static_cast<int64_t>(reader->entryCount) * kEntryRecordSize : 0;
@@ -81,7 +82,7 @@ ReadProblem LoadTable(ArchiveReader* reader) {
   if (!AllocChar(reader->table, reader->tableLength, static_cast<int32_t>(tableLength))) {
     return ReadProblem::kNoMemory;
   }
-  if (ReadAt(reader->file, kHeaderSize, reader->table, static_cast<std::size_t>(tableLength)) != tableLength) {
+  if (ReadArchiveBytes(*reader, kHeaderSize, reader->table, static_cast<std::size_t>(tableLength)) != tableLength) {
     return ReadProblem::kReadError;
   }
   return ReadProblem::kNone;
@@ -90,21 +91,36 @@ ReadProblem LoadTable(ArchiveReader* reader) {
 }  // namespace
 
 ReadProblem OpenArchive(const char* path, ArchiveReader* reader, LockKind lock) {
-  *reader = ArchiveReader{nullptr, 0, {}, 0, nullptr, 0, nullptr, 0, {}, {}, -1, 0, false};
+  *reader = ArchiveReader{nullptr, 0, 0, {}, 0, nullptr, 0, nullptr, 0, {}, {}, -1, 0, false};
   const LockOutcome locked = OpenLocked(path, lock, &reader->file);
   if (locked == LockOutcome::kBusy) return ReadProblem::kInUse;
   if (locked != LockOutcome::kLocked) return ReadProblem::kNotOpened;
-  ReadProblem problem = StartsWithMagic(reader->file) ? LoadTable(reader) : ReadProblem::kNotAnArchive;
+  const ReadProblem problem = LoadTable(reader, -1);
   if (problem != ReadProblem::kNone) CloseArchive(reader);
   return problem;
 }
 
 ReadProblem ReadHeldArchive(std::FILE* file, ArchiveReader* reader) {
-  *reader = ArchiveReader{file, 0, {}, 0, nullptr, 0, nullptr, 0, {}, {}, -1, 0, true};
+  *reader = ArchiveReader{file, 0, 0, {}, 0, nullptr, 0, nullptr, 0, {}, {}, -1, 0, true};
   if (file == nullptr) return ReadProblem::kNotOpened;
-  ReadProblem problem = StartsWithMagic(reader->file) ? LoadTable(reader) : ReadProblem::kNotAnArchive;
+  const ReadProblem problem = LoadTable(reader, -1);
   if (problem != ReadProblem::kNone) CloseArchive(reader);
   return problem;
+}
+
+ReadProblem OpenNestedArchive(const ArchiveReader& outer, const EntryRecord& entry, ArchiveReader* reader) {
+  *reader = ArchiveReader{outer.file, FileOffsetOf(outer, entry.dataOffset), 0, {}, 0, nullptr, 0, nullptr, 0,
+                          {}, {}, -1, 0, true};
+  const ReadProblem problem = LoadTable(reader, entry.dataSize > 0 ? entry.dataSize : 0);
+  if (problem != ReadProblem::kNone) CloseArchive(reader);
+  return problem;
+}
+
+int64_t ReadArchiveBytes(const ArchiveReader& reader, int64_t offset, char* bytes, std::size_t size) {
+  if (offset >= reader.length) return 0;
+  const std::size_t within =
+      static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(size), reader.length - offset));
+  return ReadAt(reader.file, reader.base + offset, bytes, within);
 }
 
 void CloseArchive(ArchiveReader* reader) {
@@ -149,7 +165,7 @@ ReadProblem ReadStoredName(ArchiveReader* reader, int32_t position, char* name, 
   const std::size_t want = room < static_cast<int64_t>(kLongestStoredName + 1)
                                ? static_cast<std::size_t>(room > 0 ? room : 0)
                                : kLongestStoredName + 1;
-  const char* bytes = want == 0 ? name : ReadThroughWindow(reader->file, &reader->names, position, want);
+  const char* bytes = want == 0 ? name : ReadThroughWindow(*reader, &reader->names, position, want);
   if (bytes == nullptr) return ReadProblem::kReadError;
   if (const void* nul = std::memchr(bytes, '\0', want)) {
     *length = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
@@ -175,9 +191,9 @@ ReadProblem TestNested(ArchiveReader* reader, const EntryRecord& entry, bool* ne
   // A large entry's four bytes are read alone, so that its data never
   // pass through a window.
   if (entry.dataSize > kWindowSize) {
-    if (ReadAt(reader->file, entry.dataOffset, alone, kMagicSize) != kMagicSize) return ReadProblem::kReadError;
+    if (ReadArchiveBytes(*reader, entry.dataOffset, alone, kMagicSize) != kMagicSize) return ReadProblem::kReadError;
   } else {
-    bytes = ReadThroughWindow(reader->file, &reader->data, entry.dataOffset, kMagicSize);
+    bytes = ReadThroughWindow(*reader, &reader->data, entry.dataOffset, kMagicSize);
     if (bytes == nullptr) return ReadProblem::kReadError;
   }
   *nested = std::memcmp(bytes, kArchiveMagic, kMagicSize) == 0;
@@ -187,11 +203,11 @@ ReadProblem TestNested(ArchiveReader* reader, const EntryRecord& entry, bool* ne
 CopyResult CopyEntryData(ArchiveReader* reader, const EntryRecord& entry, std::FILE* target) {
   if (entry.dataSize <= 0) return CopyResult::kCopied;
   if (entry.dataSize > kWindowSize) {
-    return CopyBytes(reader->file, entry.dataOffset, target, entry.dataSize, reader->buffer,
+    return CopyBytes(reader->file, FileOffsetOf(*reader, entry.dataOffset), target, entry.dataSize, reader->buffer,
                      static_cast<std::size_t>(reader->bufferLength));
   }
   const std::size_t size = static_cast<std::size_t>(entry.dataSize);
-  const char* data = ReadThroughWindow(reader->file, &reader->data, entry.dataOffset, size);
+  const char* data = ReadThroughWindow(*reader, &reader->data, entry.dataOffset, size);
   if (data == nullptr) return CopyResult::kSourceFailed;
   return WriteAllBytes(target, data, size) ? CopyResult::kCopied : CopyResult::kTargetFailed;
 }

@@ -24,7 +24,8 @@ struct ReadWindow {
 
 struct ArchiveReader {
   std::FILE* file;
-  int64_t length;
+  int64_t base;    // offset in `file` of the archive's first byte: 0, or where a nested archive begins
+  int64_t length;  // of the archive: the file's, or the nested entry's data size
   char header[kHeaderSize];
   int32_t entryCount;
   char* table;
@@ -83,7 +84,22 @@ struct EntryRecord {
   uint32_t nameWord;
 };
 
+// Reads up to `size` bytes at `offset` of the archive (not of its file),
+// none past its end: the count read, or -1 on a read error.
+int64_t ReadArchiveBytes(const ArchiveReader& reader, int64_t offset, char* bytes, std::size_t size);
+
+// The offset in the reader's file of the archive's byte at `offset`, for
+// calls that read the file itself.
+inline int64_t FileOffsetOf(const ArchiveReader& reader, int64_t offset) { return reader.base + offset; }
+
 EntryRecord RecordAt(const ArchiveReader& reader, int32_t index);
+
+// Reads the archive held in the data of `entry` of the open archive
+// `outer` (whose data lie in its file) as an archive of its own: the byte
+// range of those data in the outer archive's file, read through that
+// file, which stays the outer reader's. Its problems are a file's of that
+// length; no byte outside the range is read.
+ReadProblem OpenNestedArchive(const ArchiveReader& outer, const EntryRecord& entry, ArchiveReader* reader);
 
 // True when the entry's data range lies within the file (empty data
 // always do).

@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "model/system/archive_lock.h"
-#include "model/system/open_beneath_linux.h"
+#include "model/system/open_beneath.h"
 #include "model/system/platform.h"
 
 namespace {

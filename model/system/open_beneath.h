@@ -2,8 +2,12 @@
 // or swap of any folder on the way, while it runs, can lead the open
 // outside. A link is followed while it stays below the folder; an absolute
 // link, or ".." steps that climb above the folder, are refused.
-#ifndef PZK_MODEL_SYSTEM_OPEN_BENEATH_LINUX_H
-#define PZK_MODEL_SYSTEM_OPEN_BENEATH_LINUX_H
+//
+// OpenBeneath is each system's own (open_beneath_linux.cc: openat2 where
+// the kernel has it); WalkBeneath is POSIX's, for every system
+// (open_beneath_walk_posix.cc).
+#ifndef PZK_MODEL_SYSTEM_OPEN_BENEATH_H
+#define PZK_MODEL_SYSTEM_OPEN_BENEATH_H
 
 // Opens `name`, relative to the folder open as `folder`, with `flags`
 // (open(2)'s, without O_CREAT). The system's own resolution where it has
