@@ -400,7 +400,7 @@ awk -F'|' -v runs="$runs" '
     print "|-----------------|-------------------|-------------------|-----------|-----------|-------|--------|------------|------------|------------|-----|"
     for (i = 1; i <= sets; i++) {
       s = order[i]
-      if (s ~ /^(scale|shared) / || s == "start" || s == "put" || s == "nested" || s == "pick" || s == "mod") continue
+      if (s ~ /^(scale|shared) / || s == "start" || s == "put" || s == "nested" || s == "mod" || s == "pick") continue
       small = entries[s] >= 20000
       row(s, "extractor", "tar -xf", small ? 1.0 : 0.6)
       row(s, "extractor", "cp -r", small ? "" : 1.1)
@@ -464,19 +464,6 @@ awk -F'|' -v runs="$runs" '
       }
       print "(medians of " runs " alternating runs; the folder way extracts and packs at both levels)"
     }
-    if ("pick|pzk extract" in times) {
-      print ""
-      printf "Three entries extracted from %d entries (%.0f MiB):\n", entries["pick"], size["pick"] / 1048576
-      print "| way         | s         | ratio to cat | MiB    |"
-      print "|-------------|-----------|--------------|--------|"
-      c = median("pick|cat -o x3")
-      split("pzk extract|cat -o x3", ways, "|")
-      for (w = 1; w <= 2; w++) {
-        t = median("pick|" ways[w])
-        printf "| %-11s | %9.3f | %12.2f | %6.1f |\n", ways[w], t, t / c, peak["pick|" ways[w]] / 1024
-      }
-      print "(medians of " runs " alternating runs; cat -o x3 is three runs of pzk cat -o, one per entry)"
-    }
     if ("mod|pzk put --from" in times) {
       print ""
       printf "Many entries replaced: %d of %d entries in %.0f MiB by one pzk put --from:\n", changed["mod"],
@@ -490,6 +477,19 @@ awk -F'|' -v runs="$runs" '
         printf "| %-14s | %9.3f | %17.2f | %6.1f |\n", ways[w], t, t / c, peak["mod|" ways[w]] / 1024
       }
       print "(medians of " runs " alternating runs; target: pzk put --from at most 1.1 times cat+sync)"
+    }
+    if ("pick|pzk extract" in times) {
+      print ""
+      printf "Three entries extracted from %d entries (%.0f MiB):\n", entries["pick"], size["pick"] / 1048576
+      print "| way         | s         | ratio to cat | MiB    |"
+      print "|-------------|-----------|--------------|--------|"
+      c = median("pick|cat -o x3")
+      split("pzk extract|cat -o x3", ways, "|")
+      for (w = 1; w <= 2; w++) {
+        t = median("pick|" ways[w])
+        printf "| %-11s | %9.3f | %12.2f | %6.1f |\n", ways[w], t, t / c, peak["pick|" ways[w]] / 1024
+      }
+      print "(medians of " runs " alternating runs; cat -o x3 is three runs of pzk cat -o, one per entry)"
     }
   }
 ' "$scratch/sizes" "$results"
