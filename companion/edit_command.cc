@@ -27,6 +27,7 @@
 #include "model/buffers/path_buffer.h"
 #include "model/format/archive_layout.h"
 #include "model/format/hex_text.h"
+#include "model/format/order_list_format.h"
 #include "model/front_end/archive_output.h"
 #include "model/system/platform.h"
 
@@ -337,6 +338,20 @@ void AddChange(EditNode* node, const EntryChange& change, const std::string& fil
   node->packed.push_back(nullptr);
 }
 
+// What stands at `name` in the extracted `folder`, in words ("the file of
+// entry 2 is"), or "" for nothing.
+std::string FindFileStanding(const ExtractedFolder& folder, const std::string& name) {
+  const std::vector<int32_t> entries = FindEntriesOfName(folder, name);
+  if (!entries.empty()) return "the file of entry " + std::to_string(entries.back()) + " is";
+  std::string file;
+  std::string list;
+  if (FindFileOfName(name.data(), name.size(), folder.rules, &file) &&
+      FindFileOfName(kOrderListName, sizeof kOrderListName - 1, folder.rules, &list) && file == list) {
+    return "the order list is";
+  }
+  return "";
+}
+
 // A change that the request routes to a node: its place in the request
 // and its name below that node's archive.
 struct RoutedChange {
@@ -397,10 +412,19 @@ bool RouteChanges(const char* path, const EditRequest& request, std::size_t inde
     made.parent = index;
     made.parentChange = node.edit.changes.size();
     // The extractor makes a nested archive's folder from its file's name
-    // without the extension: a name without one makes none.
-    if (FindArchiveFolderEnd(keeper.name.data(), keeper.name.size()) == keeper.name.size()) {
+    // without the extension, beside it: a name without one makes none, and
+    // none is made where a file of this folder stands (x.bin for x.bin.pzk).
+    const std::size_t end = FindArchiveFolderEnd(keeper.name.data(), keeper.name.size());
+    if (end == keeper.name.size()) {
       PrintError(path, "pzk: %s: %sthe name has no extension, so extraction makes no folder of it; nothing was "
                  "written\n", path, Where(made).c_str());
+      return false;
+    }
+    const std::string folderMade = keeper.name.substr(0, end);
+    const std::string standing = FindFileStanding(folder, folderMade);
+    if (!standing.empty()) {
+      PrintError(path, "pzk: %s: %sextraction could not make its folder %s, where %s; nothing was written\n", path,
+                 Where(made).c_str(), ShowName(folderMade.data(), folderMade.size()).c_str(), standing.c_str());
       return false;
     }
     AddChange(&node, EntryChange{ChangeKind::kPut, steps[0], 0, false}, "", shown);

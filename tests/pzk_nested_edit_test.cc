@@ -134,6 +134,8 @@ TEST(PzkNestedEdit, RefusesWhereTheFolderWayStopsAtAnyLevel) {
                                               {0x22, "short", 0, " DOR and no more"},
                                               {0x23, "", 0, Deepest("no name")},
                                               {0x24, "holder", 0, LayOutArchive({{1, 1, 0, 0}, {{1, "cut", 0, stops}}})},
+                                              {0x25, "inner.pzk", 0, Deepest("beside")},
+                                              {0x26, "00_OrderList.txt", 0, Deepest("beside")},
                                           }});
   const std::string nothing = "; nothing was written\n";
   const struct {
@@ -161,6 +163,12 @@ TEST(PzkNestedEdit, RefusesWhereTheFolderWayStopsAtAnyLevel) {
        "pzk: a.pzk: short.pzk/x.bin: short.pzk: the file is shorter than the archive header" + nothing},
       {{"put", "a.pzk", ".pzk/x.bin", "new.bin"},
        "pzk: a.pzk: .pzk/x.bin: .pzk: the name has no extension, so extraction makes no folder of it" + nothing},
+      {{"put", "a.pzk", "inner.pzk.pzk/x.bin", "new.bin"},
+       "pzk: a.pzk: inner.pzk.pzk/x.bin: inner.pzk.pzk: extraction could not make its folder inner.pzk, where the "
+       "file of entry 1 is" + nothing},
+      {{"put", "a.pzk", "00_OrderList.txt.pzk/x.bin", "new.bin"},
+       "pzk: a.pzk: 00_OrderList.txt.pzk/x.bin: 00_OrderList.txt.pzk: extraction could not make its folder "
+       "00_OrderList.txt, where the order list is" + nothing},
       {{"put", "a.pzk", "inner.pzk/x.bin", "missing.bin"}, "pzk: missing.bin: could not open the file" + nothing},
       {{"put", "a.pzk", "inner.pzk", "new.bin", "inner.pzk/x.bin", "new.bin"},
        "pzk: a.pzk: inner.pzk/x.bin: the same file as inner.pzk, given before" + nothing},
