@@ -83,6 +83,18 @@ bool Drain(ArchiveWriter* out) {
   return drained;
 }
 
+// Empties a full stage for the next read: written to the file while the
+// writes succeed, else dropped (after a failed write the source is still
+// read through, and its bytes go nowhere).
+void FreeFullStage(ArchiveWriter* out, CopyResult* result) {
+  if (out->used != out->capacity) return;
+  if (*result != CopyResult::kCopied) {
+    out->used = 0;
+  } else if (!Drain(out)) {
+    *result = CopyResult::kTargetFailed;
+  }
+}
+
 // Writes `size` bytes, through the stage when they fit it. False when a
 // write failed.
 bool Write(ArchiveWriter* out, const char* bytes, std::size_t size) {
@@ -120,13 +132,7 @@ CopyResult CopySource(const EntryData& source, ArchiveWriter* out, bool writing)
     }
   } else {
     for (int64_t done = 0; done < size;) {
-      if (out->used == out->capacity) {
-        if (result != CopyResult::kCopied) {
-          out->used = 0;  // the stage's bytes are dropped
-        } else if (!Drain(out)) {
-          result = CopyResult::kTargetFailed;
-        }
-      }
+      FreeFullStage(out, &result);
       const int64_t room = static_cast<int64_t>(out->capacity - out->used);
       const std::size_t want = static_cast<std::size_t>(std::min(size - done, room));
       if (ReadAt(file, source.offset + done, out->stage + out->used, want) != static_cast<int64_t>(want)) {
@@ -215,13 +221,7 @@ CopyResult CopyRun(const SourceRun& run, const char* fill, ArchiveWriter* out, b
   CopyResult result = writing ? CopyResult::kCopied : CopyResult::kTargetFailed;
   std::size_t gap = 0;
   for (int64_t at = run.start; at < run.end;) {
-    if (out->used == out->capacity) {
-      if (result != CopyResult::kCopied) {
-        out->used = 0;  // the stage's bytes are dropped
-      } else if (!Drain(out)) {
-        result = CopyResult::kTargetFailed;
-      }
-    }
+    FreeFullStage(out, &result);
     const int64_t room = static_cast<int64_t>(out->capacity - out->used);
     const int64_t want = std::min(run.end - at, room);
     char* staged = out->stage + out->used;
