@@ -372,6 +372,26 @@ awk -F'|' -v runs="$runs" '
     if ($4 + 0 > peak[key] + 0) peak[key] = $4
     if (!($1 in seen)) { seen[$1] = 1; order[++sets] = $1 }
   }
+  # One task done each way of `list` ("a|b|c") in the set: each way's
+  # median, its ratio to the way `base`, and its peak memory.
+  function ways_table(set, list, base,    ways, n, w, width, ratio, c, t) {
+    n = split(list, ways, "|")
+    width = 3
+    for (w = 1; w <= n; w++) if (length(ways[w]) > width) width = length(ways[w])
+    ratio = "ratio to " base
+    printf "| %-" width "s | s         | %s | MiB    |\n", "way", ratio
+    printf "|%s|-----------|%s|--------|\n", dashes(width + 2), dashes(length(ratio) + 2)
+    c = median(set "|" base)
+    for (w = 1; w <= n; w++) {
+      t = median(set "|" ways[w])
+      printf "| %-" width "s | %9.3f | %" length(ratio) ".2f | %6.1f |\n", ways[w], t, t / c, peak[set "|" ways[w]] / 1024
+    }
+  }
+  function dashes(n,    text) {
+    text = ""
+    while (n-- > 0) text = text "-"
+    return text
+  }
   function row(set, tool, other, target,    a, b, ratio, limit, ok, shown) {
     a = median(set "|" tool); b = median(set "|" other); ratio = a / b
     # 32 MiB and the entry table and names (16 bytes and some 20 per entry).
@@ -440,55 +460,27 @@ awk -F'|' -v runs="$runs" '
     if ("put|pzk put" in times) {
       print ""
       printf "One entry replaced in %.0f MiB of %d entries:\n", size["put"] / 1048576, entries["put"]
-      print "| way        | s         | ratio to cat | MiB    |"
-      print "|------------|-----------|--------------|--------|"
-      c = median("put|cat")
-      split("pzk put|folder way|cat", ways, "|")
-      for (w = 1; w <= 3; w++) {
-        t = median("put|" ways[w])
-        printf "| %-10s | %9.3f | %12.2f | %6.1f |\n", ways[w], t, t / c, peak["put|" ways[w]] / 1024
-      }
+      ways_table("put", "pzk put|folder way|cat", "cat")
       print "(medians of " runs " alternating runs; the folder way is extract, copy the file over, pack)"
     }
     if ("nested|pzk put" in times) {
       print ""
       printf "One entry replaced in a nested archive, %.0f MiB of %d entries at two levels:\n", size["nested"] / 1048576,
         entries["nested"]
-      print "| way        | s         | ratio to cat | MiB    |"
-      print "|------------|-----------|--------------|--------|"
-      c = median("nested|cat")
-      split("pzk put|folder way|cat", ways, "|")
-      for (w = 1; w <= 3; w++) {
-        t = median("nested|" ways[w])
-        printf "| %-10s | %9.3f | %12.2f | %6.1f |\n", ways[w], t, t / c, peak["nested|" ways[w]] / 1024
-      }
+      ways_table("nested", "pzk put|folder way|cat", "cat")
       print "(medians of " runs " alternating runs; the folder way extracts and packs at both levels)"
     }
     if ("mod|pzk put --from" in times) {
       print ""
       printf "Many entries replaced: %d of %d entries in %.0f MiB by one pzk put --from:\n", changed["mod"],
         entries["mod"], size["mod"] / 1048576
-      print "| way            | s         | ratio to cat+sync | MiB    |"
-      print "|----------------|-----------|-------------------|--------|"
-      c = median("mod|cat+sync")
-      split("pzk put --from|folder way|cat+sync", ways, "|")
-      for (w = 1; w <= 3; w++) {
-        t = median("mod|" ways[w])
-        printf "| %-14s | %9.3f | %17.2f | %6.1f |\n", ways[w], t, t / c, peak["mod|" ways[w]] / 1024
-      }
+      ways_table("mod", "pzk put --from|folder way|cat+sync", "cat+sync")
       print "(medians of " runs " alternating runs; target: pzk put --from at most 1.1 times cat+sync)"
     }
     if ("pick|pzk extract" in times) {
       print ""
       printf "Three entries extracted from %d entries (%.0f MiB):\n", entries["pick"], size["pick"] / 1048576
-      print "| way         | s         | ratio to cat | MiB    |"
-      print "|-------------|-----------|--------------|--------|"
-      c = median("pick|cat -o x3")
-      split("pzk extract|cat -o x3", ways, "|")
-      for (w = 1; w <= 2; w++) {
-        t = median("pick|" ways[w])
-        printf "| %-11s | %9.3f | %12.2f | %6.1f |\n", ways[w], t, t / c, peak["pick|" ways[w]] / 1024
-      }
+      ways_table("pick", "pzk extract|cat -o x3", "cat -o x3")
       print "(medians of " runs " alternating runs; cat -o x3 is three runs of pzk cat -o, one per entry)"
     }
   }
