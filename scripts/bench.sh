@@ -372,8 +372,8 @@ awk -F'|' -v runs="$runs" '
     if ($4 + 0 > peak[key] + 0) peak[key] = $4
     if (!($1 in seen)) { seen[$1] = 1; order[++sets] = $1 }
   }
-  # One task done each way of `list` ("a|b|c") in the set: each way's
-  # median, its ratio to the way `base`, and its peak memory.
+  # One task done each way of `list` ("a|b|c") in the set: for each way the
+  # median, its ratio to the way `base` and the peak memory.
   function ways_table(set, list, base,    ways, n, w, width, ratio, c, t) {
     n = split(list, ways, "|")
     width = 3
