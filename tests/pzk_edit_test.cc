@@ -11,30 +11,10 @@
 #include "tests/support/archive_builder.h"
 #include "tests/support/order_list_edits.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/seeded_archive.h"
 #include "tests/support/test_files.h"
 
 namespace {
-
-// A seeded archive with what edits meet: names that several entries share,
-// names with spaces (quoted in the list), unnamed and nested entries, and
-// both layouts.
-BuiltArchive EditableArchive(std::mt19937& random) {
-  auto below = [&random](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); };
-  BuiltArchive archive{{1, below(2) == 0 ? 0u : 1u, static_cast<uint32_t>(random()), 0}, {}};
-  // A Windows folder holds no '"': the extraction would stop there.
-  const char* const names[] = {"title", "a b", "level.01", "x", TestsWindowsPrograms() ? "q" : "\"q", "snd"};
-  for (uint32_t count = 1 + below(12); count > 0; --count) {
-    BuiltEntry entry{static_cast<uint32_t>(random()) & 0xFF, names[below(6)], 0, ""};
-    if (below(5) == 0) entry.creationType = 0x80000000u + below(1000);
-    if (below(7) == 0) {
-      entry.data = LayOutArchive({{1, 1, 0, 0}, {{1, "in", 0, "inner"}}});
-    } else {
-      entry.data.assign(below(300), static_cast<char>('a' + below(26)));
-    }
-    archive.entries.push_back(entry);
-  }
-  return archive;
-}
 
 // The file names that extraction gives the archive's named entries.
 std::vector<std::string> NamedFiles(const BuiltArchive& archive) {
@@ -94,7 +74,7 @@ TEST(PzkEdit, EachCommandWritesWhatTheFolderWayGives) {
   std::mt19937 random(20261224);
   std::vector<BuiltArchive> archives = {WorkedExample(), WorkedExample(0)};
   // Each run of a Windows program starts Wine: fewer archives there.
-  for (int i = 0, count = TestsWindowsPrograms() ? 6 : 40; i < count; ++i) archives.push_back(EditableArchive(random));
+  for (int i = 0, count = TestsWindowsPrograms() ? 6 : 40; i < count; ++i) archives.push_back(MakeSeededArchive(random, {1, 12, 300}));
   int edits = 0;
   for (std::size_t a = 0; a < archives.size(); ++a) {
     const std::string archive = LayOutArchive(archives[a]);

@@ -13,29 +13,10 @@
 #include "tests/support/archive_builder.h"
 #include "tests/support/order_list_edits.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/seeded_archive.h"
 #include "tests/support/test_files.h"
 
 namespace {
-
-// A seeded archive with names that several entries share, names with
-// spaces, unnamed and nested entries, and both layouts.
-BuiltArchive SeededArchive(std::mt19937& random) {
-  auto below = [&random](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); };
-  BuiltArchive archive{{1, below(2) == 0 ? 0u : 1u, 0, 0}, {}};
-  // A Windows folder holds no '"': the extraction would stop there.
-  const char* const names[] = {"title", "a b", "level.01", "x", TestsWindowsPrograms() ? "q" : "\"q", "snd", "m"};
-  for (uint32_t count = 2 + below(14); count > 0; --count) {
-    BuiltEntry entry{below(256), names[below(7)], 0, ""};
-    if (below(6) == 0) entry.creationType = 0x80000000u + below(1000);
-    if (below(7) == 0) {
-      entry.data = LayOutArchive({{1, 1, 0, 0}, {{1, "in", 0, "inner"}}});
-    } else {
-      entry.data.assign(below(3000), static_cast<char>('a' + below(26)));
-    }
-    archive.entries.push_back(entry);
-  }
-  return archive;
-}
 
 // The archive with every gap between two entries' data filled with other
 // bytes than the layout's fill: the old bytes there must not be copied.
@@ -132,7 +113,7 @@ std::string PzkWay(const std::string& dir, const std::string& archive, const Mod
 TEST(PzkMultiEdit, EachFormWritesWhatTheFolderWayGives) {
   std::mt19937 random(20261225);
   std::vector<BuiltArchive> built = {WorkedExample(), WorkedExample(0)};
-  for (int i = 0, count = TestsWindowsPrograms() ? 3 : 14; i < count; ++i) built.push_back(SeededArchive(random));
+  for (int i = 0, count = TestsWindowsPrograms() ? 3 : 14; i < count; ++i) built.push_back(MakeSeededArchive(random, {2, 15, 3000}));
   int commands = 0;
   for (std::size_t a = 0; a < built.size(); ++a) {
     const std::vector<std::string> files = EntryFiles(built[a]);
